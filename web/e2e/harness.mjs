@@ -1,0 +1,156 @@
+// Drives the built front end in Debian's Chromium against a loopback static server,
+// with a fake of the desktop shell's page API. Later end-to-end tests reuse this file.
+import { createServer } from 'node:http';
+import { readFile, stat, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+export const DIST_DIR = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..', 'dist');
+export const CHROMIUM_PATH = process.env.VESK_CHROMIUM ?? '/usr/bin/chromium';
+
+const CHROMIUM_ARGS = [
+  '--headless',
+  '--no-sandbox',
+  '--disable-gpu',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--no-first-run',
+  '--disable-default-apps',
+  '--disable-extensions',
+];
+
+const MIME = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.ico': 'image/x-icon',
+  '.woff': 'font/woff',
+  '.woff2': 'font/woff2',
+  '.txt': 'text/plain; charset=utf-8',
+};
+
+/** Serves `root` on 127.0.0.1 at a random port; unknown paths fall back to index.html. */
+export async function serveDist(root = DIST_DIR) {
+  await stat(join(root, 'index.html')).catch(() => {
+    throw new Error(`No build at ${root}: run "npm run build" first`);
+  });
+  const server = createServer(async (req, res) => {
+    try {
+      const url = new URL(req.url ?? '/', 'http://127.0.0.1');
+      const rel = normalize(decodeURIComponent(url.pathname)).replace(/^([/\\])+/, '');
+      let file = resolve(root, rel || 'index.html');
+      if (file !== root && !file.startsWith(root + sep)) {
+        res.writeHead(403).end();
+        return;
+      }
+      const info = await stat(file).catch(() => null);
+      if (!info || info.isDirectory()) file = join(root, 'index.html');
+      const body = await readFile(file);
+      res.writeHead(200, { 'content-type': MIME[extname(file)] ?? 'application/octet-stream' });
+      res.end(body);
+    } catch {
+      res.writeHead(500).end();
+    }
+  });
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  const { port } = server.address();
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    close: () => new Promise((ok) => server.close(() => ok())),
+  };
+}
+
+/**
+ * The fake page API, run in the page before any of its scripts. `table` maps a command
+ * name to `{ value }` (resolve) or `{ error: "text" }` (reject with that plain text).
+ * Calls are recorded in `window.__veskFake.calls`; `window.__veskFake.emit(event, payload)`
+ * delivers an event to the page's listeners.
+ */
+function installFakeShell({ table, inDesktop }) {
+  const listeners = new Map();
+  let nextId = 1;
+  const fake = {
+    calls: [],
+    table,
+    emit(event, payload) {
+      for (const [, l] of listeners) if (l.event === event) l.handler({ event, payload });
+    },
+    listenerCount(event) {
+      let n = 0;
+      for (const [, l] of listeners) if (l.event === event) n += 1;
+      return n;
+    },
+  };
+  window.__veskFake = fake;
+  window.__VESK_SHELL__ = {
+    inDesktop,
+    invoke(cmd, args) {
+      fake.calls.push({ cmd, args: args ?? null });
+      const row = Object.prototype.hasOwnProperty.call(fake.table, cmd) ? fake.table[cmd] : undefined;
+      if (!row) return Promise.reject(`Command ${cmd} not found`);
+      if ('error' in row) return Promise.reject(String(row.error));
+      return Promise.resolve(structuredClone(row.value));
+    },
+    listen(event, handler) {
+      const id = nextId++;
+      listeners.set(id, { event, handler });
+      return Promise.resolve(() => listeners.delete(id));
+    },
+    unlisten(_event, id) {
+      listeners.delete(id);
+      return Promise.resolve();
+    },
+  };
+}
+
+/**
+ * Opens the built app in a fresh Chromium profile. Options: `shell` (the command table; null
+ * for a plain browser without the page API), `inDesktop` (default true), `viewport`,
+ * `storage` (localStorage entries set before the page loads), `path`.
+ */
+export async function openApp({ shell = {}, inDesktop = true, viewport = { width: 1280, height: 800 }, storage, path = '' } = {}) {
+  const served = await serveDist();
+  const profile = await mkdtemp(join(tmpdir(), 'vesk-e2e-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM_PATH,
+    headless: true,
+    args: CHROMIUM_ARGS,
+    viewport,
+  });
+  const origin = new URL(served.url).origin;
+  // Nothing but the loopback server may be reached.
+  await context.route('**/*', (route) => {
+    const url = route.request().url();
+    if (url.startsWith(origin + '/') || url.startsWith('data:') || url.startsWith('blob:')) return route.continue();
+    return route.abort('blockedbyclient');
+  });
+  if (shell) await context.addInitScript(installFakeShell, { table: shell, inDesktop });
+  if (storage) {
+    await context.addInitScript((entries) => {
+      if (sessionStorage.getItem('__vesk_seeded')) return;
+      sessionStorage.setItem('__vesk_seeded', '1');
+      for (const [k, v] of Object.entries(entries)) localStorage.setItem(k, v);
+    }, storage);
+  }
+  const page = context.pages()[0] ?? (await context.newPage());
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(served.url + path);
+  return {
+    page,
+    context,
+    errors,
+    async close() {
+      await context.close();
+      await served.close();
+      await rm(profile, { recursive: true, force: true });
+    },
+  };
+}
