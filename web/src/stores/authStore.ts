@@ -1,0 +1,125 @@
+import { create } from 'zustand';
+import { persist } from 'zustand/middleware';
+import { chatStore } from './chatStore';
+import { persistOptions, pick } from './persistence';
+import { makePinHash, pinMatches } from './pinDigest';
+
+export const PIN_MAX_ATTEMPTS = 3;
+export const PIN_LOCKOUT_STEPS_MS = [30_000, 300_000, 1_800_000] as const;
+
+export type FlowState = 'splash' | 'welcome' | 'register' | 'login' | 'authenticated';
+
+export interface AuthFields {
+  flowState: FlowState | (string & {});
+  userName: string | null;
+  userAvatar: string | null;
+  walletAddress: string | null;
+  deviceId: string | null;
+  deviceAlias: string | null;
+  relayToken: string | null;
+  sessionExpiry: number | null;
+  pinHash: string | null;
+  biometricEnabled: boolean;
+  locked: boolean;
+  pinAttempts: number;
+  lockoutUntil: number | null;
+}
+
+export interface AuthActions {
+  setFlowState(flowState: FlowState | (string & {})): void;
+  setProfile(name: string | null, avatar?: string | null): void;
+  setWallet(address: string | null): void;
+  setSession(token: string | null, lifetimeMs: number): void;
+  setDeviceId(deviceId: string | null, alias?: string): void;
+  setPin(pin: string): void;
+  verifyPin(pin: string): boolean;
+  setBiometric(enabled: boolean): void;
+  lock(): void;
+  unlock(): void;
+  recordFailedAttempt(): void;
+  logout(): void;
+}
+
+export type AuthState = AuthFields & AuthActions;
+
+export const initialAuthFields = (): AuthFields => ({
+  flowState: 'splash',
+  userName: null,
+  userAvatar: null,
+  walletAddress: null,
+  deviceId: null,
+  deviceAlias: null,
+  relayToken: null,
+  sessionExpiry: null,
+  pinHash: null,
+  biometricEnabled: false,
+  locked: false,
+  pinAttempts: 0,
+  lockoutUntil: null,
+});
+
+/** Every field but the relay token, in table order. */
+const STORED_AUTH_FIELDS = [
+  'flowState',
+  'userName',
+  'userAvatar',
+  'walletAddress',
+  'deviceId',
+  'deviceAlias',
+  'sessionExpiry',
+  'pinHash',
+  'biometricEnabled',
+  'locked',
+  'pinAttempts',
+  'lockoutUntil',
+] as const;
+
+type StoredAuth = Pick<AuthFields, (typeof STORED_AUTH_FIELDS)[number]>;
+
+/** The lockout after `attempts` consecutive wrong entries, or null. */
+export function lockoutAfter(attempts: number, now: number): number | null {
+  if (attempts < PIN_MAX_ATTEMPTS) return null;
+  return now + PIN_LOCKOUT_STEPS_MS[Math.min(attempts - PIN_MAX_ATTEMPTS, PIN_LOCKOUT_STEPS_MS.length - 1)];
+}
+
+export const useAuthStore = create<AuthState>()(
+  persist(
+    (set, get) => {
+      const countWrongEntry = () =>
+        set((s) => {
+          const attempts = s.pinAttempts + 1;
+          return { pinAttempts: attempts, lockoutUntil: lockoutAfter(attempts, Date.now()) };
+        });
+      return {
+        ...initialAuthFields(),
+        setFlowState: (flowState) => set({ flowState }),
+        setProfile: (name, avatar = null) => set({ userName: name, userAvatar: avatar ?? null }),
+        setWallet: (address) => set({ walletAddress: address }),
+        setSession: (token, lifetimeMs) => set({ relayToken: token, sessionExpiry: Date.now() + lifetimeMs }),
+        setDeviceId: (deviceId, alias) => set(alias === undefined ? { deviceId } : { deviceId, deviceAlias: alias }),
+        setPin: (pin) => set({ pinHash: makePinHash(pin), pinAttempts: 0, lockoutUntil: null }),
+        verifyPin: (pin) => {
+          const s = get();
+          if (s.lockoutUntil !== null && Date.now() < s.lockoutUntil) return false;
+          if (!pinMatches(s.pinHash, pin)) {
+            countWrongEntry();
+            return false;
+          }
+          set({ pinAttempts: 0, lockoutUntil: null, locked: false });
+          return true;
+        },
+        setBiometric: (enabled) => set({ biometricEnabled: enabled }),
+        lock: () => set({ locked: true, relayToken: null, flowState: 'login' }),
+        unlock: () => set({ locked: false, pinAttempts: 0, lockoutUntil: null }),
+        recordFailedAttempt: countWrongEntry,
+        logout: () => {
+          chatStore.getState().clearAll();
+          set({ ...initialAuthFields(), flowState: 'welcome' });
+        },
+      };
+    },
+    persistOptions<AuthState, StoredAuth>('vesk-auth', STORED_AUTH_FIELDS, (s) => pick(s, STORED_AUTH_FIELDS)),
+  ),
+);
+
+export const authStore = useAuthStore;

@@ -1,0 +1,164 @@
+import { create } from 'zustand';
+import { persist } from 'zustand/middleware';
+import { persistOptions } from './persistence';
+import type { ChatRecord, MessageRecord } from './records';
+
+/** Messages kept per chat in storage; memory keeps them all. */
+export const STORED_MESSAGES_PER_CHAT = 200;
+
+export interface ChatFields {
+  chats: ChatRecord[];
+  currentChatId: string | null;
+  messages: Record<string, MessageRecord[]>;
+  drafts: Record<string, string>;
+  typingByChatId: Record<string, string[]>;
+  contactStateByPeer: Record<string, unknown>;
+  reactionsByMessageId: Record<string, Record<string, string[]>>;
+  replyToMessageId: string | null;
+  forwardMessageId: string | null;
+  searchQuery: string;
+  searchResults: unknown[];
+}
+
+export interface ChatActions {
+  setChats(chats: ChatRecord[]): void;
+  upsertChat(chat: ChatRecord): void;
+  removeChat(chatId: string): void;
+  pinChat(chatId: string, pinned: boolean): void;
+  muteChat(chatId: string): void;
+  setCurrentChat(chatId: string | null): void;
+  markRead(chatId: string): void;
+  setMessages(chatId: string, messages: MessageRecord[]): void;
+  addMessage(message: MessageRecord): void;
+  updateMessageStatus(chatId: string, messageId: string, status: string): void;
+  removeMessage(chatId: string, messageId: string): void;
+  setDraft(chatId: string, text: string): void;
+  clearDraft(chatId: string): void;
+  setReplyTo(messageId: string | null): void;
+  setForward(messageId: string | null): void;
+  setTyping(chatId: string, userId: string, typing: boolean): void;
+  setContactState(peerId: string, value: unknown): void;
+  addReaction(messageId: string, emoji: string, userId: string): void;
+  removeReaction(messageId: string, emoji: string, userId: string): void;
+  setSearchQuery(query: string): void;
+  setSearchResults(results: unknown[]): void;
+  clearSearch(): void;
+  clearAll(): void;
+}
+
+export type ChatState = ChatFields & ChatActions;
+
+export const initialChatFields = (): ChatFields => ({
+  chats: [],
+  currentChatId: null,
+  messages: {},
+  drafts: {},
+  typingByChatId: {},
+  contactStateByPeer: {},
+  reactionsByMessageId: {},
+  replyToMessageId: null,
+  forwardMessageId: null,
+  searchQuery: '',
+  searchResults: [],
+});
+
+type StoredChats = Pick<ChatFields, 'chats' | 'messages'>;
+
+function withoutKey<V>(map: Record<string, V>, key: string): Record<string, V> {
+  const next = { ...map };
+  delete next[key];
+  return next;
+}
+
+function mapChat(chats: ChatRecord[], chatId: string, change: (c: ChatRecord) => ChatRecord): ChatRecord[] {
+  return chats.some((c) => c.id === chatId) ? chats.map((c) => (c.id === chatId ? change(c) : c)) : chats;
+}
+
+export const useChatStore = create<ChatState>()(
+  persist(
+    (set) => ({
+      ...initialChatFields(),
+      setChats: (chats) => set({ chats }),
+      upsertChat: (chat) =>
+        set((s) => ({
+          chats: s.chats.some((c) => c.id === chat.id) ? s.chats.map((c) => (c.id === chat.id ? chat : c)) : [...s.chats, chat],
+        })),
+      removeChat: (chatId) => set((s) => ({ chats: s.chats.filter((c) => c.id !== chatId) })),
+      pinChat: (chatId, pinned) => set((s) => ({ chats: mapChat(s.chats, chatId, (c) => ({ ...c, pinned })) })),
+      muteChat: (chatId) => set((s) => ({ chats: mapChat(s.chats, chatId, (c) => ({ ...c, muted: !c.muted })) })),
+      setCurrentChat: (chatId) => set({ currentChatId: chatId }),
+      markRead: (chatId) => set((s) => ({ chats: mapChat(s.chats, chatId, (c) => ({ ...c, unreadCount: 0 })) })),
+      setMessages: (chatId, messages) => set((s) => ({ messages: { ...s.messages, [chatId]: messages } })),
+      addMessage: (message) =>
+        set((s) => {
+          const list = s.messages[message.chatId] ?? [];
+          const at = list.findIndex((m) => m.messageId === message.messageId);
+          if (at >= 0) {
+            const replaced = list.slice();
+            replaced[at] = message;
+            return { messages: { ...s.messages, [message.chatId]: replaced } };
+          }
+          const messages = { ...s.messages, [message.chatId]: [...list, message] };
+          if (message.status !== 'received' || message.chatId === s.currentChatId) return { messages };
+          const chats = mapChat(s.chats, message.chatId, (c) => ({
+            ...c,
+            unreadCount: (c.unreadCount ?? 0) + 1,
+            lastMessage: message.plaintext,
+            lastTimestamp: message.timestamp,
+          }));
+          return { messages, chats };
+        }),
+      updateMessageStatus: (chatId, messageId, status) =>
+        set((s) => ({
+          messages: {
+            ...s.messages,
+            [chatId]: (s.messages[chatId] ?? []).map((m) => (m.messageId === messageId ? { ...m, status } : m)),
+          },
+        })),
+      removeMessage: (chatId, messageId) =>
+        set((s) => ({
+          messages: { ...s.messages, [chatId]: (s.messages[chatId] ?? []).filter((m) => m.messageId !== messageId) },
+        })),
+      setDraft: (chatId, text) => set((s) => ({ drafts: { ...s.drafts, [chatId]: text } })),
+      clearDraft: (chatId) => set((s) => ({ drafts: withoutKey(s.drafts, chatId) })),
+      setReplyTo: (messageId) => set({ replyToMessageId: messageId }),
+      setForward: (messageId) => set({ forwardMessageId: messageId }),
+      setTyping: (chatId, userId, typing) =>
+        set((s) => {
+          const list = s.typingByChatId[chatId] ?? [];
+          const next = typing ? (list.includes(userId) ? list : [...list, userId]) : list.filter((u) => u !== userId);
+          return { typingByChatId: { ...s.typingByChatId, [chatId]: next } };
+        }),
+      setContactState: (peerId, value) => set((s) => ({ contactStateByPeer: { ...s.contactStateByPeer, [peerId]: value } })),
+      addReaction: (messageId, emoji, userId) =>
+        set((s) => {
+          const forMessage = s.reactionsByMessageId[messageId] ?? {};
+          const users = forMessage[emoji] ?? [];
+          if (users.includes(userId)) return {};
+          return {
+            reactionsByMessageId: { ...s.reactionsByMessageId, [messageId]: { ...forMessage, [emoji]: [...users, userId] } },
+          };
+        }),
+      removeReaction: (messageId, emoji, userId) =>
+        set((s) => {
+          const forMessage = s.reactionsByMessageId[messageId];
+          if (!forMessage) return {};
+          const users = (forMessage[emoji] ?? []).filter((u) => u !== userId);
+          const nextForMessage = users.length > 0 ? { ...forMessage, [emoji]: users } : withoutKey(forMessage, emoji);
+          return { reactionsByMessageId: { ...s.reactionsByMessageId, [messageId]: nextForMessage } };
+        }),
+      setSearchQuery: (query) => set({ searchQuery: query }),
+      setSearchResults: (results) => set({ searchResults: results }),
+      clearSearch: () => set({ searchQuery: '', searchResults: [] }),
+      clearAll: () => set(initialChatFields()),
+    }),
+    persistOptions<ChatState, StoredChats>('vesk-chats', ['chats', 'messages'], (s) => ({
+      chats: s.chats,
+      messages: Object.fromEntries(
+        Object.entries(s.messages).map(([chatId, list]) => [chatId, list.slice(-STORED_MESSAGES_PER_CHAT)]),
+      ),
+    })),
+  ),
+);
+
+export const chatStore = useChatStore;

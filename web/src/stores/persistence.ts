@@ -1,0 +1,120 @@
+import type { PersistOptions, PersistStorage, StorageValue } from 'zustand/middleware';
+
+// A write that the browser refuses (quota, private mode) must not pass silently: the stores keep
+// working in memory and the user is told once per page that changes will not survive a restart.
+type RefusalListener = () => void;
+const refusalListeners = new Set<RefusalListener>();
+let refusalPending = false;
+let refusalDelivered = false;
+
+function reportRefusedWrite(key: string, cause: unknown): void {
+  console.error(`[stores] could not save ${key}`, cause);
+  if (refusalDelivered) return;
+  if (refusalListeners.size === 0) {
+    refusalPending = true;
+    return;
+  }
+  refusalDelivered = true;
+  for (const l of refusalListeners) l();
+}
+
+/** Calls `listener` once, the first time a store write is refused (also for a refusal before subscribing). */
+export function onStorageRefused(listener: RefusalListener): () => void {
+  refusalListeners.add(listener);
+  if (refusalPending && !refusalDelivered) {
+    refusalPending = false;
+    refusalDelivered = true;
+    listener();
+  }
+  return () => refusalListeners.delete(listener);
+}
+
+/** For tests: forget that a refusal was reported. */
+export function resetStorageRefusal(): void {
+  refusalPending = false;
+  refusalDelivered = false;
+}
+
+function pageStorage(): Storage | null {
+  try {
+    return typeof window === 'undefined' ? null : window.localStorage;
+  } catch {
+    return null;
+  }
+}
+
+/** The `{"state", "version"}` text under a key of local storage, read once and rewritten on every change. */
+export function localJsonStorage<S>(): PersistStorage<S> {
+  return {
+    getItem(key) {
+      const storage = pageStorage();
+      if (!storage) return null;
+      let text: string | null;
+      try {
+        text = storage.getItem(key);
+      } catch {
+        return null;
+      }
+      if (text === null) return null;
+      try {
+        const parsed: unknown = JSON.parse(text);
+        return parsed !== null && typeof parsed === 'object' ? (parsed as StorageValue<S>) : null;
+      } catch {
+        // The unreadable text stays where it is until the next change overwrites it.
+        console.error(`[stores] ${key} could not be read; starting from defaults`);
+        return null;
+      }
+    },
+    setItem(key, value) {
+      const storage = pageStorage();
+      try {
+        if (!storage) throw new Error('local storage is unavailable');
+        storage.setItem(key, JSON.stringify({ state: value.state, version: value.version }));
+      } catch (e) {
+        reportRefusedWrite(key, e);
+      }
+    },
+    removeItem(key) {
+      try {
+        pageStorage()?.removeItem(key);
+      } catch {
+        /* nothing to remove from an unusable storage */
+      }
+    },
+  };
+}
+
+function isRecord(v: unknown): v is Record<string, unknown> {
+  return v !== null && typeof v === 'object' && !Array.isArray(v);
+}
+
+/**
+ * Persist options shared by the stores: version 0, and a merge that lays the stored fields named
+ * in `fields` over the initial ones (a stored value can never replace an action or an unsaved field).
+ */
+export function persistOptions<T, P extends Partial<T>>(
+  name: string,
+  fields: readonly (keyof P & keyof T)[],
+  partialize: (s: T) => P,
+): PersistOptions<T, P> {
+  return {
+    name,
+    version: 0,
+    storage: localJsonStorage<P>(),
+    partialize,
+    merge(persisted, current) {
+      if (!isRecord(persisted)) return current;
+      const next = { ...current };
+      for (const f of fields) {
+        if (Object.prototype.hasOwnProperty.call(persisted, f)) (next as Record<string, unknown>)[f as string] = persisted[f as string];
+      }
+      return next;
+    },
+  };
+}
+
+export function pick<T, K extends keyof T>(s: T, keys: readonly K[]): Pick<T, K> {
+  const out = {} as Pick<T, K>;
+  for (const k of keys) out[k] = s[k];
+  return out;
+}
