@@ -142,7 +142,7 @@ describe('RelayClient', () => {
     old.finishClose();
     current.open();
     old.receive({ type: 'relay', chatId: 'c', envelope: {} }); // a let-go socket is deaf
-    expect(second.onState.mock.calls).toEqual([['connected']]);
+    expect(vi.mocked(second.onState).mock.calls).toEqual([['connected']]);
     // The replaced socket reports nothing, so it cannot mark the new session offline.
     expect(first.onState).not.toHaveBeenCalled();
     expect(first.onConnectionStatus).not.toHaveBeenCalled();
@@ -162,7 +162,7 @@ describe('RelayClient', () => {
     client.disconnect();
     ws.finishClose();
     vi.advanceTimersByTime(120_000);
-    expect(opts.onConnectionStatus.mock.calls).toEqual([['connected'], ['offline']]);
+    expect(vi.mocked(opts.onConnectionStatus!).mock.calls).toEqual([['connected'], ['offline']]);
     expect(FakeWebSocket.instances).toHaveLength(1);
     expect(client.sendRelay('c', {} as never)).toBe(false);
   });

@@ -66,7 +66,6 @@ export class RelayClient {
   private pongTimer: Timer | null = null;
   readonly subs = new Set<string>();
   backoffAttempt = 0;
-  private lastOpts: RelayConnectOptions | null = null;
   private awaitingPong = false;
   private intentionalClose = false;
 
@@ -74,7 +73,6 @@ export class RelayClient {
     this.disconnect();
     this.released = null;
     this.intentionalClose = false;
-    this.lastOpts = opts;
     this.backoffAttempt = 0;
     this.openSocket(opts);
   }
