@@ -1,0 +1,37 @@
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lib/agents/agent_config.h"
+#include "lib/router.h"
+
+namespace vesk {
+
+void add_agent_commands(CommandTable& t) {
+  add(t, make_command("list_agents", Gate::Locked, not_built<>("list_agents")));
+  add(t, make_command("upsert_agent", Gate::Locked, {"agent"},
+                      not_built<AgentConfig>("upsert_agent")));
+  add(t, make_command("agent_health", Gate::Open, not_built<>("agent_health")));
+  add(t, make_command("ollama_models", Gate::Open, not_built<>("ollama_models")));
+  add(t, make_command("run_ollama_chat", Gate::Open, {"model", "prompt"},
+                      not_built<std::string, std::string>("run_ollama_chat")));
+  add(t, make_command("run_openclaw", Gate::Locked, {"agent", "input", "background"},
+                      not_built<std::string, std::string, bool>("run_openclaw")));
+  add(t, make_command("run_devin_agent", Gate::Locked, {"agent", "input", "timeoutMs"},
+                      not_built<std::string, std::string, std::uint64_t>("run_devin_agent")));
+  add(t, make_command("run_orchestrated_agent", Gate::Locked,
+                      {"agent", "input", "profile", "retries", "timeoutMs"},
+                      not_built<std::string, std::string, std::string, std::uint8_t, std::uint64_t>(
+                          "run_orchestrated_agent")));
+  add(t, make_command("run_orchestrated_agent_stream", Gate::Locked,
+                      {"streamId", "chatId", "agent", "input", "profile", "retries", "timeoutMs"},
+                      not_built<std::string, std::string, std::string, std::string, std::string,
+                                std::uint8_t, std::uint64_t>("run_orchestrated_agent_stream")));
+  add(t, make_command("list_agent_runs", Gate::Locked, {"limit"},
+                      not_built<std::optional<std::int64_t>>("list_agent_runs")));
+  add(t, make_command("nano_banana_call", Gate::Open, {"prompt"},
+                      not_built<std::string>("nano_banana_call")));
+}
+
+}  // namespace vesk

@@ -1,0 +1,5 @@
+#include "lib/startup.h"
+
+int main() {
+  return vesk::run();
+}

@@ -1,0 +1,56 @@
+// Runs start-up without a window, then each request line of standard input through the
+// real router, in order, in one process (so the lock state carries over):
+//   {"cmd": "verify_pin", "args": {"pin": "1234"}}
+// and prints one line per request, events first:
+//   {"event": "vesk://agent-stream", "payload": {...}}
+//   {"ok": true, "value": ...}   or   {"ok": false, "error": "..."}
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "lib/router.h"
+#include "lib/startup.h"
+
+int main() {
+  using vesk::Json;
+  auto state = vesk::init_app_state();
+  if (!state) {
+    std::fprintf(stderr, "failed to initialize application state: %s\n",
+                 vesk::err_to_string(state.error()).c_str());
+    return 101;
+  }
+  vesk::EventSink events = [](std::string_view event, const std::string& payload) {
+    Json line = Json::object();
+    line["event"] = std::string(event);
+    line["payload"] = Json::parse(payload);
+    std::cout << line.dump() << std::endl;
+  };
+  std::string text;
+  while (std::getline(std::cin, text)) {
+    if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+    Json out = Json::object();
+    Json request = Json::parse(text, nullptr, false);
+    if (request.is_discarded() || !request.is_object() || !request.contains("cmd") ||
+        !request["cmd"].is_string()) {
+      out["ok"] = false;
+      out["error"] = "invalid request line: expected {\"cmd\": name, \"args\": {...}}";
+    } else {
+      std::string name = request["cmd"].get<std::string>();
+      Json args = request.contains("args") ? request["args"] : Json::object();
+      auto reply = vesk::command_router(**state, events, name, args);
+      if (!reply) {
+        out["ok"] = false;
+        out["error"] = "Command " + name + " not found";
+      } else if (*reply) {
+        out["ok"] = true;
+        out["value"] = Json::parse(**reply);
+      } else {
+        out["ok"] = false;
+        out["error"] = reply->error();
+      }
+    }
+    std::cout << out.dump() << std::endl;
+  }
+  return 0;
+}

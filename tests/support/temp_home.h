@@ -1,0 +1,46 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lib/app_state.h"
+
+namespace vesk::testing {
+
+// A fresh folder that stands in for the user's home; removed with everything in it.
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path data_dir() const { return path_ / ".vesk-v2"; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A migrated data directory under `home` and an AppState over it (locked, offline).
+std::unique_ptr<AppState> make_state(const TempHome& home);
+
+struct ProcessOutput {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+  std::vector<std::string> lines() const;  // stdout split into lines
+};
+
+// Runs a program with exactly the given environment (nothing inherited) and stdin text.
+ProcessOutput run_program(const std::vector<std::string>& argv,
+                          const std::map<std::string, std::string>& env, const std::string& input);
+
+// Runs build/vesk-invoke with HOME set to `home` (plus extra variables) and one request
+// per line of `requests`.
+ProcessOutput run_invoke(const std::filesystem::path& home,
+                         const std::vector<std::string>& requests,
+                         std::map<std::string, std::string> env = {});
+
+}  // namespace vesk::testing
