@@ -3,9 +3,6 @@ import react from '@vitejs/plugin-react';
 
 export default defineConfig({
   plugins: [react()],
-  // Tests load ethers' browser build through Vite (with the inline rule below), as the page does:
-  // its Node build hashes into Buffers that jsdom's Uint8Array does not recognise.
-  resolve: { mainFields: ['browser', 'module', 'jsnext:main', 'jsnext'] },
   // Relative asset paths: the desktop shell serves the build from its own scheme.
   base: './',
   build: {
@@ -35,6 +32,5 @@ export default defineConfig({
     setupFiles: ['./src/test/nodeTypedArrays.ts', './src/test/setup.ts'],
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
-    server: { deps: { inline: ['ethers'] } },
   },
 });
