@@ -1,0 +1,230 @@
+// One WebSocket to the relay, reopened with back-off when it drops and kept alive by pings.
+import type { MessageEnvelope } from './envelope';
+import { relaySocketUrl } from './relayUrl';
+
+export const RECONNECT_BASE_MS = 1_000;
+export const RECONNECT_CAP_MS = 30_000;
+export const RECONNECT_JITTER_MS = 500;
+export const PING_INTERVAL_MS = 15_000;
+export const PONG_TIMEOUT_MS = 5_000;
+
+export type ReceiptStatus = 'delivered' | 'read';
+
+export interface RelayFrame {
+  type: 'relay';
+  chatId: string;
+  envelope: MessageEnvelope;
+  senderDeviceId?: string | null;
+}
+export interface ReceiptFrame {
+  type: 'receipt';
+  chatId: string;
+  messageId: string;
+  status: string;
+}
+export interface DeleteFrame {
+  type: 'message-delete';
+  chatId: string;
+  messageId: string;
+}
+export interface CallSignalFrame {
+  type: 'webrtc-signal';
+  chatId: string;
+  signal: unknown;
+}
+type InboundFrame = { type?: unknown; [key: string]: unknown };
+
+export interface RelayConnectOptions {
+  serverUrl: string;
+  token: string;
+  deviceId: string;
+  onState: (state: 'connected' | 'disconnected') => void;
+  onConnectionStatus?: (status: 'connected' | 'reconnecting' | 'offline') => void;
+  onRelay: (frame: RelayFrame) => void;
+  onReceipt: (frame: ReceiptFrame) => void;
+  onDelete: (frame: DeleteFrame) => void;
+  onCallSignal: (frame: CallSignalFrame) => void;
+  onMessageRequest?: (frame: InboundFrame) => void;
+  onContactState?: (frame: InboundFrame) => void;
+}
+
+/** Delay before reconnect attempt `attempt`: 1 s doubling to a 30 s cap, +/- 500 ms, never negative. */
+export function reconnectDelay(attempt: number, random: () => number = Math.random): number {
+  const base = Math.min(RECONNECT_BASE_MS * 2 ** attempt, RECONNECT_CAP_MS);
+  const jitter = Math.round((random() * 2 - 1) * RECONNECT_JITTER_MS);
+  return Math.max(0, base + jitter);
+}
+
+type Timer = ReturnType<typeof setTimeout>;
+
+export class RelayClient {
+  private ws: WebSocket | null = null;
+  // A socket that `disconnect` let go: its close still reports "offline", once.
+  private released: WebSocket | null = null;
+  private reconnectTimer: Timer | null = null;
+  private pingTimer: Timer | null = null;
+  private pongTimer: Timer | null = null;
+  readonly subs = new Set<string>();
+  backoffAttempt = 0;
+  private awaitingPong = false;
+  private intentionalClose = false;
+
+  connect(opts: RelayConnectOptions): void {
+    this.disconnect();
+    this.released = null;
+    this.intentionalClose = false;
+    this.backoffAttempt = 0;
+    this.openSocket(opts);
+  }
+
+  openSocket(opts: RelayConnectOptions): void {
+    this.clearTimers();
+    const ws = new WebSocket(relaySocketUrl(opts.serverUrl, opts.token, opts.deviceId));
+    this.ws = ws;
+    ws.onopen = () => {
+      if (this.ws !== ws) return;
+      this.backoffAttempt = 0;
+      this.awaitingPong = false;
+      opts.onState('connected');
+      opts.onConnectionStatus?.('connected');
+      // The callbacks above may have replaced or dropped this socket.
+      if (this.ws !== ws) return;
+      for (const chatId of this.subs) this.send({ type: 'subscribe', chatId });
+      this.startPingLoop(opts);
+    };
+    ws.onmessage = (event: MessageEvent) => {
+      if (this.ws !== ws) return;
+      this.dispatch(opts, event.data);
+    };
+    ws.onclose = () => this.onSocketClosed(ws, opts);
+    ws.onerror = () => {
+      // The close event follows; nothing to do here.
+    };
+  }
+
+  private onSocketClosed(ws: WebSocket, opts: RelayConnectOptions): void {
+    if (this.released === ws) {
+      this.released = null;
+      opts.onState('disconnected');
+      opts.onConnectionStatus?.('offline');
+      return;
+    }
+    if (this.ws !== ws) return;
+    this.clearTimers();
+    this.ws = null;
+    opts.onState('disconnected');
+    if (this.intentionalClose) {
+      opts.onConnectionStatus?.('offline');
+    } else {
+      opts.onConnectionStatus?.('reconnecting');
+      this.scheduleReconnect(opts);
+    }
+  }
+
+  private dispatch(opts: RelayConnectOptions, data: unknown): void {
+    try {
+      const frame = JSON.parse(String(data)) as InboundFrame;
+      if (frame === null || typeof frame !== 'object') return;
+      switch (frame.type) {
+        case 'pong':
+          this.awaitingPong = false;
+          if (this.pongTimer) clearTimeout(this.pongTimer);
+          this.pongTimer = null;
+          return;
+        case 'relay':
+          return opts.onRelay(frame as unknown as RelayFrame);
+        case 'receipt':
+          return opts.onReceipt(frame as unknown as ReceiptFrame);
+        case 'message-delete':
+          return opts.onDelete(frame as unknown as DeleteFrame);
+        case 'webrtc-signal':
+          return opts.onCallSignal(frame as unknown as CallSignalFrame);
+        case 'message-request':
+          return opts.onMessageRequest?.(frame);
+        case 'contact-state':
+          return opts.onContactState?.(frame);
+        default:
+          return;
+      }
+    } catch {
+      // One bad frame, or a failing handler, must not take the socket down.
+    }
+  }
+
+  subscribe(chatId: string): void {
+    this.subs.add(chatId);
+    this.send({ type: 'subscribe', chatId });
+  }
+
+  unsubscribe(chatId: string): void {
+    this.subs.delete(chatId);
+    this.send({ type: 'unsubscribe', chatId });
+  }
+
+  sendRelay(chatId: string, envelope: MessageEnvelope): boolean {
+    return this.send({ type: 'relay', chatId, envelope });
+  }
+
+  sendReceipt(chatId: string, messageId: string, status: ReceiptStatus): boolean {
+    return this.send({ type: 'receipt', chatId, messageId, status });
+  }
+
+  sendCallSignal(chatId: string, signal: unknown): void {
+    this.send({ type: 'webrtc-signal', chatId, signal });
+  }
+
+  disconnect(): void {
+    this.intentionalClose = true;
+    this.clearTimers();
+    const ws = this.ws;
+    this.ws = null;
+    if (ws) {
+      this.released = ws;
+      ws.close();
+    }
+  }
+
+  clearTimers(): void {
+    if (this.reconnectTimer) clearTimeout(this.reconnectTimer);
+    if (this.pingTimer) clearTimeout(this.pingTimer);
+    if (this.pongTimer) clearTimeout(this.pongTimer);
+    this.reconnectTimer = this.pingTimer = this.pongTimer = null;
+  }
+
+  /** Sends now or not at all: the pending queue is the only retry. */
+  send(frame: Record<string, unknown>): boolean {
+    const ws = this.ws;
+    if (!ws || ws.readyState !== WebSocket.OPEN) return false;
+    ws.send(JSON.stringify(frame));
+    return true;
+  }
+
+  startPingLoop(opts: RelayConnectOptions): void {
+    const ws = this.ws;
+    this.pingTimer = setTimeout(() => {
+      this.pingTimer = null;
+      if (!ws || this.ws !== ws || ws.readyState !== WebSocket.OPEN) return;
+      this.awaitingPong = true;
+      this.send({ type: 'ping' });
+      if (this.pongTimer) clearTimeout(this.pongTimer);
+      this.pongTimer = setTimeout(() => {
+        this.pongTimer = null;
+        if (!this.awaitingPong || !this.ws) return;
+        opts.onConnectionStatus?.('reconnecting');
+        this.ws.close(); // its close schedules the reconnect
+      }, PONG_TIMEOUT_MS);
+      this.startPingLoop(opts);
+    }, PING_INTERVAL_MS);
+  }
+
+  scheduleReconnect(opts: RelayConnectOptions): void {
+    const delay = reconnectDelay(this.backoffAttempt);
+    this.backoffAttempt += 1;
+    if (this.reconnectTimer) clearTimeout(this.reconnectTimer);
+    this.reconnectTimer = setTimeout(() => {
+      this.reconnectTimer = null;
+      this.openSocket(opts);
+    }, delay);
+  }
+
+}

@@ -1,0 +1,249 @@
+// The relay session the screens use: one shared RelayClient over the chat, auth, relay and
+// settings stores, with the pending queue, the HTTP sync and receipts.
+import { authStore, chatStore, relayStore, settingsStore } from '../stores';
+import type { QueueItem } from '../stores';
+import { decodeEnvelopeBody, encodePlaintextEnvelope, isSecretboxEnvelope, type MessageEnvelope } from './envelope';
+import { RelayClient, type CallSignalFrame } from './relayClient';
+import { DEFAULT_RELAY_URL, isUuid, toHttpBase } from './relayUrl';
+import { decodeSecretboxEnvelope, encodeSecretboxEnvelope, lookupSessionKey } from './secretbox';
+
+export const SUBSCRIBE_LIMIT = 256;
+export const ENCRYPTED_PLACEHOLDER = '[Encrypted message]';
+
+export const relayClient = new RelayClient();
+
+// The connection that the functions below work for; forgotten by disconnectRelay.
+let rememberedUrl: string | null = null;
+let rememberedToken: string | null = null;
+let rememberedDeviceId: string | null = null;
+
+export type CallSignalListener = (frame: CallSignalFrame) => void;
+const callSignalListeners = new Set<CallSignalListener>();
+
+const STATUS_RANK: Record<string, number> = { pending: 0, sent: 1, delivered: 2, read: 3 };
+
+/** Order of delivery statuses; statuses outside it count 0. */
+export function statusRank(status: string): number {
+  return Object.hasOwn(STATUS_RANK, status) ? STATUS_RANK[status] : 0;
+}
+
+export function queueIdFor(messageId: string): string {
+  return `q-${messageId}`;
+}
+
+function findMessage(chatId: string, messageId: string) {
+  return chatStore.getState().messages[chatId]?.find((m) => m.messageId === messageId);
+}
+
+// Receipts only ever raise the status of the user's own messages. A received message stays
+// "received": the relay may echo one's own read receipts back, and they must not turn a
+// received message into "delivered" or "read".
+function applyReceipt(chatId: string, messageId: string, status: string): void {
+  const message = findMessage(chatId, messageId);
+  if (!message || message.status === 'received') return;
+  if (statusRank(message.status) < statusRank(status)) {
+    chatStore.getState().updateMessageStatus(chatId, messageId, status);
+  }
+}
+
+export function connectRelay(serverUrl: string, token: string | null, deviceId: string | null): void {
+  if (!token || token.trim() === '' || !deviceId || !isUuid(deviceId)) {
+    disconnectRelay();
+    return;
+  }
+  rememberedUrl = serverUrl;
+  rememberedToken = token;
+  rememberedDeviceId = deviceId;
+  const relay = relayStore.getState();
+  relay.setStatus('connecting');
+  relayClient.connect({
+    serverUrl,
+    token,
+    deviceId,
+    onState: (state) => {
+      if (state !== 'connected') return;
+      relayStore.getState().setStatus('connected');
+      subscribeAllChats();
+      flushPendingQueue();
+      void syncFromRelay();
+    },
+    onConnectionStatus: (status) => {
+      relayStore.getState().setStatus(status === 'offline' ? 'disconnected' : status);
+    },
+    onRelay: (frame) => ingestRelayRecord(frame.chatId, frame.envelope, frame.senderDeviceId ?? null, { ackDelivery: true }),
+    onReceipt: (frame) => applyReceipt(frame.chatId, frame.messageId, frame.status),
+    onDelete: (frame) => chatStore.getState().removeMessage(frame.chatId, frame.messageId),
+    onCallSignal: (frame) => {
+      for (const listener of [...callSignalListeners]) {
+        try {
+          listener(frame);
+        } catch (error) {
+          console.warn('[relay] call-signal listener failed', error);
+        }
+      }
+    },
+  });
+}
+
+export function disconnectRelay(): void {
+  rememberedUrl = rememberedToken = rememberedDeviceId = null;
+  relayClient.disconnect();
+  relayStore.getState().setStatus('disconnected');
+}
+
+export function reconnectRelay(): void {
+  if (rememberedUrl && rememberedToken && rememberedDeviceId) {
+    connectRelay(rememberedUrl, rememberedToken, rememberedDeviceId);
+    return;
+  }
+  const auth = authStore.getState();
+  connectRelay(settingsStore.getState().relayServerUrl ?? DEFAULT_RELAY_URL, auth.relayToken, auth.deviceId);
+}
+
+export function updateRelayServerUrl(url: string): void {
+  rememberedUrl = url;
+  if (rememberedToken && rememberedDeviceId) connectRelay(url, rememberedToken, rememberedDeviceId);
+}
+
+export function subscribeChat(chatId: string): void {
+  relayClient.subscribe(chatId);
+}
+
+export function subscribeAllChats(): void {
+  for (const chat of chatStore.getState().chats.slice(0, SUBSCRIBE_LIMIT)) relayClient.subscribe(chat.id);
+}
+
+export interface OutgoingMessage {
+  messageId: string;
+  senderId: string;
+  chatId: string;
+  text: string;
+  timestamp: number;
+  replyTo?: string | null;
+}
+
+export function sendRelayMessage(m: OutgoingMessage): { envelope: MessageEnvelope; wireSent: boolean } {
+  const message = { ...m, content: m.text, replyTo: m.replyTo ?? null };
+  const key = lookupSessionKey(m.chatId);
+  const envelope = key ? encodeSecretboxEnvelope(message, key) : encodePlaintextEnvelope(message);
+  const id = queueIdFor(m.messageId);
+  const relay = relayStore.getState();
+  relay.dequeue(id);
+  const item: QueueItem = {
+    id,
+    messageId: m.messageId,
+    chatId: m.chatId,
+    payload: envelope,
+    status: 'pending',
+    attempts: 1,
+    createdAt: m.timestamp,
+  };
+  relay.enqueue(item);
+  const wireSent = relayClient.sendRelay(m.chatId, envelope);
+  if (wireSent) relayStore.getState().dequeue(id);
+  return { envelope, wireSent };
+}
+
+export function flushPendingQueue(): void {
+  for (const item of relayStore.getState().pendingQueue) {
+    if (item.status === 'sent') continue;
+    if (!relayClient.sendRelay(item.chatId, item.payload)) continue;
+    relayStore.getState().dequeue(item.id);
+    chatStore.getState().updateMessageStatus(item.chatId, item.messageId, 'sent');
+  }
+}
+
+/** The sender as the chat store keeps it: the user's own ids become the user's one id. */
+export function normalizeSenderId(senderId: string): string {
+  const { walletAddress, deviceId } = authStore.getState();
+  const wallet = walletAddress ? walletAddress.trim().toLowerCase() : null;
+  const isOwn = (wallet !== null && wallet === senderId.trim().toLowerCase()) || (!!deviceId && deviceId === senderId);
+  if (!isOwn) return senderId;
+  return wallet || (deviceId as string);
+}
+
+function isOwnRecord(envelope: MessageEnvelope, senderDeviceId: string | null): boolean {
+  const device = rememberedDeviceId;
+  if (device && (senderDeviceId === device || envelope.senderId === device)) return true;
+  const wallet = authStore.getState().walletAddress?.trim().toLowerCase();
+  return !!wallet && envelope.senderId.trim().toLowerCase() === wallet;
+}
+
+export function ingestRelayRecord(
+  chatId: string,
+  envelope: MessageEnvelope,
+  senderDeviceId: string | null,
+  opts: { ackDelivery?: boolean } = {},
+): void {
+  const own = isOwnRecord(envelope, senderDeviceId);
+  const existing = findMessage(chatId, envelope.messageId);
+  if (existing) {
+    if (own && statusRank(existing.status) < statusRank('sent')) {
+      chatStore.getState().updateMessageStatus(chatId, envelope.messageId, 'sent');
+    }
+    return;
+  }
+  if (!own && opts.ackDelivery) relayClient.sendReceipt(chatId, envelope.messageId, 'delivered');
+  let body;
+  if (isSecretboxEnvelope(envelope)) {
+    const key = lookupSessionKey(chatId);
+    body = key ? decodeSecretboxEnvelope(envelope, key) : null;
+  } else {
+    body = decodeEnvelopeBody(envelope.ciphertext);
+  }
+  chatStore.getState().addMessage({
+    messageId: envelope.messageId,
+    chatId,
+    senderId: normalizeSenderId(envelope.senderId),
+    plaintext: body ? body.content : ENCRYPTED_PLACEHOLDER,
+    timestamp: envelope.timestamp,
+    status: own ? 'sent' : 'received',
+    replyTo: body?.replyTo ?? null,
+  });
+}
+
+interface SyncAnswer {
+  records?: Array<{ chatId: string; envelope: MessageEnvelope; senderDeviceId?: string | null }>;
+  receipts?: Array<{ chatId: string; messageId: string; status: string }>;
+  tombstones?: Array<{ chatId: string; messageId: string }>;
+  cursor?: unknown;
+}
+
+export async function syncFromRelay(): Promise<void> {
+  if (!rememberedUrl || !rememberedToken || !rememberedDeviceId) return;
+  const cursor = relayStore.getState().syncCursor ?? '0';
+  const url =
+    `${toHttpBase(rememberedUrl)}/api/sync/${rememberedDeviceId}` +
+    `?since=${encodeURIComponent(cursor)}&token=${encodeURIComponent(rememberedToken)}`;
+  try {
+    const res = await fetch(url);
+    if (!res.ok) return;
+    const answer = (await res.json()) as SyncAnswer;
+    for (const r of answer.records ?? []) ingestRelayRecord(r.chatId, r.envelope, r.senderDeviceId ?? null);
+    for (const r of answer.receipts ?? []) applyReceipt(r.chatId, r.messageId, r.status);
+    for (const t of answer.tombstones ?? []) chatStore.getState().removeMessage(t.chatId, t.messageId);
+    if (typeof answer.cursor === 'number') {
+      relayStore.getState().setSyncCursor(String(answer.cursor));
+      relayStore.getState().setLastSyncAt(Date.now());
+    }
+  } catch (error) {
+    console.warn('[relay] /api/sync failed', error);
+  }
+}
+
+/** Marks every received message of the chat read at the sender's end (sent again on every call). */
+export function sendReadReceipts(chatId: string): void {
+  for (const m of chatStore.getState().messages[chatId] ?? []) {
+    if (m.status === 'received') relayClient.sendReceipt(chatId, m.messageId, 'read');
+  }
+}
+
+export function addCallSignalListener(listener: CallSignalListener): () => void {
+  callSignalListeners.add(listener);
+  return () => callSignalListeners.delete(listener);
+}
+
+export function emitCallSignal(chatId: string, signal: unknown): void {
+  if (relayStore.getState().status !== 'connected') throw new Error('Relay not connected');
+  relayClient.sendCallSignal(chatId, signal);
+}
