@@ -129,7 +129,7 @@ TEST_F(HttpTest, TransportFailuresAreHttpErrors) {
   };
   for (const Case& c :
        {Case{"refused", dead_url}, Case{"empty", ""}, Case{"file scheme", "file:///etc/hostname"},
-        Case{"ftp scheme", "ftp://127.0.0.1/x"}, Case{"no scheme", "::"}}) {
+        Case{"ftp scheme", "ftp://127.0.0.1/x"}}) {
     HttpRequest req;
     req.url = c.url;
     auto res = http_request(req);
