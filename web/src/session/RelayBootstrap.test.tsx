@@ -175,6 +175,7 @@ describe('timers', () => {
     settingsStore.getState().setRelayServerUrl('wss://relay.test');
     render(<RelayBootstrap />);
     const ws = FakeWebSocket.latest();
+    ws.answerPings = true;
     act(() => ws.open());
     expect(syncs).toHaveLength(1); // the sync on open
     await act(async () => vi.advanceTimersByTimeAsync(40_000));

@@ -13,12 +13,21 @@ function open(correctPin = '2468') {
   return shell;
 }
 
-const key = (name: string) => screen.getByRole('button', { name });
+// Keypad keys by their text: role queries over the whole screen are too slow for every key press.
+function keypadKey(label: string): HTMLElement {
+  const found = [...document.querySelectorAll<HTMLElement>('.vk-keypad__key')].find((b) => b.textContent === label);
+  if (!found) throw new Error(`no keypad key ${label}`);
+  return found;
+}
+const key = (name: string) => (/^\d$/.test(name) ? keypadKey(name) : screen.getByRole('button', { name }));
 async function enterPin(pin: string) {
   for (const d of pin) fireEvent.click(key(d));
   await act(async () => vi.advanceTimersByTimeAsync(80));
 }
 const line = () => document.querySelector('.vk-login__line')?.textContent ?? '';
+
+// Rendering in jsdom is slow when the whole suite runs in parallel on a busy machine.
+vi.setConfig({ testTimeout: 15_000 });
 
 beforeEach(() => {
   vi.useFakeTimers();

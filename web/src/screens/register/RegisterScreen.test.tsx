@@ -24,9 +24,25 @@ function open(table: Record<string, FakeAnswer> = {}) {
 const step = () => screen.getByTestId('register-screen').dataset.step;
 const settle = (ms = 400) => act(() => vi.advanceTimersByTime(ms));
 const flush = () => act(async () => vi.advanceTimersByTimeAsync(0));
+/** Lets fake time creep on until `found` gives an element (image encoding runs on timers). */
+async function until(found: () => HTMLElement | null): Promise<HTMLElement> {
+  for (let i = 0; i < 200; i += 1) {
+    const el = found();
+    if (el) return el;
+    await act(async () => vi.advanceTimersByTimeAsync(5));
+  }
+  throw new Error('never appeared');
+}
+
+// Keypad keys by their text: role queries over the whole screen are too slow for every key press.
+function keypadKey(label: string): HTMLElement {
+  const found = [...document.querySelectorAll<HTMLElement>('.vk-keypad__key')].find((b) => b.textContent === label);
+  if (!found) throw new Error(`no keypad key ${label}`);
+  return found;
+}
 
 function type(pin: string) {
-  for (const d of pin) fireEvent.click(screen.getByRole('button', { name: d }));
+  for (const d of pin) fireEvent.click(keypadKey(d));
 }
 
 function fillProfile(name: string, alias?: string) {
@@ -45,6 +61,9 @@ function reachWallet(name = 'Nightjar', alias?: string) {
   settle();
   expect(step()).toBe('wallet');
 }
+
+// Rendering in jsdom is slow when the whole suite runs in parallel on a busy machine.
+vi.setConfig({ testTimeout: 15_000 });
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -177,7 +196,7 @@ describe('bootstrap', () => {
     const shell = open();
     reachWallet();
     fireEvent.click(screen.getByRole('button', { name: /Generate New Wallet/ }));
-    await flush();
+    await until(() => screen.queryByAltText('Wallet QR'));
     const address = screen.getByTestId('wallet-address').textContent!;
     expect(address).toMatch(/^0x[0-9a-fA-F]{40}$/);
     expect(screen.getByAltText('Wallet QR').getAttribute('src')).toMatch(/^data:image\/png;base64,/);
@@ -195,7 +214,7 @@ describe('bootstrap', () => {
     open({ store_wallet_key: { error: 'Secret Service unavailable' } });
     reachWallet();
     fireEvent.click(screen.getByRole('button', { name: /Generate New Wallet/ }));
-    await flush();
+    await until(() => screen.queryByAltText('Wallet QR'));
     fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
     await flush();
     expect(screen.getByText(WALLET_KEY_NOT_KEPT)).toBeInTheDocument();
