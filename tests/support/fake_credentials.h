@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "lib/app_state.h"
 #include "platform/credentials.h"
 
 namespace vesk::testing {
