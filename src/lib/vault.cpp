@@ -192,14 +192,6 @@ std::filesystem::path wallet_file(const AppState& state) {
 
 }  // namespace
 
-std::string_view trim(std::string_view text) {
-  constexpr std::string_view ws = " \t\n\r\f\v";
-  auto first = text.find_first_not_of(ws);
-  if (first == std::string_view::npos) return {};
-  auto last = text.find_last_not_of(ws);
-  return text.substr(first, last - first + 1);
-}
-
 Blob random_bytes(std::size_t n) {
   ensure_sodium();
   Blob out(n);

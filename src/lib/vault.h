@@ -11,6 +11,7 @@
 #include "lib/app_state.h"
 #include "lib/db.h"
 #include "lib/error.h"
+#include "lib/trim.h"
 
 namespace vesk {
 
@@ -54,9 +55,6 @@ std::string hash_pin(std::string_view salt, std::string_view pin);
 std::string to_base64(std::span<const unsigned char> bytes);
 std::optional<Blob> from_base64(std::string_view text);
 std::string to_hex(std::span<const unsigned char> bytes);
-
-// White space removed at both ends.
-std::string_view trim(std::string_view text);
 
 // The wallet private key, kept both in the credential store and sealed in wallet.key.enc.
 Result<void> store_wallet_key(AppState& state, std::string_view private_key_hex);
