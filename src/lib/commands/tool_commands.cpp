@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "docker_control/docker_control.h"
 #include "lib/router.h"
 #include "system_monitor/system_monitor.h"
 
@@ -22,11 +23,14 @@ void add_tool_commands(CommandTable& t) {
   add(t, make_command("system_kill_process", Gate::Open, {"pid"},
                       [](CommandContext&, std::uint32_t pid) { return system_kill_process(pid); }));
   add(t, make_command("system_vpn_status", Gate::Open, not_built<>("system_vpn_status")));
-  add(t, make_command("docker_list_containers", Gate::Open, not_built<>("docker_list_containers")));
+  add(t, make_command("docker_list_containers", Gate::Open,
+                      [](CommandContext&) { return docker_list_containers(); }));
   add(t, make_command("docker_control", Gate::Open, {"containerId", "action"},
-                      not_built<std::string, std::string>("docker_control")));
+                      [](CommandContext&, std::string id, std::string action) {
+                        return docker_control(id, action);
+                      }));
   add(t, make_command("docker_logs", Gate::Open, {"containerId"},
-                      not_built<std::string>("docker_logs")));
+                      [](CommandContext&, std::string id) { return docker_logs(id); }));
   add(t, make_command("media_now_playing", Gate::Open, not_built<>("media_now_playing")));
   add(t, make_command("media_control", Gate::Open, {"action"},
                       not_built<std::string>("media_control")));
