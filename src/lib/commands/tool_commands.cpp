@@ -5,6 +5,7 @@
 
 #include "docker_control/docker_control.h"
 #include "lib/router.h"
+#include "media_control/media_control.h"
 #include "system_monitor/system_monitor.h"
 
 namespace vesk {
@@ -31,13 +32,17 @@ void add_tool_commands(CommandTable& t) {
                       }));
   add(t, make_command("docker_logs", Gate::Open, {"containerId"},
                       [](CommandContext&, std::string id) { return docker_logs(id); }));
-  add(t, make_command("media_now_playing", Gate::Open, not_built<>("media_now_playing")));
+  add(t, make_command("media_now_playing", Gate::Open,
+                      [](CommandContext&) { return media_now_playing(); }));
   add(t, make_command("media_control", Gate::Open, {"action"},
-                      not_built<std::string>("media_control")));
+                      [](CommandContext&, std::string action) { return media_control(action); }));
   add(t, make_command("capture_screenshot", Gate::Open, {"mode", "dataDir"},
-                      not_built<std::string, std::string>("capture_screenshot")));
-  add(t, make_command("list_screenshots", Gate::Open, {"dataDir"},
-                      not_built<std::string>("list_screenshots")));
+                      [](CommandContext&, std::string mode, std::string data_dir) {
+                        return capture_screenshot(mode, data_dir);
+                      }));
+  add(t, make_command(
+             "list_screenshots", Gate::Open, {"dataDir"},
+             [](CommandContext&, std::string data_dir) { return list_screenshots(data_dir); }));
   add(t, make_command("clipboard_read", Gate::Open, not_built<>("clipboard_read")));
   add(t, make_command("fetch_rss", Gate::Open, {"urls"},
                       not_built<std::vector<std::string>>("fetch_rss")));
