@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "clipboard_monitor/clipboard_monitor.h"
 #include "docker_control/docker_control.h"
+#include "lib/links.h"
 #include "lib/router.h"
 #include "media_control/media_control.h"
 #include "system_monitor/system_monitor.h"
+#include "vpn_check/vpn_check.h"
 
 namespace vesk {
 
@@ -23,7 +26,8 @@ void add_tool_commands(CommandTable& t) {
       make_command("system_battery", Gate::Open, [](CommandContext&) { return system_battery(); }));
   add(t, make_command("system_kill_process", Gate::Open, {"pid"},
                       [](CommandContext&, std::uint32_t pid) { return system_kill_process(pid); }));
-  add(t, make_command("system_vpn_status", Gate::Open, not_built<>("system_vpn_status")));
+  add(t, make_command("system_vpn_status", Gate::Open,
+                      [](CommandContext&) { return system_vpn_status(); }));
   add(t, make_command("docker_list_containers", Gate::Open,
                       [](CommandContext&) { return docker_list_containers(); }));
   add(t, make_command("docker_control", Gate::Open, {"containerId", "action"},
@@ -43,7 +47,8 @@ void add_tool_commands(CommandTable& t) {
   add(t, make_command(
              "list_screenshots", Gate::Open, {"dataDir"},
              [](CommandContext&, std::string data_dir) { return list_screenshots(data_dir); }));
-  add(t, make_command("clipboard_read", Gate::Open, not_built<>("clipboard_read")));
+  add(t,
+      make_command("clipboard_read", Gate::Open, [](CommandContext&) { return clipboard_read(); }));
   add(t, make_command("fetch_rss", Gate::Open, {"urls"},
                       not_built<std::vector<std::string>>("fetch_rss")));
   add(t, make_command(
@@ -54,7 +59,7 @@ void add_tool_commands(CommandTable& t) {
                       not_built<std::string, std::optional<std::string>, std::optional<std::string>,
                                 std::optional<std::vector<std::string>>>("launch_session")));
   add(t, make_command("open_external_url", Gate::Open, {"url"},
-                      not_built<std::string>("open_external_url")));
+                      [](CommandContext&, std::string url) { return open_external_url(url); }));
 }
 
 }  // namespace vesk
