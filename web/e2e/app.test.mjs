@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { authenticatedStorage, openApp } from './harness.mjs';
+import { authenticatedStorage, emitShellEvent, openApp, setShellAnswer, shellCalls } from './harness.mjs';
 
 async function withApp(options, body) {
   const app = await openApp(options);
@@ -27,6 +27,19 @@ test('loads with the fake shell and shows the public shell on first start', () =
       return { inDesktop: shell.inDesktop, ok, err };
     });
     assert.deepEqual(answers, { inDesktop: true, ok: { initialized: false }, err: 'Command nope not found' });
+    await setShellAnswer(page, 'lock_app', { error: 'App is locked' });
+    const seen = await page.evaluate(async () => {
+      const shell = window.__VESK_SHELL__;
+      const events = [];
+      const stop = await shell.listen('vesk://agent-stream', (e) => events.push(e.payload.chunk));
+      window.__seen = events;
+      const err = await shell.invoke('lock_app').catch((e) => e);
+      return { err, stop: typeof stop };
+    });
+    await emitShellEvent(page, 'vesk://agent-stream', { chunk: 'hi' });
+    assert.deepEqual(await page.evaluate(() => window.__seen), ['hi']);
+    assert.deepEqual(seen, { err: 'App is locked', stop: 'function' });
+    assert.deepEqual((await shellCalls(page)).map((c) => c.cmd), ['app_status', 'nope', 'lock_app']);
   }));
 
 test('the browser reaches nothing but the loopback server', () =>
