@@ -7,6 +7,7 @@
 
 #include "lib/agents/limits.h"
 #include "lib/router.h"
+#include "support/basic_tools.h"
 #include "support/env_overrides.h"
 #include "support/fake_bin.h"
 #include "support/loopback_server.h"
@@ -26,16 +27,7 @@ using vesk::testing::TempHome;
 class OpenClawTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(tools);
-    for (const char* tool : {"sh", "cat", "sleep", "mv", "env", "head", "tr", "dd", "printf"}) {
-      for (const char* dir : {"/bin/", "/usr/bin/"}) {
-        fs::path real = std::string(dir) + tool;
-        if (fs::exists(real)) {
-          fs::create_symlink(real, tools / tool);
-          break;
-        }
-      }
-    }
+    vesk::testing::link_basic_tools(tools);
     env.set("PATH", bin.dir().string() + ":" + tools.string());
     env.set("VESK_STANDINS_DIR", "");
     env.unset("OPENCLAW_BIN");

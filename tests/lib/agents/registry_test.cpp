@@ -6,6 +6,8 @@
 
 #include "lib/json.h"
 #include "lib/router.h"
+#include "lib/vault.h"
+#include "support/fake_bin.h"
 #include "support/temp_home.h"
 
 namespace vesk {
@@ -206,6 +208,24 @@ TEST_F(RegistryTest, UpsertWritesTheRowAndEnablesForGood) {
   auto empty = db.prepare("SELECT count(*) FROM agent_registry WHERE id = ''");
   ASSERT_TRUE(empty && *empty->step());
   EXPECT_EQ(empty->column_int(0), 1);
+}
+
+TEST_F(RegistryTest, UpsertAnswersItsInputAndAudits) {
+  const std::string agent =
+      R"({"id":"helper","name":"Helper","enabled":true,"model":"llama","mode":"odd mode",)"
+      R"("permissions":{"readChat":false,"writeMessages":true,"filesystem":false,"internet":true}})";
+  auto reply = call("upsert_agent", R"({"agent":)" + agent + "}");
+  ASSERT_TRUE(reply) << reply.error();
+  EXPECT_EQ(*reply, agent);
+  std::string log = vesk::testing::read_text(state->audit_log_path);
+  ASSERT_FALSE(log.empty());
+  auto line = Json::parse(log.substr(log.rfind('\n', log.size() - 2) + 1));
+  EXPECT_EQ(line["event"], "upsert_agent");
+  EXPECT_EQ(line["payloadHash"], hash_text(R"({"agentId":"helper","enabled":true})"));
+  // The upsert inserts no defaults; the listing does, after the helper's row.
+  auto listed = Json::parse(*call("list_agents", "{}"));
+  ASSERT_EQ(listed.size(), 7u);
+  EXPECT_EQ(listed.front().dump(), agent);
 }
 
 TEST_F(RegistryTest, UpsertArgumentIsDecodedStrictly) {
