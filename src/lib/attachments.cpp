@@ -17,7 +17,7 @@ Result<SaveAttachmentResult> save_attachment(AppState& state, const std::string&
                                              const std::string& base64_data) {
   auto db = TRY(open_db(state.db_path));
   Blob bytes = TRY(base64_decode(base64_data));
-  Key32 key = TRY(as_key32(TRY(get_chat_session_key(state, db, chat_id))));
+  Blob key = TRY(get_chat_session_key(state, db, chat_id));
   Blob sealed = TRY(encrypt_bytes(key, bytes));
   std::string id = new_uuid();
   TRY_VOID(db.run(
@@ -40,9 +40,10 @@ Result<std::string> load_attachment(AppState& state, const std::string& attachme
     sealed = stmt.column_blob(0);
     chat_id = stmt.column_text(1);
   }
-  if (sealed.size() < 24) return fail("Invalid encrypted attachment");
-  Key32 key = TRY(as_key32(TRY(get_chat_session_key(state, db, chat_id))));
-  Blob bytes = TRY(decrypt_bytes(key, sealed));
+  if (sealed.size() < kNonceBytes) return fail("Invalid encrypted attachment");
+  Blob key = TRY(get_chat_session_key(state, db, chat_id));
+  std::span<const unsigned char> all(sealed);
+  Blob bytes = TRY(decrypt_bytes(key, all.first(kNonceBytes), all.subspan(kNonceBytes)));
   return base64_encode(bytes);
 }
 

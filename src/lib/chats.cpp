@@ -9,6 +9,7 @@
 #include "lib/clock.h"
 #include "lib/hex.h"
 #include "lib/ids.h"
+#include "lib/trim.h"
 #include "lib/unicode_text.h"
 
 namespace vesk {
@@ -34,12 +35,6 @@ Result<ChatSummary> read_summary(Statement& row) {
   s.last_timestamp = row.column_opt_int(4);
   s.unread_count = row.column_int(5);
   return s;
-}
-
-Blob random_key() {
-  Blob key(32);
-  randombytes_buf(key.data(), key.size());
-  return key;
 }
 
 bool all_hex(std::string_view text) {
@@ -76,13 +71,6 @@ bool is_uuid_text(std::string_view text) {
   return is_hyphenated_uuid(text);
 }
 
-Result<Key32> as_key32(const Blob& bytes) {
-  if (bytes.size() != 32) return fail("Invalid key length");
-  Key32 key;
-  std::ranges::copy(bytes, key.begin());
-  return key;
-}
-
 Result<void> insert_chat(Db& db, std::string_view id, std::string_view name,
                          std::string_view chat_type, std::int64_t created_at,
                          std::int64_t updated_at, const Blob& wrapped_key) {
@@ -103,7 +91,7 @@ Result<Blob> get_chat_session_key(AppState& state, Db& db, std::string_view chat
   auto key = unwrap_with_master(state, wrapped);
   if (key) return std::move(*key);
 
-  Blob fresh = random_key();
+  Blob fresh = random_bytes(32);
   Blob rewrapped = TRY(wrap_with_master(state, fresh));
   TRY_VOID(db.run("UPDATE chats SET session_key_wrapped = ?1, updated_at = ?2 WHERE id = ?3",
                   rewrapped, now_ts(), chat_id));
@@ -127,7 +115,7 @@ Result<ChatSummary> create_chat(AppState& state, const std::string& name,
                                 const std::string& chat_type) {
   auto db = TRY(open_db(state.db_path));
   std::string id = new_uuid();
-  Blob wrapped = TRY(wrap_with_master(state, random_key()));
+  Blob wrapped = TRY(wrap_with_master(state, random_bytes(32)));
   auto summary = TRY(new_chat_summary(db, id, name, chat_type, wrapped));
   TRY_VOID(append_audit(state, "create_chat", {{"chatId", id}}));
   return summary;
@@ -143,7 +131,7 @@ Result<ChatSummary> ensure_linked_chat(AppState& state, const std::string& chat_
     TRY_VOID(stmt.bind(1, chat_id));
     if (TRY(stmt.step())) return read_summary(stmt);
   }
-  Blob key = TRY(hex_decode(trim_unicode_space(session_key_hex)));
+  Blob key = TRY(hex_decode(trim(session_key_hex)));
   if (key.size() != 32) return fail("Linked chat key must be 32 bytes (64 hex chars).");
   Blob wrapped = TRY(wrap_with_master(state, key));
   sodium_memzero(key.data(), key.size());

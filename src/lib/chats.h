@@ -39,9 +39,6 @@ inline constexpr auto fields_of(const ChatSummary*) {
 // either way, and the chat stays usable.
 Result<Blob> get_chat_session_key(AppState& state, Db& db, std::string_view chat_id);
 
-// The 32-byte form the cipher takes; "Invalid key length" for any other size.
-Result<Key32> as_key32(const Blob& bytes);
-
 Result<std::vector<ChatSummary>> list_chats(AppState& state);
 Result<ChatSummary> create_chat(AppState& state, const std::string& name,
                                 const std::string& chat_type);

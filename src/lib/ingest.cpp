@@ -6,6 +6,7 @@
 #include "lib/base64.h"
 #include "lib/chats.h"
 #include "lib/db.h"
+#include "lib/trim.h"
 #include "lib/unicode_text.h"
 
 namespace vesk {
@@ -49,7 +50,7 @@ Key32 derive_chat_key(std::string_view chat_id) {
 }
 
 std::string ingested_chat_name(std::string_view sender_id, std::string_view chat_id) {
-  auto sender = utf8_chars(trim_unicode_space(sender_id));
+  auto sender = utf8_chars(trim(sender_id));
   if (sender.empty()) return "Relay " + join(utf8_chars(chat_id), 0, 8);
   if (sender.size() > 14)
     return join(sender, 0, 6) + "..." + join(sender, sender.size() - 4, sender.size());

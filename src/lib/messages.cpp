@@ -14,7 +14,6 @@
 namespace vesk {
 namespace {
 
-constexpr std::size_t kNonceBytes = 24;
 constexpr std::array<std::string_view, 6> kStatuses = {"local",     "pending", "sent",
                                                        "delivered", "read",    "received"};
 
@@ -25,15 +24,12 @@ bool row_types_hold(const Statement& row) {
          is(7, SQLITE_TEXT) && (is(8, SQLITE_TEXT) || is(8, SQLITE_NULL));
 }
 
-std::string readable_text(const std::optional<Key32>& key, const Blob& ciphertext,
-                          const Blob& nonce, const Blob& signature) {
-  if (key && nonce.size() == kNonceBytes) {
-    Blob sealed(nonce);
-    sealed.insert(sealed.end(), ciphertext.begin(), ciphertext.end());
-    if (auto plain = decrypt_bytes(*key, sealed)) {
-      std::string text(plain->begin(), plain->end());
-      if (is_valid_utf8(text)) return text;
-    }
+std::string readable_text(const Blob& key, const Blob& ciphertext, const Blob& nonce,
+                          const Blob& signature) {
+  // A nonce of another length, or a stored key of the wrong size, opens nothing.
+  if (auto plain = decrypt_bytes(key, nonce, ciphertext)) {
+    std::string text(plain->begin(), plain->end());
+    if (is_valid_utf8(text)) return text;
   }
   if (auto body = decode_relay_plaintext_payload(ciphertext, nonce, signature))
     return std::move(body->content);
@@ -44,10 +40,7 @@ std::string readable_text(const std::optional<Key32>& key, const Blob& ciphertex
 
 Result<std::vector<DecryptedMessage>> list_messages(AppState& state, const std::string& chat_id) {
   auto db = TRY(open_db(state.db_path));
-  Blob key_bytes = TRY(get_chat_session_key(state, db, chat_id));
-  // A stored key of the wrong size opens nothing; rows in the plaintext form still read.
-  std::optional<Key32> key;
-  if (auto k = as_key32(key_bytes)) key = *k;
+  Blob key = TRY(get_chat_session_key(state, db, chat_id));
 
   auto stmt = TRY(db.prepare(
       "SELECT message_id, sender_id, chat_id, ciphertext, timestamp, nonce, signature, status, "
@@ -67,7 +60,7 @@ Result<std::vector<DecryptedMessage>> list_messages(AppState& state, const std::
     m.plaintext = readable_text(key, stmt.column_blob(3), stmt.column_blob(5), stmt.column_blob(6));
     out.push_back(std::move(m));
   }
-  sodium_memzero(key_bytes.data(), key_bytes.size());
+  sodium_memzero(key.data(), key.size());
   return out;
 }
 

@@ -11,8 +11,6 @@
 namespace vesk {
 namespace {
 
-constexpr std::size_t kNonceBytes = 24;
-
 const char* stored_type_name(int type) {
   switch (type) {
     case SQLITE_INTEGER:
@@ -47,7 +45,7 @@ Result<SendMessageResult> send_message(AppState& state, const std::string& chat_
   std::int64_t t = now_ts();
   std::string message_id = new_uuid();
   std::string queue_id = new_uuid();
-  Key32 key = TRY(as_key32(TRY(get_chat_session_key(state, db, chat_id))));
+  Blob key = TRY(get_chat_session_key(state, db, chat_id));
   Blob sealed = TRY(encrypt_bytes(key, text_bytes(plaintext)));
   if (sealed.size() < kNonceBytes) return fail("Encryption failed");
   Blob nonce(sealed.begin(), sealed.begin() + kNonceBytes);
