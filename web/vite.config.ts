@@ -9,6 +9,17 @@ export default defineConfig({
     outDir: '../dist',
     emptyOutDir: true,
     target: 'es2022',
+    rollupOptions: {
+      output: {
+        // The UI, state and EVM libraries in chunks of their own, preloaded by index.html.
+        manualChunks(id: string) {
+          if (/node_modules\/(react|react-dom|scheduler)\//.test(id)) return 'ui';
+          if (/node_modules\/(zustand|use-sync-external-store)\//.test(id)) return 'state';
+          if (/node_modules\/(ethers|@noble|@adraffy|aes-js)\//.test(id)) return 'evm';
+          return undefined;
+        },
+      },
+    },
   },
   server: {
     host: '127.0.0.1',

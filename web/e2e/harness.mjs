@@ -111,6 +111,21 @@ function installFakeShell({ table, inDesktop }) {
 }
 
 /**
+ * localStorage entries for a signed-in user with a few chats, so the main layout opens directly.
+ * `unread` spreads that many unread messages over the chats.
+ */
+export function authenticatedStorage({ userName = 'Ada', unread = 3, chats } = {}) {
+  const list = chats ?? [
+    { id: 'chat-1', name: 'General', chatType: 'group', pinned: true, unreadCount: unread, lastTimestamp: 1, lastMessage: 'hi' },
+    { id: 'chat-2', name: 'Research bot', chatType: 'ai', pinned: false, unreadCount: 0, lastTimestamp: 2, lastMessage: 'ok' },
+  ];
+  return {
+    'vesk-auth': JSON.stringify({ state: { flowState: 'authenticated', userName }, version: 0 }),
+    'vesk-chats': JSON.stringify({ state: { chats: list, messages: {} }, version: 0 }),
+  };
+}
+
+/**
  * Opens the built app in a fresh Chromium profile. Options: `shell` (the command table; null
  * for a plain browser without the page API), `inDesktop` (default true), `viewport`,
  * `storage` (localStorage entries set before the page loads), `path`.

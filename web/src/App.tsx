@@ -1,9 +1,27 @@
-import { isDesktop } from './shell';
+import { useEffect } from 'react';
+import { AppShell } from './frame/AppShell';
+import * as S from './frame/screens';
+import { NewMessageToaster } from './frame/NewMessageToaster';
+import { ScreenErrorBoundary } from './frame/ScreenErrorBoundary';
+import { screenSlot } from './frame/screenSlot';
+import { StorageRefusalToaster } from './frame/StorageRefusalToaster';
+import { ToastProvider } from './frame/toast';
+import { useSettingsStore } from './stores/settingsStore';
+import { applyAccent } from './theme/accent';
 
 export function App() {
+  const theme = useSettingsStore((s) => s.theme);
+  useEffect(() => applyAccent(theme), [theme]);
+
   return (
-    <main data-testid="app-root" data-desktop={isDesktop() ? 'true' : 'false'}>
-      <h1>VESK</h1>
-    </main>
+    <ToastProvider>
+      <ScreenErrorBoundary screenName="App">
+        {screenSlot('Relay Bootstrap', <S.RelayBootstrap />, null)}
+        <NewMessageToaster />
+        <StorageRefusalToaster />
+        <AppShell />
+        {screenSlot('Dev Seeder', <S.DevSeeder />, null)}
+      </ScreenErrorBoundary>
+    </ToastProvider>
   );
 }

@@ -1,6 +1,14 @@
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
+import './theme/global.css';
+import './frame/frame.css';
 import { App } from './App';
+import { settingsStore } from './stores/settingsStore';
+import { applyAccent } from './theme/accent';
+
+document.documentElement.classList.add('dark');
+// Before the first draw, so a stored accent never flashes emerald first.
+applyAccent(settingsStore.getState().theme);
 
 createRoot(document.getElementById('root')!).render(
   <StrictMode>

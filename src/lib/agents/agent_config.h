@@ -34,4 +34,55 @@ inline constexpr auto fields_of(const AgentConfig*) {
       field("mode", &AgentConfig::mode),       field("permissions", &AgentConfig::permissions)};
 }
 
+namespace agent_config_detail {
+
+// The strict record decoding, with the two records named in its type and length errors
+// the way callers of the agent commands see them.
+template <class T>
+Decoded decode_named(const Json& j, T& out, std::string_view name) {
+  constexpr auto fields = fields_of(static_cast<const T*>(nullptr));
+  constexpr std::size_t n = std::tuple_size_v<decltype(fields)>;
+  if (j.is_array() && j.size() != n)
+    return std::unexpected("invalid length " + std::to_string(j.size()) + ", expected " +
+                           std::string(name) + " with " + std::to_string(n) + " elements");
+  if (!j.is_array() && !j.is_object())
+    return std::unexpected("invalid type: " + json_type_name(j) + ", expected " +
+                           std::string(name));
+  Decoded result;
+  std::size_t index = 0;
+  std::apply(
+      [&](const auto&... f) {
+        auto one = [&](const auto& fd) {
+          std::size_t at = index++;
+          if (!result) return;
+          const Json* item = nullptr;
+          if (j.is_array()) {
+            item = &j[at];
+          } else if (auto it = j.find(std::string(fd.key)); it != j.end()) {
+            item = &*it;
+          } else {
+            result = std::unexpected("missing field `" + std::string(fd.key) + "`");
+            return;
+          }
+          if (auto r = decode_into(*item, out.*(fd.member)); !r)
+            result = std::unexpected("field `" + std::string(fd.key) + "`: " + r.error());
+        };
+        (one(f), ...);
+      },
+      fields);
+  return result;
+}
+
+}  // namespace agent_config_detail
+
+template <>
+inline Decoded decode_into<AgentPermissionSet>(const Json& j, AgentPermissionSet& out) {
+  return agent_config_detail::decode_named(j, out, "struct AgentPermissionSet");
+}
+
+template <>
+inline Decoded decode_into<AgentConfig>(const Json& j, AgentConfig& out) {
+  return agent_config_detail::decode_named(j, out, "struct AgentConfig");
+}
+
 }  // namespace vesk

@@ -4,14 +4,19 @@
 #include <vector>
 
 #include "lib/agents/agent_config.h"
+#include "lib/agents/limits.h"
+#include "lib/agents/registry.h"
 #include "lib/router.h"
 
 namespace vesk {
 
 void add_agent_commands(CommandTable& t) {
-  add(t, make_command("list_agents", Gate::Locked, not_built<>("list_agents")));
+  add(t, make_command("list_agents", Gate::Locked,
+                      [](CommandContext& ctx) { return list_agents(ctx.state); }));
   add(t, make_command("upsert_agent", Gate::Locked, {"agent"},
-                      not_built<AgentConfig>("upsert_agent")));
+                      [](CommandContext& ctx, AgentConfig agent) {
+                        return upsert_agent(ctx.state, agent);
+                      }));
   add(t, make_command("agent_health", Gate::Open, not_built<>("agent_health")));
   add(t, make_command("ollama_models", Gate::Open, not_built<>("ollama_models")));
   add(t, make_command("run_ollama_chat", Gate::Open, {"model", "prompt"},
@@ -29,7 +34,9 @@ void add_agent_commands(CommandTable& t) {
                       not_built<std::string, std::string, std::string, std::string, std::string,
                                 std::uint8_t, std::uint64_t>("run_orchestrated_agent_stream")));
   add(t, make_command("list_agent_runs", Gate::Locked, {"limit"},
-                      not_built<std::optional<std::int64_t>>("list_agent_runs")));
+                      [](CommandContext& ctx, std::optional<std::int64_t> limit) {
+                        return list_agent_runs(ctx.state, limit);
+                      }));
   add(t, make_command("nano_banana_call", Gate::Open, {"prompt"},
                       not_built<std::string>("nano_banana_call")));
 }

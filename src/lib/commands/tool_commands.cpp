@@ -4,17 +4,23 @@
 #include <vector>
 
 #include "lib/router.h"
+#include "system_monitor/system_monitor.h"
 
 namespace vesk {
 
 void add_tool_commands(CommandTable& t) {
-  add(t, make_command("system_cpu_stats", Gate::Open, not_built<>("system_cpu_stats")));
-  add(t, make_command("system_memory_disk", Gate::Open, not_built<>("system_memory_disk")));
-  add(t, make_command("system_processes", Gate::Open, not_built<>("system_processes")));
-  add(t, make_command("system_network_stats", Gate::Open, not_built<>("system_network_stats")));
-  add(t, make_command("system_battery", Gate::Open, not_built<>("system_battery")));
+  add(t, make_command("system_cpu_stats", Gate::Open,
+                      [](CommandContext&) { return system_cpu_stats(); }));
+  add(t, make_command("system_memory_disk", Gate::Open,
+                      [](CommandContext&) { return system_memory_disk(); }));
+  add(t, make_command("system_processes", Gate::Open,
+                      [](CommandContext&) { return system_processes(); }));
+  add(t, make_command("system_network_stats", Gate::Open,
+                      [](CommandContext&) { return system_network_stats(); }));
+  add(t,
+      make_command("system_battery", Gate::Open, [](CommandContext&) { return system_battery(); }));
   add(t, make_command("system_kill_process", Gate::Open, {"pid"},
-                      not_built<std::uint32_t>("system_kill_process")));
+                      [](CommandContext&, std::uint32_t pid) { return system_kill_process(pid); }));
   add(t, make_command("system_vpn_status", Gate::Open, not_built<>("system_vpn_status")));
   add(t, make_command("docker_list_containers", Gate::Open, not_built<>("docker_list_containers")));
   add(t, make_command("docker_control", Gate::Open, {"containerId", "action"},

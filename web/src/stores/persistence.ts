@@ -26,7 +26,9 @@ export function onStorageRefused(listener: RefusalListener): () => void {
     refusalDelivered = true;
     listener();
   }
-  return () => refusalListeners.delete(listener);
+  return () => {
+    refusalListeners.delete(listener);
+  };
 }
 
 /** For tests: forget that a refusal was reported. */

@@ -1,0 +1,132 @@
+#include "lib/agents/limits.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+#include "lib/db.h"
+#include "lib/utf8.h"
+
+namespace vesk {
+namespace {
+
+std::optional<std::uint64_t> read_number(const char* name, std::uint64_t max) {
+  const char* raw = std::getenv(name);
+  if (!raw) return std::nullopt;
+  std::string_view value(raw);
+  if (!is_valid_utf8(value)) return std::nullopt;
+  if (value.starts_with('+')) value.remove_prefix(1);
+  if (value.empty()) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return std::nullopt;
+    auto digit = static_cast<std::uint64_t>(c - '0');
+    if (n > (max - digit) / 10) return std::nullopt;
+    n = n * 10 + digit;
+  }
+  return n;
+}
+
+CutText cut_to(std::string text, std::size_t limit, std::string_view note) {
+  if (text.size() <= limit) return {std::move(text), false};
+  std::size_t at = limit;
+  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  text.resize(at);
+  text.append(note);
+  return {std::move(text), true};
+}
+
+}  // namespace
+
+std::uint64_t env_u64(const char* name, std::uint64_t fallback) {
+  return read_number(name, std::numeric_limits<std::uint64_t>::max()).value_or(fallback);
+}
+
+std::size_t env_usize(const char* name, std::size_t fallback) {
+  return read_number(name, std::numeric_limits<std::size_t>::max()).value_or(fallback);
+}
+
+std::uint8_t env_u8(const char* name, std::uint8_t fallback) {
+  return static_cast<std::uint8_t>(read_number(name, 255).value_or(fallback));
+}
+
+std::uint64_t agent_time_limit_ms(std::uint64_t requested_ms) {
+  std::uint64_t low = env_u64("VESK_AGENT_TIMEOUT_MIN_MS", 10000);
+  std::uint64_t high = std::max(env_u64("VESK_AGENT_TIMEOUT_MAX_MS", 180000), low);
+  return std::clamp(requested_ms, low, high);
+}
+
+std::uint8_t clamp_agent_retries(std::uint8_t requested) {
+  return std::min(requested, env_u8("VESK_AGENT_MAX_RETRIES", 2));
+}
+
+std::size_t agent_input_limit() {
+  return std::max<std::size_t>(env_usize("VESK_AGENT_MAX_INPUT_BYTES", 24576), 512);
+}
+
+std::size_t agent_output_limit() {
+  return std::max<std::size_t>(env_usize("VESK_AGENT_MAX_OUTPUT_BYTES", 32768), 1024);
+}
+
+CutText truncate_agent_input(std::string text) {
+  return cut_to(std::move(text), agent_input_limit(), kInputTruncationNote);
+}
+
+CutText truncate_agent_output(std::string text) {
+  return cut_to(std::move(text), agent_output_limit(), kOutputTruncationNote);
+}
+
+AgentRunGuard::~AgentRunGuard() {
+  if (!state_) return;
+  if (auto count = state_->active_agent_runs.lock()) {
+    if (**count > 0) --**count;
+  }
+}
+
+Result<AgentRunGuard> acquire_agent_run_guard(AppState& state) {
+  auto count = state.active_agent_runs.lock();
+  if (!count) return fail("Agent runtime lock unavailable");
+  std::size_t cap = std::max<std::size_t>(env_usize("VESK_AGENT_MAX_CONCURRENT_RUNS", 2), 1);
+  if (**count >= cap)
+    return fail("AGENT_CONCURRENCY_LIMIT: " + std::to_string(**count) + " active runs (cap " +
+                std::to_string(cap) + "). Wait for completion and retry.");
+  ++**count;
+  return AgentRunGuard(state);
+}
+
+Result<std::vector<AgentRunRow>> list_agent_runs(AppState& state,
+                                                 std::optional<std::int64_t> limit) {
+  auto db = TRY(open_db(state.db_path));
+  std::int64_t n = limit ? std::clamp<std::int64_t>(*limit, 1, 200) : 20;
+  auto stmt = TRY(
+      db.prepare("SELECT id, agent_id, chat_id, input, output, status, started_at, ended_at FROM "
+                 "agent_runs ORDER BY started_at DESC LIMIT ?1"));
+  TRY_VOID(stmt.bind(1, n));
+  std::vector<AgentRunRow> rows;
+  while (TRY(stmt.step())) {
+    auto need = [&](int col, int type) -> Result<void> {
+      if (stmt.column_type(col) != type)
+        return fail(ErrorKind::Database, "agent_runs column " + std::to_string(col) +
+                                             " does not hold a value of its type");
+      return {};
+    };
+    auto may = [&](int col, int type) -> Result<void> {
+      if (stmt.is_null(col)) return {};
+      return need(col, type);
+    };
+    TRY_VOID(need(0, SQLITE_TEXT));
+    TRY_VOID(need(1, SQLITE_TEXT));
+    TRY_VOID(may(2, SQLITE_TEXT));
+    TRY_VOID(need(3, SQLITE_TEXT));
+    TRY_VOID(may(4, SQLITE_TEXT));
+    TRY_VOID(need(5, SQLITE_TEXT));
+    TRY_VOID(need(6, SQLITE_INTEGER));
+    TRY_VOID(may(7, SQLITE_INTEGER));
+    rows.push_back(AgentRunRow{stmt.column_text(0), stmt.column_text(1), stmt.column_opt_text(2),
+                               stmt.column_text(3), stmt.column_opt_text(4), stmt.column_text(5),
+                               stmt.column_int(6), stmt.column_opt_int(7)});
+  }
+  return rows;
+}
+
+}  // namespace vesk

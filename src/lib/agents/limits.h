@@ -1,0 +1,90 @@
+#pragma once
+// The safety limits every agent run goes through: numeric limits read from the
+// environment at each use, the time-limit clamp, the retry cap, the byte cuts of input and
+// output, and the run slots.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/app_state.h"
+#include "lib/error.h"
+#include "lib/records.h"
+
+namespace vesk {
+
+inline constexpr std::string_view kInputTruncationNote =
+    "\n\n[input truncated by runtime safety limit]";
+inline constexpr std::string_view kOutputTruncationNote =
+    "\n\n[output truncated by runtime safety limit]";
+
+// An optional "+" and one or more ASCII digits, nothing else, within the type's range;
+// anything else (unset, not UTF-8, blanks, signs, separators, too large) gives `fallback`.
+std::uint64_t env_u64(const char* name, std::uint64_t fallback);
+std::size_t env_usize(const char* name, std::size_t fallback);
+std::uint8_t env_u8(const char* name, std::uint8_t fallback);
+
+// The time limit a run uses for the limit it asks for: within
+// [VESK_AGENT_TIMEOUT_MIN_MS, max(VESK_AGENT_TIMEOUT_MAX_MS, min)].
+std::uint64_t agent_time_limit_ms(std::uint64_t requested_ms);
+
+// The retries an orchestrated run may make: at most VESK_AGENT_MAX_RETRIES.
+std::uint8_t clamp_agent_retries(std::uint8_t requested);
+
+struct CutText {
+  std::string text;
+  bool cut = false;
+};
+
+std::size_t agent_input_limit();
+std::size_t agent_output_limit();
+
+// The text cut on a character boundary to the byte limit with the note appended, or the
+// text itself when it fits.
+CutText truncate_agent_input(std::string text);
+CutText truncate_agent_output(std::string text);
+
+// One held run slot of AppState::active_agent_runs, given back when it ends.
+class AgentRunGuard {
+ public:
+  explicit AgentRunGuard(AppState& state) : state_(&state) {}
+  AgentRunGuard(AgentRunGuard&& other) noexcept : state_(other.state_) { other.state_ = nullptr; }
+  AgentRunGuard(const AgentRunGuard&) = delete;
+  AgentRunGuard& operator=(const AgentRunGuard&) = delete;
+  AgentRunGuard& operator=(AgentRunGuard&&) = delete;
+  ~AgentRunGuard();
+
+ private:
+  AppState* state_;
+};
+
+Result<AgentRunGuard> acquire_agent_run_guard(AppState& state);
+
+struct AgentRunRow {
+  std::string id;
+  std::string agent_id;
+  std::optional<std::string> chat_id;
+  std::string input;
+  std::optional<std::string> output;
+  std::string status;
+  std::int64_t started_at = 0;
+  std::optional<std::int64_t> ended_at;
+};
+inline constexpr auto fields_of(const AgentRunRow*) {
+  return std::tuple{field("id", &AgentRunRow::id),
+                    field("agentId", &AgentRunRow::agent_id),
+                    field("chatId", &AgentRunRow::chat_id),
+                    field("input", &AgentRunRow::input),
+                    field("output", &AgentRunRow::output),
+                    field("status", &AgentRunRow::status),
+                    field("startedAt", &AgentRunRow::started_at),
+                    field("endedAt", &AgentRunRow::ended_at)};
+}
+
+// Newest first; 20 rows when no limit is given, else the limit within [1, 200].
+Result<std::vector<AgentRunRow>> list_agent_runs(AppState& state,
+                                                 std::optional<std::int64_t> limit);
+
+}  // namespace vesk

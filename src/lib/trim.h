@@ -1,0 +1,12 @@
+#pragma once
+// White space as the Unicode White_Space property counts it, which is what the outside
+// programs' answers and feed texts are trimmed of.
+#include <string_view>
+
+namespace vesk {
+
+std::string_view trim(std::string_view text);
+std::string_view trim_start(std::string_view text);
+std::string_view trim_end(std::string_view text);
+
+}  // namespace vesk

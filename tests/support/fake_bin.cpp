@@ -1,0 +1,81 @@
+#include "support/fake_bin.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace vesk::testing {
+
+namespace fs = std::filesystem;
+
+FakeBin::FakeBin() : bin_(home_.path() / "bin") {
+  fs::create_directories(bin_);
+  fs::create_directories(home_.path() / "calls");
+}
+
+void FakeBin::add(const std::string& name, const std::string& body) {
+  auto file = bin_ / name;
+  write_text(file, "#!/bin/sh\n" + body + "\n");
+  fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+}
+
+void FakeBin::add_recording(const std::string& name, const std::string& body) {
+  auto calls = (home_.path() / "calls").string();
+  add(name, "n=0\nwhile [ -e '" + calls + "/" + name + ".'$n ]; do n=$((n+1)); done\n" +
+                "for a in \"$@\"; do printf '%s\\036' \"$a\"; done > '" + calls + "/" + name +
+                ".'$n.tmp\nmv '" + calls + "/" + name + ".'$n.tmp '" + calls + "/" + name +
+                ".'$n\n" + body);
+}
+
+std::vector<std::vector<std::string>> FakeBin::calls(const std::string& name) const {
+  std::vector<std::vector<std::string>> result;
+  for (int n = 0;; ++n) {
+    auto file = home_.path() / "calls" / (name + "." + std::to_string(n));
+    if (!fs::exists(file)) break;
+    std::vector<std::string> args;
+    std::string text = read_text(file);
+    std::size_t start = 0;
+    // Arguments are ended by the record separator, so line feeds inside them survive.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\x1e') {
+        args.push_back(text.substr(start, i - start));
+        start = i + 1;
+      }
+    }
+    result.push_back(args);
+  }
+  return result;
+}
+
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
+  if (const char* v = std::getenv(name_.c_str())) old_ = v;
+  if (value)
+    ::setenv(name_.c_str(), value->c_str(), 1);
+  else
+    ::unsetenv(name_.c_str());
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_)
+    ::setenv(name_.c_str(), old_->c_str(), 1);
+  else
+    ::unsetenv(name_.c_str());
+}
+
+FakePath::FakePath(const FakeBin& bin, const std::string& rest)
+    : path_("PATH", rest.empty() ? bin.dir().string() : bin.dir().string() + ":" + rest),
+      standins_("VESK_STANDINS_DIR", "") {}
+
+std::string read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_text(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+}  // namespace vesk::testing

@@ -1,0 +1,58 @@
+#pragma once
+// Fake outside programs for the tool tests: small shell scripts in a folder of their own,
+// put first on PATH with nothing after them but the basic tools, and the stand-ins of the
+// build switched off so that the fakes are what the commands start.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/temp_home.h"
+
+namespace vesk::testing {
+
+class FakeBin {
+ public:
+  FakeBin();
+  // Writes an executable `name` that runs `body` under /bin/sh.
+  void add(const std::string& name, const std::string& body);
+  // A fake that records its arguments (one per line) in calls/<name>.<n> and then runs `body`.
+  void add_recording(const std::string& name, const std::string& body = "");
+  // The argument lists of every recorded call of `name`, in call order.
+  std::vector<std::vector<std::string>> calls(const std::string& name) const;
+  const std::filesystem::path& dir() const { return bin_; }
+  const std::filesystem::path& scratch() const { return home_.path(); }
+
+ private:
+  TempHome home_;
+  std::filesystem::path bin_;
+};
+
+// Sets an environment variable for the life of the object and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, std::optional<std::string> value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// PATH = the fakes, then `rest` (the basic tools by default); stand-ins off.
+class FakePath {
+ public:
+  explicit FakePath(const FakeBin& bin, const std::string& rest = "/usr/bin:/bin");
+
+ private:
+  ScopedEnv path_;
+  ScopedEnv standins_;
+};
+
+std::string read_text(const std::filesystem::path& file);
+void write_text(const std::filesystem::path& file, const std::string& text);
+
+}  // namespace vesk::testing

@@ -1,0 +1,33 @@
+import { useEffect } from 'react';
+import { chatStore, type ChatState } from '../stores/chatStore';
+import { useToast } from './toast';
+
+/** "<chat name>: <text>", the text cut to 57 characters and "…" when longer than 60. */
+export function newMessageText(state: ChatState, chatId: string, senderId: string, plaintext: string): string {
+  const name = state.chats.find((c) => c.id === chatId)?.name ?? `${senderId.slice(0, 8)}…`;
+  const text = plaintext.length > 60 ? `${plaintext.slice(0, 57)}…` : plaintext;
+  return `${name}: ${text}`;
+}
+
+/** Toasts a received message that arrives in a chat other than the open one. Draws nothing. */
+export function NewMessageToaster() {
+  const { toast } = useToast();
+  useEffect(() => {
+    const newest = new Map<string, number>();
+    return chatStore.subscribe((state) => {
+      for (const [chatId, list] of Object.entries(state.messages)) {
+        const last = list[list.length - 1];
+        if (!newest.has(chatId)) {
+          newest.set(chatId, last?.timestamp ?? 0);
+          continue;
+        }
+        if (!last || last.timestamp <= (newest.get(chatId) ?? 0)) continue;
+        newest.set(chatId, last.timestamp);
+        if (last.status === 'received' && chatId !== state.currentChatId) {
+          toast(newMessageText(state, chatId, last.senderId, last.plaintext), 'info');
+        }
+      }
+    });
+  }, [toast]);
+  return null;
+}

@@ -1,0 +1,31 @@
+import { Suspense, type ReactNode } from 'react';
+import { ScreenErrorBoundary } from './ScreenErrorBoundary';
+
+export function LoadingPlaceholder() {
+  return (
+    <div
+      style={{
+        width: '100%',
+        height: '100%',
+        minHeight: 120,
+        display: 'flex',
+        alignItems: 'center',
+        justifyContent: 'center',
+        background: 'var(--vk-bg-0)',
+        color: 'var(--vk-accent)',
+        fontSize: 14,
+      }}
+    >
+      Loading...
+    </div>
+  );
+}
+
+/** A screen in its own error boundary, with a placeholder until its module has loaded. */
+export function screenSlot(name: string, screen: ReactNode, fallback: ReactNode = <LoadingPlaceholder />) {
+  return (
+    <ScreenErrorBoundary key={name} screenName={name}>
+      <Suspense fallback={fallback}>{screen}</Suspense>
+    </ScreenErrorBoundary>
+  );
+}

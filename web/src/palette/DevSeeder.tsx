@@ -1,0 +1,6 @@
+// Draws nothing until the seeder is built.
+export function DevSeeder() {
+  return null;
+}
+
+export default DevSeeder;

@@ -1,0 +1,7 @@
+import { NotBuilt } from '../../frame/NotBuilt';
+
+export function DiagnosticsScreen() {
+  return <NotBuilt screen="Diagnostics" icon="pulse" />;
+}
+
+export default DiagnosticsScreen;

@@ -1,0 +1,7 @@
+import { NotBuilt } from '../../frame/NotBuilt';
+
+export function RegisterScreen() {
+  return <NotBuilt screen="Register" icon="user" />;
+}
+
+export default RegisterScreen;

@@ -1,0 +1,260 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { MessageRecord } from './records';
+
+// A fresh page load: the store modules are evaluated again and read local storage once.
+async function load() {
+  vi.resetModules();
+  const [chat, auth, widgets, settings, runs, persistence] = await Promise.all([
+    import('./chatStore'),
+    import('./authStore'),
+    import('./widgetStore'),
+    import('./settingsStore'),
+    import('./agentRunStore'),
+    import('./persistence'),
+  ]);
+  return {
+    chat: chat.chatStore,
+    auth: auth.authStore,
+    widgets: widgets.widgetStore,
+    settings: settings.settingsStore,
+    runs: runs.agentRunStore,
+    persistence,
+  };
+}
+
+const msg = (over: Partial<MessageRecord> = {}): MessageRecord => ({
+  messageId: 'm1',
+  chatId: 'c1',
+  senderId: 'peer',
+  plaintext: 'hello',
+  timestamp: 1000,
+  status: 'received',
+  ...over,
+});
+
+const stored = (key: string) => JSON.parse(localStorage.getItem(key) ?? 'null');
+
+beforeEach(() => localStorage.clear());
+afterEach(() => vi.useRealTimers());
+
+describe('persisted formats', () => {
+  it('keeps 250 messages in memory and the last 200 after a restart', async () => {
+    const s = await load();
+    const list = Array.from({ length: 250 }, (_, i) => msg({ messageId: `m${i}`, timestamp: i }));
+    s.chat.getState().setMessages('c1', list);
+    s.chat.getState().setDraft('c1', 'draft');
+    expect(s.chat.getState().messages.c1).toHaveLength(250);
+    const text = localStorage.getItem('vesk-chats')!;
+    expect(text.startsWith('{"state":{"chats":[],"messages":')).toBe(true);
+    expect(text.endsWith(',"version":0}')).toBe(true);
+    expect(Object.keys(stored('vesk-chats').state)).toEqual(['chats', 'messages']);
+
+    const again = await load();
+    const kept = again.chat.getState().messages.c1;
+    expect(kept).toHaveLength(200);
+    expect(kept[0].messageId).toBe('m50');
+    expect(kept[199].messageId).toBe('m249');
+    expect(again.chat.getState().drafts).toEqual({});
+  });
+
+  it('never stores the relay token or the PIN, and restores everything else', async () => {
+    const s = await load();
+    s.auth.getState().setSession('secret-token', 60_000);
+    s.auth.getState().setPin('482913');
+    s.auth.getState().setDeviceId('dev-1', 'laptop');
+    s.auth.getState().recordFailedAttempt();
+    const text = localStorage.getItem('vesk-auth')!;
+    expect(text).not.toContain('secret-token');
+    expect(text).not.toContain('482913');
+    const state = stored('vesk-auth').state;
+    expect(Object.keys(state)).toEqual([
+      'flowState', 'userName', 'userAvatar', 'walletAddress', 'deviceId', 'deviceAlias',
+      'sessionExpiry', 'pinHash', 'biometricEnabled', 'locked', 'pinAttempts', 'lockoutUntil',
+    ]);
+    expect(state.pinHash).toHaveLength(101);
+    expect(state.pinHash).toMatch(/^[0-9a-f-]{36}:[0-9a-f]{64}$/);
+
+    // Even a token written into storage by hand does not come back.
+    localStorage.setItem('vesk-auth', JSON.stringify({ state: { ...state, relayToken: 'planted' }, version: 0 }));
+    const again = await load();
+    const a = again.auth.getState();
+    expect(a.relayToken).toBeNull();
+    expect([a.deviceId, a.deviceAlias, a.pinHash, a.pinAttempts]).toEqual(['dev-1', 'laptop', state.pinHash, 1]);
+    expect(a.sessionExpiry).toBe(state.sessionExpiry);
+    expect(a.verifyPin('482913')).toBe(true);
+  });
+
+  it.each([
+    ['version 1', JSON.stringify({ state: { theme: 'violet' }, version: 1 })],
+    ['text that is not JSON', '{"state": oops'],
+    ['a state that is not an object', JSON.stringify({ state: 'violet', version: 0 })],
+  ])('a stored %s gives the defaults and keeps the text', async (_n, text) => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    localStorage.setItem('vesk-settings', text);
+    const s = await load();
+    expect(s.settings.getState().theme).toBe('emerald');
+    expect(s.settings.getState().autoLockMinutes).toBe(15);
+    expect(localStorage.getItem('vesk-settings')).toBe(text);
+  });
+
+  it('lays stored fields over the defaults one by one (missing version too)', async () => {
+    localStorage.setItem(
+      'vesk-settings',
+      JSON.stringify({ state: { theme: 'rose', agentConfig: { maxConcurrent: 4 }, toggleSound: 'not an action' } }),
+    );
+    const s = await load();
+    const st = s.settings.getState();
+    expect(st.theme).toBe('rose');
+    expect(st.agentConfig).toEqual({ maxConcurrent: 4 });
+    expect(st.soundEnabled).toBe(true);
+    expect(typeof st.toggleSound).toBe('function');
+  });
+
+  it('keeps working in memory when storage refuses a write, and says so once', async () => {
+    const s = await load();
+    const told = vi.fn();
+    s.persistence.resetStorageRefusal();
+    s.persistence.onStorageRefused(told);
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const setItem = vi.spyOn(Storage.prototype, 'setItem').mockImplementation(() => {
+      throw new DOMException('full', 'QuotaExceededError');
+    });
+    s.settings.getState().setTheme('amber');
+    s.widgets.getState().installWidget('notes');
+    expect(s.settings.getState().theme).toBe('amber');
+    expect(s.widgets.getState().installedWidgets).toEqual(['notes']);
+    expect(told).toHaveBeenCalledTimes(1);
+    setItem.mockRestore();
+  });
+});
+
+describe('authStore', () => {
+  it('locks out after wrong entries 1 to 6 as the table says', async () => {
+    vi.useFakeTimers({ now: 1_000_000 });
+    const { auth } = await load();
+    const now = Date.now();
+    const expected = [null, null, now + 30_000, now + 300_000, now + 1_800_000, now + 1_800_000];
+    const seen = expected.map(() => {
+      auth.getState().recordFailedAttempt();
+      return auth.getState().lockoutUntil;
+    });
+    expect(seen).toEqual(expected);
+    expect(auth.getState().pinAttempts).toBe(6);
+    auth.getState().unlock();
+    expect([auth.getState().pinAttempts, auth.getState().lockoutUntil]).toEqual([0, null]);
+  });
+
+  it('verifyPin counts wrong entries, refuses during a lockout without counting, and unlocks', async () => {
+    vi.useFakeTimers({ now: 5_000_000 });
+    const { auth } = await load();
+    expect(auth.getState().verifyPin('1111')).toBe(false); // no PIN set yet
+    auth.getState().setPin('2468');
+    auth.getState().lock();
+    expect(auth.getState()).toMatchObject({ locked: true, flowState: 'login', relayToken: null });
+    for (let i = 0; i < 3; i++) expect(auth.getState().verifyPin('0000')).toBe(false);
+    expect(auth.getState().lockoutUntil).toBe(Date.now() + 30_000);
+    expect(auth.getState().verifyPin('2468')).toBe(false);
+    expect(auth.getState().pinAttempts).toBe(3);
+    vi.advanceTimersByTime(30_001);
+    expect(auth.getState().verifyPin('2468')).toBe(true);
+    expect(auth.getState()).toMatchObject({ locked: false, pinAttempts: 0, lockoutUntil: null });
+  });
+
+  it('logout empties chats and auth but keeps widgets, settings and runs', async () => {
+    const s = await load();
+    s.chat.getState().upsertChat({ id: 'c1', name: 'A', chatType: 'direct', pinned: false });
+    s.chat.getState().addMessage(msg());
+    s.auth.getState().setProfile('Ada', 'pic.png');
+    s.auth.getState().setFlowState('authenticated');
+    s.widgets.getState().installWidget('notes');
+    s.settings.getState().setTheme('slate');
+    s.runs.getState().recordRun({ model: 'llama', prompt: 'p', status: 'success', durationMs: 3 });
+    s.auth.getState().logout();
+    expect(s.chat.getState().chats).toEqual([]);
+    expect(s.chat.getState().messages).toEqual({});
+    expect(s.auth.getState()).toMatchObject({ flowState: 'welcome', userName: null, userAvatar: null, pinHash: null });
+    expect(s.widgets.getState().installedWidgets).toEqual(['notes']);
+    expect(s.settings.getState().theme).toBe('slate');
+    expect(s.runs.getState().runs).toHaveLength(1);
+    s.auth.getState().setProfile('Bob');
+    expect(s.auth.getState().userAvatar).toBeNull();
+  });
+});
+
+describe('chatStore.addMessage', () => {
+  const chat = { id: 'c1', name: 'A', chatType: 'direct', pinned: false, unreadCount: 2, lastMessage: 'old', lastTimestamp: 1 };
+  it.each([
+    ['received, another chat open', msg(), 'c2', { unreadCount: 3, lastMessage: 'hello', lastTimestamp: 1000 }, 1],
+    ['received, no chat open', msg(), null, { unreadCount: 3, lastMessage: 'hello', lastTimestamp: 1000 }, 1],
+    ['received, its chat open', msg(), 'c1', { unreadCount: 2, lastMessage: 'old', lastTimestamp: 1 }, 1],
+    ['own message', msg({ status: 'sent' }), 'c2', { unreadCount: 2, lastMessage: 'old', lastTimestamp: 1 }, 1],
+    ['same id again replaces in place', msg({ messageId: 'm0', plaintext: 'edited' }), 'c2', { unreadCount: 2, lastMessage: 'old', lastTimestamp: 1 }, 1],
+  ])('%s', async (_n, message, open, chatAfter, length) => {
+    const { chat: store } = await load();
+    store.getState().setChats([chat]);
+    store.getState().setMessages('c1', [msg({ messageId: 'm0', plaintext: 'first' })].filter(() => message.messageId === 'm0'));
+    store.getState().setCurrentChat(open);
+    store.getState().addMessage(message);
+    expect(store.getState().chats[0]).toMatchObject(chatAfter);
+    expect(store.getState().messages.c1).toHaveLength(length);
+    expect(store.getState().messages.c1[0].plaintext).toBe(message.plaintext);
+  });
+
+  it('counts an absent unread count as 0 and touches no chat for an unknown chat id', async () => {
+    const { chat: store } = await load();
+    store.getState().setChats([{ id: 'c1', name: 'A', chatType: 'direct', pinned: false }]);
+    store.getState().addMessage(msg());
+    store.getState().addMessage(msg({ chatId: 'ghost', messageId: 'g' }));
+    expect(store.getState().chats).toEqual([{ id: 'c1', name: 'A', chatType: 'direct', pinned: false, unreadCount: 1, lastMessage: 'hello', lastTimestamp: 1000 }]);
+    expect(store.getState().messages.ghost).toHaveLength(1);
+  });
+});
+
+describe('other store actions', () => {
+  it('keeps the edge rules of chats, widgets and runs', async () => {
+    const s = await load();
+    const c = s.chat.getState();
+    c.upsertChat({ id: 'c1', name: 'A', chatType: 'direct', pinned: false });
+    c.muteChat('c1');
+    c.muteChat('c1');
+    expect(s.chat.getState().chats[0].muted).toBe(false);
+    c.addMessage(msg());
+    c.removeChat('c1');
+    expect(s.chat.getState().messages.c1).toHaveLength(1);
+    c.updateMessageStatus('nochat', 'x', 'read');
+    expect(s.chat.getState().messages.nochat).toEqual([]);
+    c.addReaction('m1', '👍', 'u1');
+    c.addReaction('m1', '👍', 'u1');
+    expect(s.chat.getState().reactionsByMessageId.m1).toEqual({ '👍': ['u1'] });
+    c.removeReaction('m1', '👍', 'u1');
+    expect(s.chat.getState().reactionsByMessageId.m1).toEqual({});
+
+    const w = s.widgets.getState();
+    w.enableWidget('clock');
+    expect(s.widgets.getState().enabledWidgets).toEqual([]);
+    w.installWidget('clock');
+    w.enableWidget('clock');
+    w.toggleFavorite('clock');
+    w.setWidgetData('clock', { tz: 'UTC' });
+    w.addBoardSlot({ slotId: 's1', widgetId: 'clock', index: 0 });
+    w.addBoardSlot({ slotId: 's1', widgetId: 'other', index: 1 });
+    w.uninstallWidget('clock');
+    expect(s.widgets.getState()).toMatchObject({
+      installedWidgets: [],
+      enabledWidgets: [],
+      board: [],
+      favoriteWidgets: ['clock'],
+      widgetData: { clock: { tz: 'UTC' } },
+    });
+  });
+
+  it('drops the oldest run at the 31st and names runs by time and count', async () => {
+    const { runs } = await load();
+    for (let i = 0; i < 31; i++) runs.getState().recordRun({ model: 'm', prompt: `p${i}`, status: 'success', durationMs: i, at: 100 + i });
+    const list = runs.getState().runs;
+    expect(list).toHaveLength(30);
+    expect(list[0]).toEqual({ id: 'run-130-30', model: 'm', prompt: 'p30', status: 'success', durationMs: 30, at: 130 });
+    expect(list[29].prompt).toBe('p1');
+    expect(Object.keys(stored('vesk-agent-runs').state)).toEqual(['runs']);
+  });
+});
