@@ -1,6 +1,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { authenticatedStorage, openApp } from './harness.mjs';
+import { authenticatedStorage, emitShellEvent, openApp, setShellAnswer, shellCalls } from './harness.mjs';
 
 async function withApp(options, body) {
   const app = await openApp(options);
@@ -14,7 +14,7 @@ async function withApp(options, body) {
 
 test('loads with the fake shell and shows the public shell on first start', () =>
   withApp({ shell: { app_status: { value: { initialized: false } } } }, async ({ page }) => {
-    await page.locator('[data-not-built="Welcome"]').waitFor();
+    await page.getByTestId('welcome-screen').waitFor();
     assert.equal(await page.locator('.vk-shell--public').count(), 1);
     assert.equal(await page.locator('.vk-rail').count(), 0);
     assert.equal(await page.title(), 'VESK');
@@ -27,11 +27,24 @@ test('loads with the fake shell and shows the public shell on first start', () =
       return { inDesktop: shell.inDesktop, ok, err };
     });
     assert.deepEqual(answers, { inDesktop: true, ok: { initialized: false }, err: 'Command nope not found' });
+    await setShellAnswer(page, 'lock_app', { error: 'App is locked' });
+    const seen = await page.evaluate(async () => {
+      const shell = window.__VESK_SHELL__;
+      const events = [];
+      const stop = await shell.listen('vesk://agent-stream', (e) => events.push(e.payload.chunk));
+      window.__seen = events;
+      const err = await shell.invoke('lock_app').catch((e) => e);
+      return { err, stop: typeof stop };
+    });
+    await emitShellEvent(page, 'vesk://agent-stream', { chunk: 'hi' });
+    assert.deepEqual(await page.evaluate(() => window.__seen), ['hi']);
+    assert.deepEqual(seen, { err: 'App is locked', stop: 'function' });
+    assert.deepEqual((await shellCalls(page)).map((c) => c.cmd), ['app_status', 'nope', 'lock_app']);
   }));
 
 test('the browser reaches nothing but the loopback server', () =>
   withApp({}, async ({ page }) => {
-    await page.locator('[data-not-built]').first().waitFor();
+    await page.getByTestId('welcome-screen').waitFor();
     const outcome = await page.evaluate(() => fetch('https://example.com/').then(() => 'reached', () => 'blocked'));
     assert.equal(outcome, 'blocked');
   }));

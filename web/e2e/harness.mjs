@@ -169,3 +169,20 @@ export async function openApp({ shell = {}, inDesktop = true, viewport = { width
     },
   };
 }
+
+/** The commands the page sent to the fake shell so far, each `{ cmd, args }`. */
+export function shellCalls(page) {
+  return page.evaluate(() => window.__veskFake.calls);
+}
+
+/** Delivers a shell event (e.g. "vesk://agent-stream") to the page's listeners. */
+export function emitShellEvent(page, event, payload) {
+  return page.evaluate(([e, p]) => window.__veskFake.emit(e, p), [event, payload]);
+}
+
+/** Changes one row of the fake shell's table: `{ value }` or `{ error: "text" }`. */
+export function setShellAnswer(page, cmd, row) {
+  return page.evaluate(([c, r]) => {
+    window.__veskFake.table[c] = r;
+  }, [cmd, row]);
+}

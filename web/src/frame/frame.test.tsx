@@ -12,6 +12,9 @@ import { MAX_SCREEN_ERRORS, ScreenErrorBoundary } from './ScreenErrorBoundary';
 import { STORAGE_REFUSED_TEXT, StorageRefusalToaster } from './StorageRefusalToaster';
 import { ToastProvider, useToast } from './toast';
 
+// Screens load lazily; the first load of a module may be slow on a busy machine.
+const LAZY = { timeout: 8000 };
+
 beforeEach(() => {
   chatStore.getState().clearAll();
   authStore.setState({ flowState: 'splash', userName: null, userAvatar: null });
@@ -70,7 +73,7 @@ describe('AppShell routing', () => {
   ])('flow state %s shows %s', async (flowState, screenName) => {
     authStore.setState({ flowState });
     const { container } = render(<ToastProvider><AppShell /></ToastProvider>);
-    await screen.findByText(`${screenName} is not built yet`);
+    await screen.findByText(`${screenName} is not built yet`, undefined, LAZY);
     expect(container.querySelector('.vk-rail') !== null).toBe(flowState === 'authenticated');
   });
 
@@ -79,13 +82,13 @@ describe('AppShell routing', () => {
     render(<ToastProvider><AppShell /></ToastProvider>);
     expect(screen.getByRole('button', { name: 'Profile' })).toHaveTextContent('Z');
     fireEvent.click(screen.getByRole('button', { name: 'Hub' }));
-    await screen.findByText('Hub Home is not built yet');
+    await screen.findByText('Hub Home is not built yet', undefined, LAZY);
     act(() => authStore.getState().lock());
-    await screen.findByText('Login is not built yet');
+    await screen.findByText('Login is not built yet', undefined, LAZY);
     act(() => authStore.setState({ flowState: 'authenticated' }));
-    await screen.findByText('Hub Home is not built yet');
+    await screen.findByText('Hub Home is not built yet', undefined, LAZY);
     act(() => authStore.getState().logout());
-    await screen.findByText('Welcome is not built yet');
+    await screen.findByText('Welcome is not built yet', undefined, LAZY);
   });
 
   it('shows the unread sum on the Chats button', () => {
