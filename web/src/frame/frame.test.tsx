@@ -62,6 +62,13 @@ describe('navigation', () => {
   });
 });
 
+// The onboarding screens are built; the others still show their placeholder.
+const BUILT_SCREENS: Record<string, string> = { Welcome: 'welcome-screen', Register: 'register-screen', Login: 'login-screen' };
+const findScreen = (name: string) =>
+  name in BUILT_SCREENS
+    ? screen.findByTestId(BUILT_SCREENS[name], undefined, LAZY)
+    : screen.findByText(`${name} is not built yet`, undefined, LAZY);
+
 describe('AppShell routing', () => {
   it.each([
     ['splash', 'Welcome'],
@@ -73,7 +80,7 @@ describe('AppShell routing', () => {
   ])('flow state %s shows %s', async (flowState, screenName) => {
     authStore.setState({ flowState });
     const { container } = render(<ToastProvider><AppShell /></ToastProvider>);
-    await screen.findByText(`${screenName} is not built yet`, undefined, LAZY);
+    await findScreen(screenName);
     expect(container.querySelector('.vk-rail') !== null).toBe(flowState === 'authenticated');
   });
 
@@ -84,11 +91,11 @@ describe('AppShell routing', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Hub' }));
     await screen.findByText('Hub Home is not built yet', undefined, LAZY);
     act(() => authStore.getState().lock());
-    await screen.findByText('Login is not built yet', undefined, LAZY);
+    await findScreen('Login');
     act(() => authStore.setState({ flowState: 'authenticated' }));
     await screen.findByText('Hub Home is not built yet', undefined, LAZY);
     act(() => authStore.getState().logout());
-    await screen.findByText('Welcome is not built yet', undefined, LAZY);
+    await findScreen('Welcome');
   });
 
   it('shows the unread sum on the Chats button', () => {
