@@ -56,6 +56,12 @@ test('signed in: the rail badge, tabs keeping their place, Ctrl+K and the quick-
     assert.equal(await page.locator('.vk-rail__btn-badge').textContent(), '99+');
     assert.equal(await chats.getAttribute('aria-current'), 'page');
     assert.equal(await page.locator('.vk-topbar__title').textContent(), 'Chats');
+    const fonts = await page.evaluate(async () => {
+      await document.fonts.ready;
+      const loaded = (family) => [...document.fonts].some((f) => f.family.replace(/["']/g, '') === family && f.status === 'loaded');
+      return [loaded('Space Grotesk'), loaded('JetBrains Mono')];
+    });
+    assert.deepEqual(fonts, [true, true]);
 
     await page.getByRole('button', { name: 'Hub', exact: true }).click();
     await page.locator('[data-not-built="Hub Home"]').waitFor();
