@@ -4,6 +4,7 @@
 #include <string>
 
 #include "lib/guarded.h"
+#include "platform/credentials.h"
 
 namespace vesk {
 
@@ -35,6 +36,8 @@ struct AppState {
   Guarded<bool> locked{true};
   Guarded<bool> online_mode;
   Guarded<std::uint64_t> active_agent_runs{0};
+  // Where the master key and the wallet key are kept; tests put a fake here.
+  CredentialStore credentials = secret_service_credentials();
 };
 
 }  // namespace vesk

@@ -1,9 +1,274 @@
 #include "lib/audit.h"
 
-namespace vesk {
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-Result<void> append_audit(AppState&, std::string_view, const nlohmann::json&) {
-  return fail("append_audit is not available yet");
+#include <cerrno>
+
+#include "lib/clock.h"
+#include "lib/utf8.h"
+#include "lib/vault.h"
+
+namespace vesk {
+namespace {
+
+// Closes the descriptor on every path.
+struct Fd {
+  int fd;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::string_view without_cr(std::string_view line) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+bool is_blank(std::string_view line) {
+  return trim(line).empty();
+}
+
+// The entryHash a new entry chains to, if this line carries one. Lines that are not UTF-8,
+// not JSON, not objects or without a string entryHash are passed over: one damaged line
+// must not stop every later audited command.
+std::optional<std::string> chained_hash(std::string_view raw) {
+  auto line = without_cr(raw);
+  if (is_blank(line) || !is_valid_utf8(line)) return std::nullopt;
+  auto value = nlohmann::json::parse(line, nullptr, false);
+  if (value.is_discarded() || !value.is_object()) return std::nullopt;
+  auto it = value.find("entryHash");
+  if (it == value.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+struct Tail {
+  std::optional<std::string> prev_hash;
+  bool ends_with_line_feed = true;  // also for an empty log
+};
+
+// Walks the log backwards from its end, so that one append costs the same however long the
+// log has grown.
+Result<Tail> read_tail(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return std::unexpected(io_error(errno));
+  Tail tail;
+  constexpr std::size_t kChunk = 16 * 1024;
+  std::string carry;  // the start of a line whose end was read in a later chunk
+  off_t pos = st.st_size;
+  bool first_chunk = true;
+  std::string buf(kChunk, '\0');
+  while (pos > 0) {
+    auto n = static_cast<std::size_t>(std::min<off_t>(pos, kChunk));
+    pos -= static_cast<off_t>(n);
+    std::size_t got = 0;
+    while (got < n) {
+      ssize_t r = ::pread(fd, buf.data() + got, n - got, pos + static_cast<off_t>(got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) return std::unexpected(io_error(errno));
+      if (r == 0) return fail(ErrorKind::Io, "audit.log shrank while it was read");
+      got += static_cast<std::size_t>(r);
+    }
+    std::string block = buf.substr(0, n) + carry;
+    if (first_chunk) {
+      tail.ends_with_line_feed = block.back() == '\n';
+      first_chunk = false;
+    }
+    std::size_t end = block.size();
+    while (end > 0) {
+      auto nl = block.rfind('\n', end - 1);
+      if (nl == std::string::npos) break;
+      if (auto hash = chained_hash(std::string_view(block).substr(nl + 1, end - nl - 1))) {
+        tail.prev_hash = std::move(hash);
+        return tail;
+      }
+      end = nl;
+    }
+    carry = block.substr(0, end);
+  }
+  tail.prev_hash = chained_hash(carry);
+  return tail;
+}
+
+Result<void> write_all(int fd, std::string_view text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(io_error(errno));
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Result<std::string> read_all(const std::filesystem::path& path) {
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd < 0) return std::unexpected(io_error(errno));
+  std::string out;
+  char buf[64 * 1024];
+  for (;;) {
+    ssize_t n = ::read(file.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(io_error(errno));
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+// Lines as the log defines them: up to a line feed, without it and a carriage return
+// before it; a last line without a line feed still counts.
+template <class F>
+void for_each_line(std::string_view text, F&& fn) {
+  std::size_t start = 0;
+  std::uint64_t number = 0;
+  while (start < text.size()) {
+    auto nl = text.find('\n', start);
+    auto end = nl == std::string_view::npos ? text.size() : nl;
+    fn(++number, without_cr(text.substr(start, end - start)));
+    start = end + 1;
+  }
+}
+
+struct AuditEntry {
+  std::int64_t ts = 0;
+  std::string event;
+  std::string payload_hash;
+  std::string prev_hash;
+  std::string entry_hash;
+};
+
+std::expected<std::string, std::string> string_member(const nlohmann::json& obj, const char* key) {
+  auto it = obj.find(key);
+  if (it == obj.end()) return std::unexpected(std::string("missing field `") + key + "`");
+  if (!it->is_string())
+    return std::unexpected(std::string("invalid type for `") + key +
+                           "`: expected a string, found " + it->type_name());
+  return it->get<std::string>();
+}
+
+std::expected<AuditEntry, std::string> decode_entry(std::string_view line) {
+  if (!is_valid_utf8(line)) return std::unexpected(std::string("line is not valid UTF-8"));
+  nlohmann::json value;
+  try {
+    value = nlohmann::json::parse(line);
+  } catch (const nlohmann::json::parse_error& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+  if (!value.is_object())
+    return std::unexpected(std::string("expected an object, found ") + value.type_name());
+  AuditEntry entry;
+  auto ts = value.find("ts");
+  if (ts == value.end()) return std::unexpected(std::string("missing field `ts`"));
+  if (ts->is_number_integer() &&
+      (!ts->is_number_unsigned() ||
+       ts->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX)))
+    entry.ts = ts->get<std::int64_t>();
+  else
+    return std::unexpected(std::string("invalid type for `ts`: expected a signed 64-bit integer"));
+  auto take = [&](const char* key, std::string& out) -> std::expected<void, std::string> {
+    auto v = string_member(value, key);
+    if (!v) return std::unexpected(v.error());
+    out = std::move(*v);
+    return {};
+  };
+  for (auto [key, member] :
+       {std::pair{"entryHash", &entry.entry_hash}, std::pair{"event", &entry.event},
+        std::pair{"payloadHash", &entry.payload_hash}, std::pair{"prevHash", &entry.prev_hash}}) {
+    if (auto r = take(key, *member); !r) return std::unexpected(r.error());
+  }
+  return entry;
+}
+
+}  // namespace
+
+std::string audit_entry_input(std::int64_t ts, std::string_view event,
+                              std::string_view payload_hash, std::string_view prev_hash) {
+  std::string input = std::to_string(ts);
+  input.append("|").append(event).append("|").append(payload_hash).append("|").append(prev_hash);
+  return input;
+}
+
+Result<void> append_audit(AppState& state, std::string_view event, const nlohmann::json& payload) {
+  // nlohmann::json keeps object keys sorted, so dump() is already the canonical form; text
+  // that is not UTF-8 is written with replacement characters rather than failing the event.
+  auto payload_text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  auto payload_hash = hash_text(payload_text);
+
+  Tail tail;
+  {
+    Fd file(::open(state.audit_log_path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.fd < 0) return std::unexpected(io_error(errno));
+    tail = TRY(read_tail(file.fd));
+  }
+  std::string prev_hash = tail.prev_hash ? *tail.prev_hash : std::string(kAuditAnchor);
+  auto ts = now_ts();
+  std::string event_text(event);
+  auto entry_hash = hash_text(audit_entry_input(ts, event_text, payload_hash, prev_hash));
+
+  nlohmann::json line = {{"entryHash", entry_hash},
+                         {"event", event_text},
+                         {"payloadHash", payload_hash},
+                         {"prevHash", prev_hash},
+                         {"ts", ts}};
+  // A log cut short inside a line (an interrupted write, an outside edit) gets its line
+  // ended first, so the new entry never shares a line with the damaged one.
+  std::string text = tail.ends_with_line_feed ? "" : "\n";
+  text += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  text += "\n";
+
+  Fd out(::open(state.audit_log_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  if (out.fd < 0) return std::unexpected(io_error(errno));
+  return write_all(out.fd, text);
+}
+
+Result<std::vector<std::string>> get_audit_tail(AppState& state, std::uint64_t limit) {
+  auto text = TRY(read_all(state.audit_log_path));
+  if (!is_valid_utf8(text)) return fail(ErrorKind::Io, "stream did not contain valid UTF-8");
+  std::vector<std::string> lines;
+  for_each_line(text, [&](std::uint64_t, std::string_view line) {
+    if (!is_blank(line)) lines.emplace_back(line);
+  });
+  if (limit < lines.size())
+    lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(limit));
+  return lines;
+}
+
+Result<AuditVerificationReport> verify_audit_chain(AppState& state) {
+  auto text = TRY(read_all(state.audit_log_path));
+  AuditVerificationReport report;
+  std::string expected_prev(kAuditAnchor);
+  for_each_line(text, [&](std::uint64_t number, std::string_view line) {
+    if (is_blank(line)) return;
+    auto entry = decode_entry(line);
+    if (!entry) {
+      report.issues.push_back(
+          {number, "parse_error", "Invalid JSON audit entry: " + entry.error()});
+      return;
+    }
+    if (!report.first_ts) report.first_ts = entry->ts;
+    report.last_ts = entry->ts;
+    if (!report.head_hash) report.head_hash = entry->entry_hash;
+    if (entry->prev_hash != expected_prev)
+      report.issues.push_back(
+          {number, "prev_hash_mismatch",
+           "Expected prevHash=" + expected_prev + " but found " + entry->prev_hash});
+    auto computed = hash_text(
+        audit_entry_input(entry->ts, entry->event, entry->payload_hash, entry->prev_hash));
+    if (computed != entry->entry_hash)
+      report.issues.push_back(
+          {number, "entry_hash_mismatch",
+           "Expected entryHash=" + computed + " but found " + entry->entry_hash});
+    expected_prev = entry->entry_hash;
+    report.tail_hash = entry->entry_hash;
+    ++report.total_entries;
+  });
+  report.valid = report.issues.empty();
+  return report;
 }
 
 }  // namespace vesk

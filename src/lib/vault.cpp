@@ -1,27 +1,388 @@
 #include "lib/vault.h"
 
-namespace vesk {
+#include <fcntl.h>
+#include <sodium.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-Result<Blob> encrypt_bytes(const Key32&, std::span<const unsigned char>) {
-  return fail("encrypt_bytes is not available yet");
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include "lib/audit.h"
+
+namespace vesk {
+namespace {
+
+// sodium_init is idempotent and thread-safe; calling it before each primitive keeps the
+// library usable without a start-up step of its own.
+void ensure_sodium() {
+  if (sodium_init() < 0) std::abort();  // no usable random source: nothing can be sealed
 }
-Result<Blob> decrypt_bytes(const Key32&, std::span<const unsigned char>) {
-  return fail("decrypt_bytes is not available yet");
+
+Error decryption_failed() {
+  return Error{ErrorKind::General, "Decryption failed"};
 }
-Result<Key32> get_master_key(AppState&) {
-  return fail("get_master_key is not available yet");
+
+Result<Blob> seal(const unsigned char* key, std::span<const unsigned char> plaintext) {
+  ensure_sodium();
+  Blob out(kNonceBytes + plaintext.size() + kTagBytes);
+  randombytes_buf(out.data(), kNonceBytes);
+  unsigned long long written = 0;
+  if (crypto_aead_xchacha20poly1305_ietf_encrypt(out.data() + kNonceBytes, &written,
+                                                 plaintext.data(), plaintext.size(), nullptr, 0,
+                                                 nullptr, out.data(), key) != 0)
+    return fail("Encryption failed");
+  out.resize(kNonceBytes + written);
+  return out;
 }
-Result<Blob> wrap_with_master(AppState&, std::span<const unsigned char>) {
-  return fail("wrap_with_master is not available yet");
+
+Result<Blob> open_sealed(const unsigned char* key, std::span<const unsigned char> nonce,
+                         std::span<const unsigned char> ciphertext) {
+  ensure_sodium();
+  if (nonce.size() != kNonceBytes || ciphertext.size() < kTagBytes)
+    return std::unexpected(decryption_failed());
+  Blob out(ciphertext.size() - kTagBytes);
+  unsigned long long written = 0;
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt(out.data(), &written, nullptr, ciphertext.data(),
+                                                 ciphertext.size(), nullptr, 0, nonce.data(),
+                                                 key) != 0)
+    return std::unexpected(decryption_failed());
+  out.resize(written);
+  return out;
 }
-Result<Blob> unwrap_with_master(AppState&, std::span<const unsigned char>) {
-  return fail("unwrap_with_master is not available yet");
+
+// The text of a key as the store or master.key holds it; nullopt for anything that is not
+// exactly 32 bytes of padded standard base64.
+std::optional<Key32> key_from_text(std::string_view text) {
+  auto bytes = from_base64(trim(text));
+  if (!bytes || bytes->size() != 32) return std::nullopt;
+  Key32 key{};
+  std::copy(bytes->begin(), bytes->end(), key.begin());
+  return key;
 }
-std::string hash_text(std::string_view) {
+
+bool file_exists(const std::filesystem::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+Result<std::string> read_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(io_error(errno));
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return std::unexpected(io_error(err));
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+// Writes beside the target and renames over it, so a failed write never leaves half a key
+// file behind; the file is private from the moment it exists.
+Result<void> write_private_file(const std::filesystem::path& path,
+                                std::span<const unsigned char> bytes) {
+  auto tmp = path;
+  tmp += ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(io_error(errno));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return std::unexpected(io_error(err));
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return std::unexpected(io_error(err));
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    return std::unexpected(io_error(err));
+  }
   return {};
 }
-std::string hash_pin(std::string_view, std::string_view) {
+
+int hex_value(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The offending character as the error names it, in single quotes.
+std::string quoted_char(unsigned char c) {
+  std::string inner;
+  switch (c) {
+    case '\'':
+      inner = "\\'";
+      break;
+    case '\\':
+      inner = "\\\\";
+      break;
+    case '\t':
+      inner = "\\t";
+      break;
+    case '\r':
+      inner = "\\r";
+      break;
+    case '\n':
+      inner = "\\n";
+      break;
+    case '\0':
+      inner = "\\0";
+      break;
+    default:
+      if (c < 0x20 || (c >= 0x7f && c < 0xa0)) {
+        std::ostringstream s;
+        s << "\\u{" << std::hex << static_cast<int>(c) << "}";
+        inner = s.str();
+      } else if (c < 0x80) {
+        inner = std::string(1, static_cast<char>(c));
+      } else {
+        // A byte outside ASCII is named as the Latin-1 character of that value.
+        inner = {static_cast<char>(0xc0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3f))};
+      }
+  }
+  return "'" + inner + "'";
+}
+
+// 64 hexadecimal characters into 32 bytes, or the text of the first bad character.
+std::expected<Blob, std::string> decode_hex(std::string_view text) {
+  Blob out;
+  out.reserve(text.size() / 2);
+  for (std::size_t i = 0; i < text.size(); i += 2) {
+    int hi = hex_value(static_cast<unsigned char>(text[i]));
+    if (hi < 0)
+      return std::unexpected("Invalid character " + quoted_char(text[i]) + " at position " +
+                             std::to_string(i));
+    int lo = i + 1 < text.size() ? hex_value(static_cast<unsigned char>(text[i + 1])) : -1;
+    if (lo < 0)
+      return std::unexpected("Invalid character " + quoted_char(text[i + 1]) + " at position " +
+                             std::to_string(i + 1));
+    out.push_back(static_cast<unsigned char>(hi * 16 + lo));
+  }
+  return out;
+}
+
+bool is_wallet_hex(std::string_view text) {
+  return text.size() == 64 && decode_hex(text).has_value();
+}
+
+std::filesystem::path wallet_file(const AppState& state) {
+  return state.data_dir / "wallet.key.enc";
+}
+
+}  // namespace
+
+Blob random_bytes(std::size_t n) {
+  ensure_sodium();
+  Blob out(n);
+  randombytes_buf(out.data(), n);
+  return out;
+}
+
+Result<Key32> key_from_bytes(std::span<const unsigned char> bytes) {
+  if (bytes.size() != 32) return fail("Invalid key length");
+  Key32 key{};
+  std::copy(bytes.begin(), bytes.end(), key.begin());
+  return key;
+}
+
+Result<Blob> encrypt_bytes(const Key32& key, std::span<const unsigned char> plaintext) {
+  return seal(key.data(), plaintext);
+}
+
+Result<Blob> encrypt_bytes(std::span<const unsigned char> key,
+                           std::span<const unsigned char> plaintext) {
+  auto k = TRY(key_from_bytes(key));
+  return seal(k.data(), plaintext);
+}
+
+Result<Blob> decrypt_bytes(const Key32& key, std::span<const unsigned char> sealed) {
+  if (sealed.size() < kNonceBytes) return std::unexpected(decryption_failed());
+  return open_sealed(key.data(), sealed.first(kNonceBytes), sealed.subspan(kNonceBytes));
+}
+
+Result<Blob> decrypt_bytes(std::span<const unsigned char> key, std::span<const unsigned char> nonce,
+                           std::span<const unsigned char> ciphertext) {
+  auto k = TRY(key_from_bytes(key));
+  return open_sealed(k.data(), nonce, ciphertext);
+}
+
+Result<Key32> get_master_key(AppState& state) {
+  auto& store = state.credentials;
+  auto entry = TRY(store.entry(state.keychain_service, kMasterKeyAccount));
+  auto stored = store.read(entry);
+  if (stored && *stored) {
+    if (auto key = key_from_text(**stored)) return *key;
+  }
+  auto key_file = state.data_dir / "master.key";
+  if (file_exists(key_file)) {
+    if (auto text = read_file(key_file)) {
+      if (auto key = key_from_text(*text)) {
+        (void)store.write(entry, trim(*text));
+        return *key;
+      }
+    }
+  }
+  // A store that could not be read may still hold the key that every sealed chat key, the
+  // device identity and the wallet file were made with; a new key here would lock them
+  // away for good. Only an entry the store reports absent (or holding no usable key) is
+  // replaced.
+  if (!stored) return std::unexpected(stored.error());
+  auto fresh = random_bytes(32);
+  if (auto w = store.write(entry, to_base64(fresh)); !w)
+    return fail("Failed to persist master key: " + err_to_string(w.error()));
+  Key32 key{};
+  std::copy(fresh.begin(), fresh.end(), key.begin());
+  return key;
+}
+
+Result<Blob> wrap_with_master(AppState& state, std::span<const unsigned char> plaintext) {
+  auto key = TRY(get_master_key(state));
+  return encrypt_bytes(key, plaintext);
+}
+
+Result<Blob> unwrap_with_master(AppState& state, std::span<const unsigned char> sealed) {
+  if (sealed.size() < kNonceBytes) return fail("Wrapped blob too short");
+  auto key = TRY(get_master_key(state));
+  return decrypt_bytes(key, sealed);
+}
+
+std::string hash_text(std::string_view text) {
+  ensure_sodium();
+  unsigned char digest[crypto_hash_sha256_BYTES];
+  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  return to_hex(digest);
+}
+
+std::string hash_pin(std::string_view salt, std::string_view pin) {
+  std::string input;
+  input.reserve(salt.size() + 1 + pin.size());
+  input.append(salt).append(":").append(pin);
+  return hash_text(input);
+}
+
+std::string to_base64(std::span<const unsigned char> bytes) {
+  ensure_sodium();
+  std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
+  out.resize(out.size() - 1);  // the terminating NUL
+  return out;
+}
+
+std::optional<Blob> from_base64(std::string_view text) {
+  ensure_sodium();
+  Blob out(text.size() / 4 * 3 + 3);
+  std::size_t len = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &len, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.data() + text.size())
+    return std::nullopt;
+  out.resize(len);
+  return out;
+}
+
+std::string to_hex(std::span<const unsigned char> bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) {
+    out.push_back(digits[b >> 4]);
+    out.push_back(digits[b & 0x0f]);
+  }
+  return out;
+}
+
+Result<void> store_wallet_key(AppState& state, std::string_view private_key_hex) {
+  auto text = trim(private_key_hex);
+  if (text.size() != 64) return fail("Private key must be exactly 64 hex characters (32 bytes)");
+  auto bytes = decode_hex(text);
+  if (!bytes) return fail("Invalid hex: " + bytes.error());
+  auto sealed = TRY(wrap_with_master(state, *bytes));
+  sodium_memzero(bytes->data(), bytes->size());
+  TRY_VOID(write_private_file(wallet_file(state), sealed));
+  auto& store = state.credentials;
+  auto entry = TRY(store.entry(state.keychain_service, kWalletKeyAccount));
+  if (!store.write(entry, text)) {
+    // The file now holds the new key; an entry left holding a previous wallet's key would be
+    // what load_wallet_key answers first.
+    (void)store.remove(entry);
+  }
   return {};
+}
+
+Result<std::optional<std::string>> load_wallet_key(AppState& state) {
+  auto& store = state.credentials;
+  auto entry = TRY(store.entry(state.keychain_service, kWalletKeyAccount));
+  if (auto stored = store.read(entry); stored && *stored) {
+    auto text = trim(**stored);
+    if (is_wallet_hex(text)) return std::optional<std::string>{std::string(text)};
+  }
+  auto path = wallet_file(state);
+  if (!file_exists(path)) return std::optional<std::string>{};
+  auto raw = TRY(read_file(path));
+  auto sealed = std::span(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
+  auto plain = TRY(unwrap_with_master(state, sealed));
+  auto hex = to_hex(plain);
+  sodium_memzero(plain.data(), plain.size());
+  return std::optional<std::string>{hex};
+}
+
+Result<void> delete_wallet_key(AppState& state) {
+  auto& store = state.credentials;
+  auto entry = TRY(store.entry(state.keychain_service, kWalletKeyAccount));
+  (void)store.remove(entry);
+  auto path = wallet_file(state);
+  if (file_exists(path) && ::unlink(path.c_str()) != 0) return std::unexpected(io_error(errno));
+  return {};
+}
+
+Result<bool> verify_pin(AppState& state, std::string_view pin) {
+  auto db = TRY(open_db(state.db_path));
+  auto salt = TRY(get_setting(db, "pin_salt"));
+  auto stored = TRY(get_setting(db, "pin_hash"));
+  if (!salt || !stored) return false;
+  auto digest = hash_pin(*salt, pin);
+  if (digest.size() != stored->size() ||
+      sodium_memcmp(digest.data(), stored->data(), digest.size()) != 0)
+    return false;
+  {
+    auto flag = state.locked.lock();
+    if (!flag) return fail("Lock state unavailable");
+    **flag = false;
+  }
+  TRY_VOID(append_audit(state, "unlock", nlohmann::json{{"ok", true}}));
+  return true;
+}
+
+Result<void> lock_app(AppState& state) {
+  {
+    auto flag = state.locked.lock();
+    if (!flag) return fail("Lock state unavailable");
+    **flag = true;
+  }
+  return append_audit(state, "lock", nlohmann::json{{"locked", true}});
 }
 
 }  // namespace vesk

@@ -1,14 +1,18 @@
 // Runs start-up without a window, then each request line of standard input through the
 // real router, in order, in one process (so the lock state carries over):
 //   {"cmd": "verify_pin", "args": {"pin": "1234"}}
-// and prints one line per request, events first:
+// The credential store is the real Secret Service unless VESK_INVOKE_CREDENTIALS names a
+// file, which then holds a fake store (run_invoke gives every test its own).
+// Prints one line per request, events first:
 //   {"event": "vesk://agent-stream", "payload": {...}}
 //   {"ok": true, "value": ...}   or   {"ok": false, "error": "..."}
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "../support/fake_credentials.h"
 #include "lib/router.h"
 #include "lib/startup.h"
 
@@ -20,6 +24,8 @@ int main() {
                  vesk::err_to_string(state.error()).c_str());
     return 101;
   }
+  if (const char* fake = std::getenv("VESK_INVOKE_CREDENTIALS"); fake && *fake)
+    (*state)->credentials = vesk::testing::file_store(fake);
   vesk::EventSink events = [](std::string_view event, const std::string& payload) {
     Json line = Json::object();
     line["event"] = std::string(event);

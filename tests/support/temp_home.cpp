@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "lib/db.h"
+#include "support/fake_credentials.h"
 
 namespace vesk::testing {
 
@@ -34,7 +35,10 @@ std::unique_ptr<AppState> make_state(const TempHome& home) {
   std::filesystem::create_directories(paths.attachments_dir);
   std::ofstream(paths.audit_log_path, std::ios::app).close();
   if (!migrate(paths.db_path)) throw std::runtime_error("migrate failed");
-  return std::make_unique<AppState>(paths, false);
+  auto state = std::make_unique<AppState>(paths, false);
+  // Tests run side by side: each state keeps its keys to itself, never in a real keyring.
+  use_fake_credentials(*state);
+  return state;
 }
 
 std::vector<std::string> ProcessOutput::lines() const {
@@ -100,6 +104,9 @@ ProcessOutput run_invoke(const std::filesystem::path& home,
                          const std::vector<std::string>& requests,
                          std::map<std::string, std::string> env) {
   env.emplace("HOME", home.string());
+  // A credential store of this test's own, kept beside the data directory; a test that
+  // wants the real Secret Service sets VESK_INVOKE_CREDENTIALS to "" and passes the bus.
+  env.emplace("VESK_INVOKE_CREDENTIALS", (home / "credentials.json").string());
   if (const char* path = std::getenv("PATH")) env.emplace("PATH", path);
   std::string input;
   for (const auto& r : requests) input += r + "\n";

@@ -23,7 +23,9 @@ class TempHome {
   std::filesystem::path path_;
 };
 
-// A migrated data directory under `home` and an AppState over it (locked, offline).
+// A migrated data directory under `home` and an AppState over it (locked, offline), with
+// an empty in-memory credential store (use_fake_credentials in fake_credentials.h gives
+// a test a handle on it).
 std::unique_ptr<AppState> make_state(const TempHome& home);
 
 struct ProcessOutput {
@@ -38,7 +40,8 @@ ProcessOutput run_program(const std::vector<std::string>& argv,
                           const std::map<std::string, std::string>& env, const std::string& input);
 
 // Runs build/vesk-invoke with HOME set to `home` (plus extra variables) and one request
-// per line of `requests`.
+// per line of `requests`. Its credential store is a fake kept in home/credentials.json
+// (see fake_credentials.h's file_store) unless `env` sets VESK_INVOKE_CREDENTIALS.
 ProcessOutput run_invoke(const std::filesystem::path& home,
                          const std::vector<std::string>& requests,
                          std::map<std::string, std::string> env = {});

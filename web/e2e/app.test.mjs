@@ -14,7 +14,7 @@ async function withApp(options, body) {
 
 test('loads with the fake shell and shows the public shell on first start', () =>
   withApp({ shell: { app_status: { value: { initialized: false } } } }, async ({ page }) => {
-    await page.locator('[data-not-built="Welcome"]').waitFor();
+    await page.getByTestId('welcome-screen').waitFor();
     assert.equal(await page.locator('.vk-shell--public').count(), 1);
     assert.equal(await page.locator('.vk-rail').count(), 0);
     assert.equal(await page.title(), 'VESK');
@@ -44,7 +44,7 @@ test('loads with the fake shell and shows the public shell on first start', () =
 
 test('the browser reaches nothing but the loopback server', () =>
   withApp({}, async ({ page }) => {
-    await page.locator('[data-not-built]').first().waitFor();
+    await page.getByTestId('welcome-screen').waitFor();
     const outcome = await page.evaluate(() => fetch('https://example.com/').then(() => 'reached', () => 'blocked'));
     assert.equal(outcome, 'blocked');
   }));

@@ -3,14 +3,18 @@
 #include <string>
 #include <vector>
 
+#include "lib/audit.h"
 #include "lib/router.h"
 
 namespace vesk {
 
 void add_audit_commands(CommandTable& t) {
   add(t, make_command("get_audit_tail", Gate::Open, {"limit"},
-                      not_built<std::uint64_t>("get_audit_tail")));
-  add(t, make_command("verify_audit_chain", Gate::Open, not_built<>("verify_audit_chain")));
+                      [](CommandContext& ctx, std::uint64_t limit) {
+                        return get_audit_tail(ctx.state, limit);
+                      }));
+  add(t, make_command("verify_audit_chain", Gate::Open,
+                      [](CommandContext& ctx) { return verify_audit_chain(ctx.state); }));
 }
 
 }  // namespace vesk

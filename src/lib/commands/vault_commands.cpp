@@ -4,16 +4,30 @@
 #include <vector>
 
 #include "lib/router.h"
+#include "lib/vault.h"
 
 namespace vesk {
 
 void add_vault_commands(CommandTable& t) {
-  add(t, make_command("lock_app", Gate::Open, not_built<>("lock_app")));
-  add(t, make_command("verify_pin", Gate::Open, {"pin"}, not_built<std::string>("verify_pin")));
+  add(t, make_command("lock_app", Gate::Open, [](CommandContext& ctx) -> Result<bool> {
+        TRY_VOID(lock_app(ctx.state));
+        return true;
+      }));
+  add(t, make_command("verify_pin", Gate::Open, {"pin"},
+                      [](CommandContext& ctx, std::string pin) -> Result<bool> {
+                        return verify_pin(ctx.state, pin);
+                      }));
   add(t, make_command("store_wallet_key", Gate::Open, {"privateKeyHex"},
-                      not_built<std::string>("store_wallet_key")));
-  add(t, make_command("load_wallet_key", Gate::Open, not_built<>("load_wallet_key")));
-  add(t, make_command("delete_wallet_key", Gate::Open, not_built<>("delete_wallet_key")));
+                      [](CommandContext& ctx, std::string private_key_hex) -> Result<bool> {
+                        TRY_VOID(store_wallet_key(ctx.state, private_key_hex));
+                        return true;
+                      }));
+  add(t, make_command("load_wallet_key", Gate::Open,
+                      [](CommandContext& ctx) { return load_wallet_key(ctx.state); }));
+  add(t, make_command("delete_wallet_key", Gate::Open, [](CommandContext& ctx) -> Result<bool> {
+        TRY_VOID(delete_wallet_key(ctx.state));
+        return true;
+      }));
 }
 
 }  // namespace vesk

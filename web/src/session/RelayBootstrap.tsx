@@ -1,5 +1,97 @@
-// Draws nothing; the relay session starts here once it is built.
-export function RelayBootstrap() {
+// Keeps a relay session while the user is signed in: logs in with the stored wallet key,
+// registers this device, opens the socket, syncs periodically and arms the auto-lock.
+import { useEffect, useRef } from 'react';
+import { backendApi } from '../bridge';
+import { authStore, relayStore, useAuthStore, useChatStore, useRelayStore, useSettingsStore } from '../stores';
+import { AUTO_LOCK_NEVER } from '../stores/settingsStore';
+import { connectRelay, disconnectRelay, subscribeAllChats, syncFromRelay } from '../relay/relayConnection';
+import { DEFAULT_RELAY_URL, isUuid, toHttpBase } from '../relay/relayUrl';
+import { DEFAULT_DEVICE_NAME, DEFAULT_SESSION_MS, authenticateWallet, registerDevice } from '../relay/walletLogin';
+
+export const SYNC_INTERVAL_MS = 20_000;
+
+interface AttemptInput {
+  serverUrl: string;
+  token: string | null;
+  deviceAlias: string | null;
+  userName: string | null;
+}
+
+async function runAttempt({ serverUrl, token, deviceAlias, userName }: AttemptInput): Promise<void> {
+  try {
+    const base = toHttpBase(serverUrl);
+    const deviceName = deviceAlias || userName || DEFAULT_DEVICE_NAME;
+    if (token) {
+      const { deviceId } = await registerDevice(base, { token, deviceName });
+      authStore.getState().setDeviceId(deviceId, deviceName);
+      return;
+    }
+    const key = await backendApi.loadWalletKey();
+    if (!key) return; // no stored wallet: the front end stays off the relay
+    const session = await authenticateWallet(base, key);
+    const { deviceId } = await registerDevice(base, { token: session.token, deviceName });
+    // Written together, after both requests, so the socket opens once with a consistent session.
+    const auth = authStore.getState();
+    auth.setWallet(session.walletAddress);
+    auth.setSession(session.token, session.expiresInMs ?? DEFAULT_SESSION_MS);
+    auth.setDeviceId(deviceId, deviceName);
+  } catch (error) {
+    console.warn('[RelayBootstrap] desktop relay session bootstrap failed', error);
+  }
+}
+
+export function RelayBootstrap(): null {
+  const flowState = useAuthStore((s) => s.flowState);
+  const walletAddress = useAuthStore((s) => s.walletAddress);
+  const deviceId = useAuthStore((s) => s.deviceId);
+  const deviceAlias = useAuthStore((s) => s.deviceAlias);
+  const userName = useAuthStore((s) => s.userName);
+  const relayToken = useAuthStore((s) => s.relayToken);
+  const relayServerUrl = useSettingsStore((s) => s.relayServerUrl);
+  const autoLockMinutes = useSettingsStore((s) => s.autoLockMinutes);
+  const relayStatus = useRelayStore((s) => s.status);
+  const chats = useChatStore((s) => s.chats);
+  // One attempt per (server, wallet, mode): a failure is not retried until one of them changes
+  // or the session ends.
+  const lastAttemptKey = useRef<string | null>(null);
+
+  useEffect(() => {
+    if (flowState !== 'authenticated' || !walletAddress) {
+      disconnectRelay();
+      relayStore.getState().disconnect();
+      lastAttemptKey.current = null;
+      return;
+    }
+    const serverUrl = relayServerUrl ?? DEFAULT_RELAY_URL;
+    if (relayToken && deviceId && isUuid(deviceId)) {
+      relayStore.getState().connect(serverUrl, deviceId);
+      connectRelay(serverUrl, relayToken, deviceId);
+      return;
+    }
+    disconnectRelay();
+    relayStore.getState().disconnect();
+    const key = [serverUrl, walletAddress, relayToken ? 'register' : 'login'].join(':');
+    if (key === lastAttemptKey.current) return;
+    lastAttemptKey.current = key;
+    void runAttempt({ serverUrl, token: relayToken, deviceAlias, userName });
+  }, [flowState, walletAddress, deviceId, deviceAlias, userName, relayToken, relayServerUrl]);
+
+  useEffect(() => {
+    if (flowState !== 'authenticated' || relayStatus !== 'connected') return;
+    const timer = setInterval(() => void syncFromRelay(), SYNC_INTERVAL_MS);
+    return () => clearInterval(timer);
+  }, [flowState, relayStatus]);
+
+  useEffect(() => {
+    if (relayStatus === 'connected') subscribeAllChats();
+  }, [chats, relayStatus]);
+
+  useEffect(() => {
+    if (flowState !== 'authenticated' || !(autoLockMinutes > 0 && autoLockMinutes < AUTO_LOCK_NEVER)) return;
+    const timer = setTimeout(() => authStore.getState().lock(), autoLockMinutes * 60_000);
+    return () => clearTimeout(timer);
+  }, [flowState, autoLockMinutes]);
+
   return null;
 }
 

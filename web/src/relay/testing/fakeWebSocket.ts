@@ -10,6 +10,8 @@ export class FakeWebSocket {
   readyState = FakeWebSocket.CONNECTING;
   sent: Array<Record<string, unknown>> = [];
   closeCalls = 0;
+  /** Answer every ping with a pong, as a live relay does. */
+  answerPings = false;
   onopen: ((e: Event) => void) | null = null;
   onmessage: ((e: MessageEvent) => void) | null = null;
   onclose: ((e: CloseEvent) => void) | null = null;
@@ -32,7 +34,9 @@ export class FakeWebSocket {
 
   send(text: string): void {
     if (this.readyState !== FakeWebSocket.OPEN) throw new Error('send on a socket that is not open');
-    this.sent.push(JSON.parse(text) as Record<string, unknown>);
+    const frame = JSON.parse(text) as Record<string, unknown>;
+    this.sent.push(frame);
+    if (this.answerPings && frame.type === 'ping') queueMicrotask(() => this.receive({ type: 'pong' }));
   }
 
   /** Frames of one type that the client sent. */

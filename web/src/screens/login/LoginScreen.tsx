@@ -1,7 +1,170 @@
-import { NotBuilt } from '../../frame/NotBuilt';
+// PIN login: the back end checks the PIN (and unlocks); wrong entries lead to lock-outs.
+import { useEffect, useRef, useState } from 'react';
+import { backendApi } from '../../bridge';
+import { Icon } from '../../components/Icon';
+import { PIN_MAX_ATTEMPTS, authStore, useAuthStore } from '../../stores';
+import { LogoOrb } from '../onboarding/LogoOrb';
+import { PIN_MAX_LENGTH, PinDots, PinKeypad } from '../onboarding/PinKeypad';
+import '../onboarding/onboarding.css';
+
+export const PIN_MIN_LENGTH = 4;
+// The entry is checked once it has 4 digits and no further digit came for this long: the same
+// rule that ends a PIN at registration, so a longer PIN is accepted here too.
+export const PIN_CHECK_DELAY_MS = 80;
+const NUDGE_MS = 400;
+export const BIOMETRIC_PIN = '__biometric__';
+
+/** "30s", or whole minutes rounded up ("5m") from 60 seconds on. */
+export function formatLockout(remainingMs: number): string {
+  const s = Math.ceil(remainingMs / 1000);
+  return s < 60 ? `${s}s` : `${Math.ceil(s / 60)}m`;
+}
+
+function wrongPinMessage(attemptsBefore: number): string {
+  const remaining = PIN_MAX_ATTEMPTS - (attemptsBefore + 1);
+  if (remaining > 0) return `Wrong PIN. ${remaining} attempt${remaining === 1 ? '' : 's'} remaining.`;
+  return 'Too many attempts. Please wait.';
+}
 
 export function LoginScreen() {
-  return <NotBuilt screen="Login" icon="lock" />;
+  const userName = useAuthStore((s) => s.userName);
+  const pinHash = useAuthStore((s) => s.pinHash);
+  const lockoutUntil = useAuthStore((s) => s.lockoutUntil);
+  const biometricEnabled = useAuthStore((s) => s.biometricEnabled);
+  const [entry, setEntry] = useState('');
+  const [error, setError] = useState<string | null>(null);
+  const [remainingMs, setRemainingMs] = useState<number | null>(null);
+  const [nudge, setNudge] = useState(false);
+  const [checking, setChecking] = useState(false);
+  const mounted = useRef(true);
+  useEffect(() => {
+    mounted.current = true;
+    return () => {
+      mounted.current = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    if (lockoutUntil === null || lockoutUntil <= Date.now()) {
+      setRemainingMs(null);
+      return;
+    }
+    const tick = () => {
+      const left = lockoutUntil - Date.now();
+      if (left > 0) {
+        setRemainingMs(left);
+        return;
+      }
+      setRemainingMs(null);
+      setError(null);
+      clearInterval(timer);
+    };
+    const timer = setInterval(tick, 1_000);
+    tick();
+    return () => clearInterval(timer);
+  }, [lockoutUntil]);
+
+  const lockedOut = remainingMs !== null;
+
+  useEffect(() => {
+    if (checking || lockedOut || entry.length < PIN_MIN_LENGTH) return;
+    const t = setTimeout(() => {
+      setChecking(true);
+      void check(entry);
+    }, PIN_CHECK_DELAY_MS);
+    return () => clearTimeout(t);
+  }, [entry, checking, lockedOut]); // `check` reads the stores when it runs
+
+  const enter = () => {
+    const auth = authStore.getState();
+    auth.unlock();
+    auth.setFlowState('authenticated');
+  };
+
+  async function check(pin: string) {
+    let accepted = false;
+    try {
+      accepted = (await backendApi.verifyPin(pin)) === true;
+    } catch (e) {
+      console.warn('[LoginScreen] verify_pin failed', e);
+    }
+    if (!mounted.current) return;
+    if (accepted) {
+      enter();
+    } else {
+      const before = authStore.getState().pinAttempts;
+      authStore.getState().recordFailedAttempt();
+      setError(wrongPinMessage(before));
+      setNudge(true);
+      setTimeout(() => mounted.current && setNudge(false), NUDGE_MS);
+    }
+    setEntry('');
+    setChecking(false);
+  }
+
+  const tryBiometrics = async () => {
+    let accepted = false;
+    try {
+      accepted = (await backendApi.verifyPin(BIOMETRIC_PIN)) === true;
+    } catch (e) {
+      console.warn('[LoginScreen] biometric check failed', e);
+    }
+    if (!mounted.current) return;
+    if (accepted) {
+      enter();
+      setEntry('');
+    } else {
+      setError('Biometric authentication failed.');
+    }
+  };
+
+  const onDigit = (digit: string) => {
+    if (lockedOut) return;
+    setEntry((e) => (e.length >= PIN_MAX_LENGTH ? e : e + digit));
+    setError(null);
+  };
+  const onBack = () => {
+    if (lockedOut) return;
+    setEntry((e) => e.slice(0, -1));
+    setError(null);
+  };
+
+  let line = null;
+  if (lockedOut) {
+    line = <p className="vk-login__line vk-login__line--lockout">Locked out. Try again in {formatLockout(remainingMs)}.</p>;
+  } else {
+    line = (
+      <p className="vk-login__line vk-login__line--error" role="alert">
+        {error}
+      </p>
+    );
+  }
+
+  return (
+    <div className="vk-onboard vk-onboard--login" data-testid="login-screen">
+      <div className="vk-onboard__column">
+        <LogoOrb size={48} radius={14} letterSize={20} />
+        <h1 className="vk-login__title">{userName ? `Welcome back, ${userName}` : 'Enter PIN to unlock'}</h1>
+        <p className="vk-login__lead">Your session is encrypted locally</p>
+        <PinDots count={4} filled={Math.min(entry.length, 4)} bad={nudge} motion={nudge ? 'nudge' : null} />
+        {line}
+        <PinKeypad onDigit={onDigit} onBack={onBack} disabled={lockedOut} dimmed={lockedOut} />
+        <div className="vk-login__extra">
+          {biometricEnabled && (
+            <button type="button" className="vk-btn vk-btn--ghost" onClick={() => void tryBiometrics()}>
+              <Icon name="shield" size={18} />
+              Use Biometrics
+            </button>
+          )}
+          {pinHash === null && (
+            <button type="button" className="vk-btn vk-btn--ghost" onClick={() => authStore.getState().setFlowState('welcome')}>
+              Back
+            </button>
+          )}
+        </div>
+      </div>
+    </div>
+  );
 }
 
 export default LoginScreen;

@@ -1,0 +1,213 @@
+import { act, render } from '@testing-library/react';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { Wallet } from 'ethers';
+import { authStore, chatStore, relayStore, settingsStore } from '../stores';
+import { initialAuthFields } from '../stores/authStore';
+import { disconnectRelay } from '../relay/relayConnection';
+import { startTestRelay, type TestRelay } from '../relay/testing/liveRelay';
+import { createLocalWallet } from '../wallet/localWallet';
+import { installFakeShell } from '../test/fakeShell';
+import { FakeWebSocket } from '../relay/testing/fakeWebSocket';
+import { RelayBootstrap } from './RelayBootstrap';
+
+const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+
+function resetStores(overrides: Partial<ReturnType<typeof initialAuthFields>> = {}) {
+  authStore.setState({ ...initialAuthFields(), ...overrides });
+  relayStore.setState({ status: 'disconnected', syncCursor: null, pendingQueue: [] });
+  chatStore.getState().clearAll();
+}
+
+afterEach(() => {
+  disconnectRelay();
+  vi.useRealTimers();
+});
+
+describe('relay session against the test relay', () => {
+  let relay: TestRelay;
+  beforeAll(async () => {
+    relay = await startTestRelay();
+  });
+  afterAll(() => relay.stop());
+  beforeEach(async () => {
+    await relay.control('reset', {});
+    settingsStore.getState().setRelayServerUrl(`${relay.wsUrl}/`);
+  });
+
+  const requests = async () => (await relay.control('stats')).requests as Record<string, number>;
+
+  it('after a restart logs in once with the stored key and opens the socket with the new session', async () => {
+    const key = createLocalWallet();
+    resetStores({ flowState: 'authenticated', walletAddress: key.address.toLowerCase(), deviceId: 'local', userName: 'Nightjar' });
+    const shell = installFakeShell({ load_wallet_key: { value: key.privateKeyHex } });
+    render(<RelayBootstrap />);
+    await expect.poll(() => relayStore.getState().status, { timeout: 5_000 }).toBe('connected');
+
+    const auth = authStore.getState();
+    expect(auth.walletAddress).toBe(key.address); // checksummed now
+    expect(auth.deviceId).toMatch(UUID_V4);
+    expect(auth.deviceAlias).toBe('Nightjar');
+    expect(auth.sessionExpiry! - Date.now()).toBeGreaterThan(86_300_000);
+    expect(shell.callsOf('load_wallet_key')).toEqual([{}]);
+    const stats = await relay.control('stats');
+    expect(stats.requests).toMatchObject({
+      'POST /api/wallet/challenge': 1,
+      'POST /api/wallet/verify': 1,
+      'POST /api/devices/register': 1,
+      'WS /ws': 1,
+    });
+    expect(stats.devices).toEqual([
+      { deviceId: auth.deviceId, wallet: key.address.toLowerCase(), deviceName: 'Nightjar', platform: 'desktop', kexPublicKey: null },
+    ]);
+    expect(stats.sockets.map((s: { deviceId: string }) => s.deviceId)).toEqual([auth.deviceId]);
+  });
+
+  it('without a stored key makes no request and stays disconnected', async () => {
+    resetStores({ flowState: 'authenticated', walletAddress: '0x52908400098527886e0f7030069857d2e4169ee7' });
+    const shell = installFakeShell({ load_wallet_key: { value: null } });
+    render(<RelayBootstrap />);
+    await expect.poll(() => shell.callsOf('load_wallet_key').length).toBe(1);
+    await new Promise((r) => setTimeout(r, 100));
+    expect(relayStore.getState().status).toBe('disconnected');
+    expect(await requests()).toEqual({ 'GET /__control/stats': 1 });
+  });
+
+  it('a failed verification is tried once per server and wallet; a new relay URL tries again', async () => {
+    const key = createLocalWallet();
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    await relay.control('fail', { route: '/api/wallet/verify', status: 401, body: 'bad signature' });
+    resetStores({ flowState: 'authenticated', walletAddress: key.address, deviceAlias: 'desk' });
+    installFakeShell({ load_wallet_key: { value: key.privateKeyHex } });
+    render(<RelayBootstrap />);
+    await expect.poll(() => warn.mock.calls.length).toBe(1);
+    expect(warn.mock.calls[0][0]).toBe('[RelayBootstrap] desktop relay session bootstrap failed');
+    expect(String(warn.mock.calls[0][1])).toContain('Wallet verify failed: bad signature');
+
+    act(() => authStore.getState().setProfile('Renamed')); // the effect runs again: same key, no attempt
+    await new Promise((r) => setTimeout(r, 100));
+    expect((await requests())['POST /api/wallet/verify']).toBe(1);
+    expect(authStore.getState().relayToken).toBeNull();
+
+    await relay.control('unfail', {});
+    act(() => settingsStore.getState().setRelayServerUrl(relay.wsUrl));
+    await expect.poll(() => relayStore.getState().status, { timeout: 5_000 }).toBe('connected');
+    expect((await requests())['POST /api/wallet/verify']).toBe(2);
+  });
+
+  it('a lock ends the session; unlocking logs in and registers again', async () => {
+    const key = createLocalWallet();
+    resetStores({ flowState: 'authenticated', walletAddress: key.address });
+    installFakeShell({ load_wallet_key: { value: key.privateKeyHex } });
+    render(<RelayBootstrap />);
+    await expect.poll(() => relayStore.getState().status, { timeout: 5_000 }).toBe('connected');
+    const firstDevice = authStore.getState().deviceId;
+
+    act(() => authStore.getState().lock());
+    expect(relayStore.getState().status).toBe('disconnected');
+    act(() => authStore.getState().setFlowState('authenticated'));
+    await expect.poll(() => authStore.getState().deviceId !== firstDevice, { timeout: 5_000 }).toBe(true);
+    await expect.poll(() => relayStore.getState().status, { timeout: 5_000 }).toBe('connected');
+    expect((await requests())['POST /api/devices/register']).toBe(2);
+    expect((await relay.control('stats')).devices.map((d: { deviceName: string }) => d.deviceName)).toEqual([
+      'vesk-desktop',
+      'vesk-desktop',
+    ]);
+  });
+
+  it('a held token with an alias for device id registers the device only', async () => {
+    const key = createLocalWallet();
+    installFakeShell({ load_wallet_key: { value: key.privateKeyHex } });
+    // A session whose token was issued but whose device was never registered.
+    const w = new Wallet(`0x${key.privateKeyHex}`);
+    const post = (path: string, body: unknown) =>
+      fetch(relay.httpUrl + path, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json());
+    const { message } = await post('/api/wallet/challenge', { walletAddress: w.address });
+    const { token } = await post('/api/wallet/verify', { walletAddress: w.address, message, signature: await w.signMessage(message) });
+    resetStores({ flowState: 'authenticated', walletAddress: w.address, relayToken: token, deviceId: 'local' });
+    render(<RelayBootstrap />);
+    await expect.poll(() => relayStore.getState().status, { timeout: 5_000 }).toBe('connected');
+    expect(authStore.getState().relayToken).toBe(token);
+    expect((await requests())['POST /api/wallet/challenge']).toBe(1);
+  });
+});
+
+describe('timers', () => {
+  function mockSession(expiresInMs?: number) {
+    const fetchMock = vi.fn(async (url: string) => {
+      const answer = url.endsWith('/challenge')
+        ? { message: 'sign me' }
+        : url.endsWith('/verify')
+          ? { token: 'tok', ...(expiresInMs === undefined ? {} : { expiresInMs }) }
+          : { deviceId: '0f8fad5b-d9cb-469f-a165-70867728950e' };
+      return new Response(JSON.stringify(answer), { status: 200 });
+    });
+    vi.stubGlobal('fetch', fetchMock);
+    return fetchMock;
+  }
+
+  it('a verification without a lifetime gives a session of one day', async () => {
+    vi.stubGlobal('WebSocket', class { close() {} });
+    mockSession();
+    const key = createLocalWallet();
+    resetStores({ flowState: 'authenticated', walletAddress: key.address });
+    installFakeShell({ load_wallet_key: { value: key.privateKeyHex } });
+    const before = Date.now();
+    render(<RelayBootstrap />);
+    await expect.poll(() => authStore.getState().relayToken).toBe('tok');
+    const expiry = authStore.getState().sessionExpiry!;
+    expect(expiry - before).toBeGreaterThanOrEqual(86_400_000);
+    expect(expiry - Date.now()).toBeLessThanOrEqual(86_400_000);
+    vi.unstubAllGlobals();
+  });
+
+  it('syncs every 20 s while connected and subscribes chats as they appear', async () => {
+    vi.useFakeTimers();
+    vi.stubGlobal('WebSocket', FakeWebSocket);
+    FakeWebSocket.reset();
+    const syncs: string[] = [];
+    vi.stubGlobal('fetch', vi.fn(async (url: string) => (syncs.push(url), new Response('{"cursor":1}'))));
+    resetStores({
+      flowState: 'authenticated',
+      walletAddress: '0x52908400098527886e0f7030069857d2e4169ee7',
+      relayToken: 'tok',
+      deviceId: '0f8fad5b-d9cb-469f-a165-70867728950e',
+    });
+    settingsStore.getState().setRelayServerUrl('wss://relay.test');
+    render(<RelayBootstrap />);
+    const ws = FakeWebSocket.latest();
+    ws.answerPings = true;
+    act(() => ws.open());
+    expect(syncs).toHaveLength(1); // the sync on open
+    await act(async () => vi.advanceTimersByTimeAsync(40_000));
+    expect(syncs).toHaveLength(3);
+    act(() => chatStore.getState().upsertChat({ id: 'chat-new', name: 'New', chatType: 'direct', pinned: false }));
+    expect(ws.sentOf('subscribe')).toContainEqual({ type: 'subscribe', chatId: 'chat-new' });
+    act(() => ws.finishClose());
+    await act(async () => vi.advanceTimersByTimeAsync(19_000)); // reconnect pending, no sync timer
+    expect(syncs).toHaveLength(3);
+    vi.unstubAllGlobals();
+  });
+
+  it.each([
+    [15, 900_000],
+    [1, 60_000],
+    [0, null],
+    [-5, null],
+    [999, null],
+    [1_200, null],
+  ])('auto-lock of %i minutes locks after %s ms, whatever the user does', (minutes, lockAt) => {
+    vi.useFakeTimers();
+    resetStores({ flowState: 'authenticated' });
+    settingsStore.getState().setAutoLockMinutes(minutes);
+    render(<RelayBootstrap />);
+    if (lockAt === null) {
+      act(() => vi.advanceTimersByTime(24 * 3_600_000));
+      expect(authStore.getState().flowState).toBe('authenticated');
+      return;
+    }
+    act(() => vi.advanceTimersByTime(lockAt - 1));
+    expect(authStore.getState().locked).toBe(false);
+    act(() => vi.advanceTimersByTime(1));
+    expect(authStore.getState()).toMatchObject({ locked: true, flowState: 'login', relayToken: null });
+  });
+});
