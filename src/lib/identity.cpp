@@ -1,0 +1,140 @@
+#include "lib/identity.h"
+
+#include <glib.h>
+#include <sodium.h>
+
+#include <memory>
+
+#include "lib/agents/registry.h"
+#include "lib/audit.h"
+#include "lib/clock.h"
+#include "lib/db.h"
+#include "lib/ids.h"
+#include "lib/trim.h"
+#include "lib/vault.h"
+
+namespace vesk {
+namespace {
+
+// Full Unicode lower-case mapping (a character may become several).
+std::string lowercase(std::string_view text) {
+  std::unique_ptr<gchar, decltype(&g_free)> low(
+      g_utf8_strdown(text.data(), static_cast<gssize>(text.size())), &g_free);
+  return low ? std::string(low.get()) : std::string(text);
+}
+
+struct User {
+  std::string id;
+  std::string username;
+};
+
+Result<User> find_or_create_user(Db& db, std::string_view username) {
+  auto stmt = TRY(db.prepare("SELECT id, username FROM users LIMIT 1"));
+  if (TRY(stmt.step())) return User{stmt.column_text(0), stmt.column_text(1)};
+  std::string display(trim(username));
+  User user{new_uuid(), display};
+  TRY_VOID(
+      db.run("INSERT INTO users (id, username, display_name, created_at) VALUES (?1, ?2, ?3, "
+             "?4)",
+             user.id, lowercase(display), display, now_ts()));
+  return user;
+}
+
+// The device row and its identity, made once: the key pair is sealed under the master key
+// and the clear secret is wiped before this returns.
+Result<std::string> find_or_create_device(AppState& state, Db& db, const std::string& user_id,
+                                          std::string_view device_name) {
+  if (auto existing = TRY(get_setting(db, "device_id"))) return *existing;
+  if (sodium_init() < 0) return fail("Encryption failed");
+  unsigned char public_key[crypto_sign_PUBLICKEYBYTES];
+  unsigned char key_pair[crypto_sign_SECRETKEYBYTES];  // secret key, then public key
+  crypto_sign_keypair(public_key, key_pair);
+  auto sealed = wrap_with_master(state, std::span(key_pair, sizeof key_pair));
+  sodium_memzero(key_pair, sizeof key_pair);
+  if (!sealed) return std::unexpected(sealed.error());
+  auto sealed_text = to_base64(*sealed);
+  auto public_text = to_base64(public_key);
+  auto device_id = new_uuid();
+  auto created = now_ts();
+  auto seen = now_ts();
+  TRY_VOID(
+      db.run("INSERT INTO devices (id, user_id, device_name, platform, identity_pub_key, "
+             "created_at, last_seen, revoked) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 0)",
+             device_id, user_id, device_name, "desktop", public_text, created, seen));
+  TRY_VOID(upsert_setting(db, "device_id", device_id));
+  TRY_VOID(upsert_setting(db, "identity_secret_wrapped", sealed_text));
+  TRY_VOID(upsert_setting(db, "identity_public", public_text));
+  return device_id;
+}
+
+// A chat table that cannot be counted is treated as empty.
+Result<void> ensure_default_chat(AppState& state, Db& db) {
+  if (auto stmt = db.prepare("SELECT COUNT(*) FROM chats")) {
+    if (auto row = stmt->step(); row && *row && stmt->column_int(0) > 0) return {};
+  }
+  auto session_key = random_bytes(32);
+  auto sealed = wrap_with_master(state, session_key);
+  sodium_memzero(session_key.data(), session_key.size());
+  if (!sealed) return std::unexpected(sealed.error());
+  auto created = now_ts();
+  auto updated = now_ts();
+  return db.run(
+      "INSERT INTO chats (id, name, chat_type, pinned, created_at, updated_at, "
+      "session_key_wrapped) VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6)",
+      new_uuid(), "General", "group", created, updated, *sealed);
+}
+
+}  // namespace
+
+Result<BootstrapResult> bootstrap_app(AppState& state, std::string_view username,
+                                      std::string_view pin, std::string_view device_name) {
+  TRY_VOID(migrate(state.db_path));
+  auto db = TRY(open_db(state.db_path));
+  auto user = TRY(find_or_create_user(db, username));
+
+  auto salt = new_uuid();
+  TRY_VOID(upsert_setting(db, "pin_salt", salt));
+  TRY_VOID(upsert_setting(db, "pin_hash", hash_pin(salt, pin)));
+
+  auto device_id = TRY(find_or_create_device(state, db, user.id, device_name));
+  TRY_VOID(ensure_default_agents(db));
+  TRY_VOID(ensure_default_chat(state, db));
+  {
+    auto flag = state.locked.lock();
+    if (!flag) return fail("Lock state unavailable");
+    **flag = false;
+  }
+  TRY_VOID(append_audit(state, "bootstrap_app",
+                        nlohmann::json{{"username", user.username}, {"deviceId", device_id}}));
+  return BootstrapResult{user.id, user.username, device_id};
+}
+
+Result<AppStatus> app_status(AppState& state) {
+  TRY_VOID(migrate(state.db_path));
+  auto db = TRY(open_db(state.db_path));
+  (void)get_master_key(state);
+
+  AppStatus status;
+  if (auto stmt = db.prepare("SELECT COUNT(*) FROM users")) {
+    if (auto row = stmt->step(); row && *row) status.initialized = stmt->column_int(0) > 0;
+  }
+  auto user = TRY(db.prepare("SELECT username, id FROM users LIMIT 1"));
+  if (TRY(user.step())) {
+    status.username = user.column_text(0);
+    status.user_id = user.column_text(1);
+  }
+  status.device_id = TRY(get_setting(db, "device_id"));
+  {
+    auto flag = state.locked.lock();
+    if (!flag) return fail("Lock state unavailable");
+    status.locked = **flag;
+  }
+  {
+    auto flag = state.online_mode.lock();
+    if (!flag) return fail("Online state unavailable");
+    status.online_mode = **flag;
+  }
+  return status;
+}
+
+}  // namespace vesk
