@@ -48,6 +48,19 @@ std::string_view trim_end(std::string_view text) {
   return text;
 }
 
+bool has_space_or_control(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < text.size()) {
+      auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9F) return true;
+    }
+    if (white_at_start(text.substr(i))) return true;
+  }
+  return false;
+}
+
 std::string_view trim(std::string_view text) {
   return trim_end(trim_start(text));
 }

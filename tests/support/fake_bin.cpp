@@ -20,11 +20,12 @@ void FakeBin::add(const std::string& name, const std::string& body) {
 }
 
 void FakeBin::add_recording(const std::string& name, const std::string& body) {
-  auto calls = (home_.path() / "calls").string();
-  add(name, "n=0\nwhile [ -e '" + calls + "/" + name + ".'$n ]; do n=$((n+1)); done\n" +
-                "for a in \"$@\"; do printf '%s\\036' \"$a\"; done > '" + calls + "/" + name +
-                ".'$n.tmp\nmv '" + calls + "/" + name + ".'$n.tmp '" + calls + "/" + name +
-                ".'$n\n" + body);
+  auto prefix = (home_.path() / "calls" / name).string() + ".";
+  // Each call claims its number with mkdir, which is atomic, so calls that run at the same
+  // time (programs started without waiting) never share one.
+  add(name, "n=0\nwhile ! mkdir '" + prefix + "'$n.claim 2>/dev/null; do n=$((n+1)); done\n" +
+                "for a in \"$@\"; do printf '%s\\036' \"$a\"; done > '" + prefix +
+                "'$n.tmp\nmv '" + prefix + "'$n.tmp '" + prefix + "'$n\n" + body);
 }
 
 std::vector<std::vector<std::string>> FakeBin::calls(const std::string& name) const {

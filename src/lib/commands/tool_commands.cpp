@@ -3,8 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "clipboard_monitor/clipboard_monitor.h"
+#include "docker_control/docker_control.h"
+#include "lib/links.h"
 #include "lib/router.h"
+#include "media_control/media_control.h"
 #include "system_monitor/system_monitor.h"
+#include "vpn_check/vpn_check.h"
 
 namespace vesk {
 
@@ -21,20 +26,29 @@ void add_tool_commands(CommandTable& t) {
       make_command("system_battery", Gate::Open, [](CommandContext&) { return system_battery(); }));
   add(t, make_command("system_kill_process", Gate::Open, {"pid"},
                       [](CommandContext&, std::uint32_t pid) { return system_kill_process(pid); }));
-  add(t, make_command("system_vpn_status", Gate::Open, not_built<>("system_vpn_status")));
-  add(t, make_command("docker_list_containers", Gate::Open, not_built<>("docker_list_containers")));
+  add(t, make_command("system_vpn_status", Gate::Open,
+                      [](CommandContext&) { return system_vpn_status(); }));
+  add(t, make_command("docker_list_containers", Gate::Open,
+                      [](CommandContext&) { return docker_list_containers(); }));
   add(t, make_command("docker_control", Gate::Open, {"containerId", "action"},
-                      not_built<std::string, std::string>("docker_control")));
+                      [](CommandContext&, std::string id, std::string action) {
+                        return docker_control(id, action);
+                      }));
   add(t, make_command("docker_logs", Gate::Open, {"containerId"},
-                      not_built<std::string>("docker_logs")));
-  add(t, make_command("media_now_playing", Gate::Open, not_built<>("media_now_playing")));
+                      [](CommandContext&, std::string id) { return docker_logs(id); }));
+  add(t, make_command("media_now_playing", Gate::Open,
+                      [](CommandContext&) { return media_now_playing(); }));
   add(t, make_command("media_control", Gate::Open, {"action"},
-                      not_built<std::string>("media_control")));
+                      [](CommandContext&, std::string action) { return media_control(action); }));
   add(t, make_command("capture_screenshot", Gate::Open, {"mode", "dataDir"},
-                      not_built<std::string, std::string>("capture_screenshot")));
-  add(t, make_command("list_screenshots", Gate::Open, {"dataDir"},
-                      not_built<std::string>("list_screenshots")));
-  add(t, make_command("clipboard_read", Gate::Open, not_built<>("clipboard_read")));
+                      [](CommandContext&, std::string mode, std::string data_dir) {
+                        return capture_screenshot(mode, data_dir);
+                      }));
+  add(t, make_command(
+             "list_screenshots", Gate::Open, {"dataDir"},
+             [](CommandContext&, std::string data_dir) { return list_screenshots(data_dir); }));
+  add(t,
+      make_command("clipboard_read", Gate::Open, [](CommandContext&) { return clipboard_read(); }));
   add(t, make_command("fetch_rss", Gate::Open, {"urls"},
                       not_built<std::vector<std::string>>("fetch_rss")));
   add(t, make_command(
@@ -45,7 +59,7 @@ void add_tool_commands(CommandTable& t) {
                       not_built<std::string, std::optional<std::string>, std::optional<std::string>,
                                 std::optional<std::vector<std::string>>>("launch_session")));
   add(t, make_command("open_external_url", Gate::Open, {"url"},
-                      not_built<std::string>("open_external_url")));
+                      [](CommandContext&, std::string url) { return open_external_url(url); }));
 }
 
 }  // namespace vesk
