@@ -8,6 +8,7 @@
 #include "lib/links.h"
 #include "lib/router.h"
 #include "media_control/media_control.h"
+#include "rss_fetch/rss_fetch.h"
 #include "system_monitor/system_monitor.h"
 #include "vpn_check/vpn_check.h"
 
@@ -49,8 +50,9 @@ void add_tool_commands(CommandTable& t) {
              [](CommandContext&, std::string data_dir) { return list_screenshots(data_dir); }));
   add(t,
       make_command("clipboard_read", Gate::Open, [](CommandContext&) { return clipboard_read(); }));
-  add(t, make_command("fetch_rss", Gate::Open, {"urls"},
-                      not_built<std::vector<std::string>>("fetch_rss")));
+  add(t,
+      make_command("fetch_rss", Gate::Open, {"urls"},
+                   [](CommandContext&, std::vector<std::string> urls) { return fetch_rss(urls); }));
   add(t, make_command(
              "scan_project", Gate::Open, {"projectId", "path", "devPort", "taskFile", "stateFile"},
              not_built<std::string, std::string, std::optional<std::uint16_t>,
