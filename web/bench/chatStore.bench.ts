@@ -1,6 +1,6 @@
 // The cost of one addMessage, its persisted write included, with 50 chats of 200 messages
-// each. Run after `npm ci`: npx vitest bench --run  (goal: median under 5 ms;
-// vitest reports the mean and p75, the median lies between them).
+// each. Run after `npm ci`: npx vitest bench --run  (goal: a median under 5 ms;
+// vitest prints the minimum, mean and percentiles of the calls).
 import { bench, describe } from 'vitest';
 import { chatStore } from '../src/stores';
 import type { MessageRecord } from '../src/stores';
