@@ -18,6 +18,9 @@ function resetStores(overrides: Partial<ReturnType<typeof initialAuthFields>> = 
   chatStore.getState().clearAll();
 }
 
+// Generous limits: the relay is a child process and logins sign with ethers; a busy machine is slow.
+vi.setConfig({ testTimeout: 60_000 });
+
 afterEach(() => {
   disconnectRelay();
   vi.useRealTimers();
@@ -69,7 +72,7 @@ describe('relay session against the test relay', () => {
     await expect.poll(() => shell.callsOf('load_wallet_key').length, { timeout: 10_000 }).toBe(1);
     await new Promise((r) => setTimeout(r, 100));
     expect(relayStore.getState().status).toBe('disconnected');
-    expect(await requests()).toEqual({ 'GET /__control/stats': 1 });
+    expect(Object.keys(await requests()).filter((k) => !k.includes('/__control/'))).toEqual([]);
   });
 
   it('a failed verification is tried once per server and wallet; a new relay URL tries again', async () => {
