@@ -5,6 +5,7 @@
 
 #include "lib/host_config.h"
 #include "lib/startup.h"
+#include "platform/embedded.h"
 #include "platform/shell.h"
 
 // The app's start-up: kept apart from the rest of start-up because it links the window.
@@ -18,13 +19,17 @@ struct ConfigJob {
 
 void* build_config_thread(void* arg) {
   auto* job = static_cast<ConfigJob*>(arg);
-  job->result = build_host_config();
+  job->result = build_host_config(embedded_bundle());
   return nullptr;
 }
 
 }  // namespace
 
 int run() {
+  return run_app(nullptr);
+}
+
+int run_app(const ShellProbe* probe) {
   auto state = init_app_state();
   if (!state) {
     std::fprintf(stderr, "failed to initialize application state: %s\n",
@@ -51,7 +56,7 @@ int run() {
     return 101;
   }
 
-  auto ran = run_shell(*job.result, **state);
+  auto ran = run_shell(*job.result, **state, probe);
   if (!ran) {
     std::fprintf(stderr, "error while running the application: %s\n",
                  err_to_string(ran.error()).c_str());

@@ -128,9 +128,10 @@ export function authenticatedStorage({ userName = 'Ada', unread = 3, chats } = {
 /**
  * Opens the built app in a fresh Chromium profile. Options: `shell` (the command table; null
  * for a plain browser without the page API), `inDesktop` (default true), `viewport`,
- * `storage` (localStorage entries set before the page loads), `path`.
+ * `storage` (localStorage entries set before the page loads), `path`, `allowOrigins` (further
+ * loopback origins the page may reach, such as a test relay's).
  */
-export async function openApp({ shell = {}, inDesktop = true, viewport = { width: 1280, height: 800 }, storage, path = '' } = {}) {
+export async function openApp({ shell = {}, inDesktop = true, viewport = { width: 1280, height: 800 }, storage, path = '', allowOrigins = [] } = {}) {
   const served = await serveDist();
   const profile = await mkdtemp(join(tmpdir(), 'vesk-e2e-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -139,11 +140,11 @@ export async function openApp({ shell = {}, inDesktop = true, viewport = { width
     args: CHROMIUM_ARGS,
     viewport,
   });
-  const origin = new URL(served.url).origin;
-  // Nothing but the loopback server may be reached.
+  const origins = [new URL(served.url).origin, ...allowOrigins.filter((o) => new URL(o).hostname === '127.0.0.1')];
+  // Nothing but the loopback servers may be reached.
   await context.route('**/*', (route) => {
     const url = route.request().url();
-    if (url.startsWith(origin + '/') || url.startsWith('data:') || url.startsWith('blob:')) return route.continue();
+    if (origins.some((o) => url.startsWith(o + '/')) || url.startsWith('data:') || url.startsWith('blob:')) return route.continue();
     return route.abort('blockedbyclient');
   });
   if (shell) await context.addInitScript(installFakeShell, { table: shell, inDesktop });

@@ -8,6 +8,8 @@
 #include "lib/links.h"
 #include "lib/router.h"
 #include "media_control/media_control.h"
+#include "projects/projects.h"
+#include "rss_fetch/rss_fetch.h"
 #include "system_monitor/system_monitor.h"
 #include "vpn_check/vpn_check.h"
 
@@ -49,15 +51,22 @@ void add_tool_commands(CommandTable& t) {
              [](CommandContext&, std::string data_dir) { return list_screenshots(data_dir); }));
   add(t,
       make_command("clipboard_read", Gate::Open, [](CommandContext&) { return clipboard_read(); }));
-  add(t, make_command("fetch_rss", Gate::Open, {"urls"},
-                      not_built<std::vector<std::string>>("fetch_rss")));
+  add(t,
+      make_command("fetch_rss", Gate::Open, {"urls"},
+                   [](CommandContext&, std::vector<std::string> urls) { return fetch_rss(urls); }));
   add(t, make_command(
              "scan_project", Gate::Open, {"projectId", "path", "devPort", "taskFile", "stateFile"},
-             not_built<std::string, std::string, std::optional<std::uint16_t>,
-                       std::optional<std::string>, std::optional<std::string>>("scan_project")));
+             [](CommandContext&, std::string project_id, std::string path,
+                std::optional<std::uint16_t> dev_port, std::optional<std::string> task_file,
+                std::optional<std::string> state_file) {
+               return scan_project(project_id, path, dev_port, task_file, state_file);
+             }));
   add(t, make_command("launch_session", Gate::Open, {"path", "ide", "devCommand", "agents"},
-                      not_built<std::string, std::optional<std::string>, std::optional<std::string>,
-                                std::optional<std::vector<std::string>>>("launch_session")));
+                      [](CommandContext&, std::string path, std::optional<std::string> ide,
+                         std::optional<std::string> dev_command,
+                         std::optional<std::vector<std::string>> agents) {
+                        return launch_session(path, ide, dev_command, agents);
+                      }));
   add(t, make_command("open_external_url", Gate::Open, {"url"},
                       [](CommandContext&, std::string url) { return open_external_url(url); }));
 }

@@ -1,0 +1,64 @@
+#pragma once
+// A status card of a local project (git, its development port, its task and state files), and
+// the start of a working session on it (the editor and one terminal per command).
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "lib/records.h"
+
+namespace vesk {
+
+struct ProjectScanResult {
+  std::string project_id;
+  std::string branch;
+  bool dirty = false;
+  std::string last_commit_message;
+  std::string last_commit_time;
+  std::optional<std::string> next_action;
+  std::optional<std::string> state_snippet;
+  bool port_alive = false;
+};
+inline constexpr auto fields_of(const ProjectScanResult*) {
+  return std::tuple{field("project_id", &ProjectScanResult::project_id),
+                    field("branch", &ProjectScanResult::branch),
+                    field("dirty", &ProjectScanResult::dirty),
+                    field("last_commit_message", &ProjectScanResult::last_commit_message),
+                    field("last_commit_time", &ProjectScanResult::last_commit_time),
+                    field("next_action", &ProjectScanResult::next_action),
+                    field("state_snippet", &ProjectScanResult::state_snippet),
+                    field("port_alive", &ProjectScanResult::port_alive)};
+}
+
+inline constexpr std::string_view kDefaultTaskFile = "tasks/todo.md";
+inline constexpr std::string_view kDefaultStateFile = "PROJECT_STATE.md";
+inline constexpr std::string_view kDefaultEditor = "Cursor";
+inline constexpr std::size_t kStateSnippetChars = 120;
+
+std::expected<ProjectScanResult, std::string> scan_project(
+    const std::string& project_id, const std::string& path, std::optional<std::uint16_t> dev_port,
+    const std::optional<std::string>& task_file, const std::optional<std::string>& state_file);
+
+std::expected<bool, std::string> launch_session(
+    const std::string& path, const std::optional<std::string>& ide,
+    const std::optional<std::string>& dev_command,
+    const std::optional<std::vector<std::string>>& agents);
+
+// Starts a Terminal window that runs the shell command line.
+std::expected<void, std::string> open_terminal_with_command(const std::string& command_line);
+
+// The pieces, exposed for tests.
+bool probe_port(std::uint16_t port);
+std::optional<std::string> first_open_task(const std::filesystem::path& file);
+std::optional<std::string> first_state_line(const std::filesystem::path& file);
+// "cd '<path>' && <command>", the path quoted for the shell as one word.
+std::string session_command_line(std::string_view path, std::string_view command);
+std::string terminal_script(std::string_view command_line);
+
+}  // namespace vesk

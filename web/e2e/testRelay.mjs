@@ -1,0 +1,79 @@
+// The repository's test relay (tools/test-relay) on 127.0.0.1 for end-to-end runs, and a
+// scripted relay user beside the browsers.
+import { spawn } from 'node:child_process';
+import { once } from 'node:events';
+import { fileURLToPath } from 'node:url';
+import { Wallet } from 'ethers';
+import WebSocket from 'ws';
+
+const SERVER = fileURLToPath(new URL('../../tools/test-relay/server.js', import.meta.url));
+
+export async function startTestRelay() {
+  const child = spawn(process.execPath, [SERVER, '--port', '0', '--control'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const [chunk] = await once(child.stdout, 'data');
+  const { port } = JSON.parse(String(chunk));
+  const httpUrl = `http://127.0.0.1:${port}`;
+  return {
+    httpUrl,
+    wsUrl: `ws://127.0.0.1:${port}`,
+    async control(path, body) {
+      const res = await fetch(`${httpUrl}/__control/${path}`, {
+        method: body === undefined ? 'GET' : 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      return res.json();
+    },
+    async stop() {
+      child.kill('SIGTERM');
+      await once(child, 'exit');
+    },
+  };
+}
+
+/** A relay user outside the browsers: its own wallet and socket; received frames are kept. */
+export async function startPeer(relay, chatId) {
+  const wallet = Wallet.createRandom();
+  const post = (path, body) =>
+    fetch(relay.httpUrl + path, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) }).then((r) =>
+      r.json(),
+    );
+  const { message } = await post('/api/wallet/challenge', { walletAddress: wallet.address });
+  const { token } = await post('/api/wallet/verify', { walletAddress: wallet.address, message, signature: await wallet.signMessage(message) });
+  const { deviceId } = await post('/api/devices/register', { token, deviceName: 'peer', platform: 'desktop' });
+  const ws = new WebSocket(`${relay.wsUrl}/ws?token=${token}&deviceId=${deviceId}`);
+  const frames = [];
+  ws.on('message', (d) => frames.push(JSON.parse(String(d))));
+  await once(ws, 'open');
+  ws.send(JSON.stringify({ type: 'subscribe', chatId }));
+  const address = wallet.address.toLowerCase();
+  return {
+    address,
+    frames,
+    say(messageId, content) {
+      const body = Buffer.from(JSON.stringify({ content })).toString('base64');
+      const envelope = {
+        messageId,
+        senderId: address,
+        chatId,
+        ciphertext: body,
+        nonce: 'vesk-mobile-plaintext-v1',
+        signature: 'vesk-mobile-plaintext-v1',
+        timestamp: Date.now(),
+      };
+      ws.send(JSON.stringify({ type: 'relay', chatId, envelope }));
+    },
+    close: () => ws.close(),
+  };
+}
+
+/** Polls `probe` until it gives a truthy value. */
+export async function eventually(probe, { timeout = 10_000, interval = 100 } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > end) throw new Error('condition not met in time');
+    await new Promise((r) => setTimeout(r, interval));
+  }
+}
