@@ -339,6 +339,10 @@ TEST_F(RunOpenClawTest, BackgroundRunStartsAndRecords) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(Json::parse(*reply)["stdout"],
             "Background task started (agent-local via openclaw) [input truncated]");
+  // The fake must be done before its folder goes away with the test.
+  for (int i = 0; i < 100 && bin.calls("openclaw").size() < 2; ++i)
+    std::this_thread::sleep_for(50ms);
+  std::this_thread::sleep_for(300ms);
 }
 
 TEST_F(RunOpenClawTest, FailuresLeaveNoRow) {
