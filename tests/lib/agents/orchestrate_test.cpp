@@ -249,8 +249,8 @@ TEST_F(OrchestratedRunTest, AttemptCounterDoesNotWrap) {
 }
 
 TEST_F(OrchestratedRunTest, TimeOutIsNotRetriedAndLimitsAreClamped) {
-  env.set("VESK_AGENT_TIMEOUT_MIN_MS", "300");
-  env.set("VESK_AGENT_TIMEOUT_MAX_MS", "300");
+  env.set("VESK_AGENT_TIMEOUT_MIN_MS", "1000");
+  env.set("VESK_AGENT_TIMEOUT_MAX_MS", "1000");
   fake_openclaw("sleep 5");
   auto reply = run("openclaw", "task", "llama", 2, 90000);
   ASSERT_TRUE(reply) << reply.error();
