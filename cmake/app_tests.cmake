@@ -3,3 +3,20 @@
 
 add_executable(vesk-app-probe tests/app/probe_main.cpp)
 target_link_libraries(vesk-app-probe PRIVATE vesk_shell)
+
+file(GLOB VESK_APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/app/*_test.cpp)
+add_executable(vesk_app_tests ${VESK_APP_TEST_SOURCES} ${VESK_TEST_SUPPORT})
+target_include_directories(vesk_app_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+if(NOT TARGET PkgConfig::HTTPLIB)
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+endif()
+target_link_libraries(vesk_app_tests PRIVATE vesk_core GTest::gtest GTest::gtest_main
+  PkgConfig::HTTPLIB)
+target_compile_definitions(vesk_app_tests PRIVATE
+  VESK_APP_PATH="$<TARGET_FILE:vesk>"
+  VESK_APP_PROBE_PATH="$<TARGET_FILE:vesk-app-probe>"
+  VESK_EMBED_DIR="${VESK_EMBED_DIR}"
+  VESK_INVOKE_PATH="$<TARGET_FILE:vesk-invoke>"
+  VESK_TEST_DIR="${CMAKE_SOURCE_DIR}/tests")
+add_dependencies(vesk_app_tests vesk vesk-app-probe)
+gtest_discover_tests(vesk_app_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180 LABELS app)

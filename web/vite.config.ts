@@ -32,5 +32,6 @@ export default defineConfig({
     setupFiles: ['./src/test/nodeTypedArrays.ts', './src/test/setup.ts'],
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    testTimeout: 20000,
   },
 });

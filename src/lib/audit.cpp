@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 
 #include "lib/clock.h"
 #include "lib/utf8.h"
@@ -105,33 +106,41 @@ Result<void> write_all(int fd, std::string_view text) {
   return {};
 }
 
-Result<std::string> read_all(const std::filesystem::path& path) {
+// Calls fn(line number, line) for each line of the log as the log defines lines: up to a
+// line feed, without it and a carriage return before it; a last line without a line feed
+// still counts. Reads in blocks, so memory stays flat however long the log is.
+template <class F>
+Result<void> for_each_line(const std::filesystem::path& path, F&& fn) {
   Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.fd < 0) return std::unexpected(io_error(errno));
-  std::string out;
-  char buf[64 * 1024];
-  for (;;) {
-    ssize_t n = ::read(file.fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::unexpected(io_error(errno));
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  return out;
-}
-
-// Lines as the log defines them: up to a line feed, without it and a carriage return
-// before it; a last line without a line feed still counts.
-template <class F>
-void for_each_line(std::string_view text, F&& fn) {
-  std::size_t start = 0;
+  constexpr std::size_t kBlock = 256 * 1024;
+  std::string buf;
   std::uint64_t number = 0;
-  while (start < text.size()) {
-    auto nl = text.find('\n', start);
-    auto end = nl == std::string_view::npos ? text.size() : nl;
-    fn(++number, without_cr(text.substr(start, end - start)));
-    start = end + 1;
+  std::size_t start = 0;  // where the unfinished line begins in buf
+  for (;;) {
+    if (start > 0) {
+      buf.erase(0, start);
+      start = 0;
+    }
+    auto old = buf.size();
+    buf.resize(old + kBlock);
+    ssize_t n = ::read(file.fd, buf.data() + old, kBlock);
+    if (n < 0) {
+      buf.resize(old);
+      if (errno == EINTR) continue;
+      return std::unexpected(io_error(errno));
+    }
+    buf.resize(old + static_cast<std::size_t>(n));
+    if (n == 0) break;
+    std::string_view view(buf);
+    for (auto nl = view.find('\n', old); nl != std::string_view::npos;
+         nl = view.find('\n', start)) {
+      fn(++number, without_cr(view.substr(start, nl - start)));
+      start = nl + 1;
+    }
   }
+  if (start < buf.size()) fn(++number, without_cr(std::string_view(buf).substr(start)));
+  return {};
 }
 
 struct AuditEntry {
@@ -151,8 +160,73 @@ std::expected<std::string, std::string> string_member(const nlohmann::json& obj,
   return it->get<std::string>();
 }
 
+// The writer's own form (a flat object of plain strings and integers, no escapes, no
+// white space) read without a general JSON parser: the verifier meets little else, and
+// this is most of its time. Anything it does not recognise goes to the full decoder.
+std::optional<AuditEntry> decode_plain_entry(std::string_view line) {
+  if (line.size() < 2 || line.front() != '{' || line.back() != '}') return std::nullopt;
+  AuditEntry entry;
+  unsigned seen = 0;
+  std::size_t i = 1;
+  auto plain_string = [&](std::string_view& out) {
+    if (i >= line.size() || line[i] != '"') return false;
+    auto start = ++i;
+    while (i < line.size() && line[i] != '"') {
+      auto c = static_cast<unsigned char>(line[i]);
+      if (c == '\\' || c < 0x20) return false;
+      ++i;
+    }
+    if (i >= line.size()) return false;
+    out = line.substr(start, i - start);
+    ++i;
+    return true;
+  };
+  while (true) {
+    std::string_view key;
+    if (!plain_string(key) || i >= line.size() || line[i] != ':') return std::nullopt;
+    ++i;
+    unsigned bit = 0;
+    std::string* text = nullptr;
+    if (key == "entryHash") {
+      bit = 1, text = &entry.entry_hash;
+    } else if (key == "event") {
+      bit = 2, text = &entry.event;
+    } else if (key == "payloadHash") {
+      bit = 4, text = &entry.payload_hash;
+    } else if (key == "prevHash") {
+      bit = 8, text = &entry.prev_hash;
+    } else if (key == "ts") {
+      bit = 16;
+    } else {
+      return std::nullopt;
+    }
+    if (seen & bit) return std::nullopt;  // duplicate keys: leave to the full decoder
+    seen |= bit;
+    if (text) {
+      std::string_view value;
+      if (!plain_string(value)) return std::nullopt;
+      text->assign(value);
+    } else {
+      auto start = i;
+      if (i < line.size() && line[i] == '-') ++i;
+      auto digits = i;
+      while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+      if (i == digits || (line[digits] == '0' && i - digits > 1)) return std::nullopt;
+      auto r = std::from_chars(line.data() + start, line.data() + i, entry.ts);
+      if (r.ec != std::errc() || r.ptr != line.data() + i) return std::nullopt;
+    }
+    if (i >= line.size()) return std::nullopt;
+    if (line[i] == '}') break;
+    if (line[i] != ',') return std::nullopt;
+    ++i;
+  }
+  if (i != line.size() - 1 || seen != 31) return std::nullopt;
+  return entry;
+}
+
 std::expected<AuditEntry, std::string> decode_entry(std::string_view line) {
   if (!is_valid_utf8(line)) return std::unexpected(std::string("line is not valid UTF-8"));
+  if (auto plain = decode_plain_entry(line)) return std::move(*plain);
   nlohmann::json value;
   try {
     value = nlohmann::json::parse(line);
@@ -227,22 +301,22 @@ Result<void> append_audit(AppState& state, std::string_view event, const nlohman
 }
 
 Result<std::vector<std::string>> get_audit_tail(AppState& state, std::uint64_t limit) {
-  auto text = TRY(read_all(state.audit_log_path));
-  if (!is_valid_utf8(text)) return fail(ErrorKind::Io, "stream did not contain valid UTF-8");
   std::vector<std::string> lines;
-  for_each_line(text, [&](std::uint64_t, std::string_view line) {
+  bool utf8 = true;
+  TRY_VOID(for_each_line(state.audit_log_path, [&](std::uint64_t, std::string_view line) {
+    utf8 = utf8 && is_valid_utf8(line);
     if (!is_blank(line)) lines.emplace_back(line);
-  });
+  }));
+  if (!utf8) return fail(ErrorKind::Io, "stream did not contain valid UTF-8");
   if (limit < lines.size())
     lines.erase(lines.begin(), lines.end() - static_cast<std::ptrdiff_t>(limit));
   return lines;
 }
 
 Result<AuditVerificationReport> verify_audit_chain(AppState& state) {
-  auto text = TRY(read_all(state.audit_log_path));
   AuditVerificationReport report;
   std::string expected_prev(kAuditAnchor);
-  for_each_line(text, [&](std::uint64_t number, std::string_view line) {
+  TRY_VOID(for_each_line(state.audit_log_path, [&](std::uint64_t number, std::string_view line) {
     if (is_blank(line)) return;
     auto entry = decode_entry(line);
     if (!entry) {
@@ -266,7 +340,7 @@ Result<AuditVerificationReport> verify_audit_chain(AppState& state) {
     expected_prev = entry->entry_hash;
     report.tail_hash = entry->entry_hash;
     ++report.total_entries;
-  });
+  }));
   report.valid = report.issues.empty();
   return report;
 }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "lib/base64.h"
+#include "lib/trim.h"
 #include "lib/unicode_text.h"
 #include "lib/utf8.h"
 
@@ -112,7 +113,7 @@ std::optional<RelayPlaintextPayload> decode_relay_plaintext_payload(
   if (!is_plaintext_form(nonce, signature)) return std::nullopt;
   std::string_view text(reinterpret_cast<const char*>(ciphertext.data()), ciphertext.size());
   if (!is_valid_utf8(text)) return std::nullopt;
-  auto bytes = base64_decode(trim_unicode_space(text));
+  auto bytes = base64_decode(trim(text));
   if (!bytes) return std::nullopt;
   std::string_view json(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   auto value = parse_without_duplicates<RelayPlaintextPayload>(json);

@@ -84,10 +84,13 @@ bool is_valid_event_name(std::string_view name) {
   return true;
 }
 
-std::expected<PageCall, std::string> parse_page_call(std::string_view message,
+std::expected<PageCall, CallRefusal> parse_page_call(std::string_view message,
                                                      std::string_view token) {
   auto refused = [] {
-    return std::unexpected(std::string("Calls are accepted only from the app's own page"));
+    return std::unexpected(CallRefusal{true, "Calls are accepted only from the app's own page"});
+  };
+  auto malformed = [](std::string text) {
+    return std::unexpected(CallRefusal{false, std::move(text)});
   };
   Json j = Json::parse(message, nullptr, false);
   if (j.is_discarded() || !j.is_object()) return refused();
@@ -99,29 +102,26 @@ std::expected<PageCall, std::string> parse_page_call(std::string_view message,
     return refused();
 
   auto kind = j.find("kind");
-  if (kind == j.end() || !kind->is_string()) return std::unexpected(std::string("Malformed call"));
+  if (kind == j.end() || !kind->is_string()) return malformed("Malformed call");
   PageCall call;
   if (*kind == "invoke") {
     auto cmd = j.find("cmd");
-    if (cmd == j.end() || !cmd->is_string())
-      return std::unexpected(std::string("Malformed call: no command name"));
+    if (cmd == j.end() || !cmd->is_string()) return malformed("Malformed call: no command name");
     call.cmd = cmd->get<std::string>();
     auto args = j.find("args");
     call.args = args == j.end() ? Json::object() : *args;
     return call;
   }
-  if (*kind != "listen" && *kind != "unlisten")
-    return std::unexpected(std::string("Malformed call"));
+  if (*kind != "listen" && *kind != "unlisten") return malformed("Malformed call");
   call.kind = *kind == "listen" ? PageCall::Kind::Listen : PageCall::Kind::Unlisten;
   auto event = j.find("event");
   if (event == j.end() || !event->is_string() || !is_valid_event_name(event->get<std::string>()))
-    return std::unexpected(
-        std::string("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`"));
+    return malformed("Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`");
   call.event = event->get<std::string>();
   if (call.kind == PageCall::Kind::Unlisten) {
     auto id = j.find("id");
     if (id == j.end() || !id->is_number_unsigned())
-      return std::unexpected(std::string("Malformed call: no listener id"));
+      return malformed("Malformed call: no listener id");
     call.id = id->get<std::uint64_t>();
   }
   return call;

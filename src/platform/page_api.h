@@ -36,8 +36,13 @@ std::string page_api_script(std::string_view token);
 std::string event_script(std::string_view token, std::string_view event,
                          std::string_view payload_json);
 
-// A message from the page; an error text when it is not a well-formed call carrying `token`.
-std::expected<PageCall, std::string> parse_page_call(std::string_view message,
+struct CallRefusal {
+  bool foreign;  // without the token: not our page's call at all
+  std::string text;
+};
+
+// A message from the page, or why it is refused.
+std::expected<PageCall, CallRefusal> parse_page_call(std::string_view message,
                                                      std::string_view token);
 
 // Letters, digits and "-/:_", as event names are.

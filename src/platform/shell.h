@@ -16,6 +16,8 @@ namespace vesk {
 // resolved and its JSON value (or the error text), and the window closes.
 struct ShellProbe {
   std::string script;
+  // An origin added to frame-src, so that a test can frame a page of another origin.
+  std::string frame_origin;
   std::function<void(bool resolved, const std::string& result)> done;
 };
 

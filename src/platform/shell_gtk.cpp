@@ -72,12 +72,21 @@ constexpr bool kDevServer = true;
 constexpr bool kDevServer = false;
 #endif
 
+std::vector<PolicyDirective> probe_policy(const HostConfig& config, const ShellProbe* probe) {
+  auto policy = config.policy;
+  if (probe && !probe->frame_origin.empty())
+    for (auto& d : policy)
+      if (d.name == "frame-src") d.sources.push_back(probe->frame_origin);
+  return policy;
+}
+
 struct Shell {
   const HostConfig& config;
   AppState& state;
   const ShellProbe* probe;
   std::string token = new_page_token();
-  std::string policy = policy_header(config.policy, config.script_hashes);
+  std::vector<PolicyDirective> directives = probe_policy(config, probe);
+  std::string policy = policy_header(directives, config.script_hashes);
   std::string dev_url = kDevServer ? config.dev_url : std::string();
 
   GRef<WebKitWebsiteDataManager> data_manager;
@@ -187,8 +196,11 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
   auto call = parse_page_call(text, shell.token);
   g_free(text);
   if (!call) {
-    // A caller without the token gets no plain-text reply to learn from.
-    webkit_script_message_reply_return_error_message(reply, call.error().c_str());
+    if (call.error().foreign) {
+      webkit_script_message_reply_return_error_message(reply, call.error().text.c_str());
+    } else {
+      reply_now(reply, context, page_error(call.error().text));
+    }
     return TRUE;
   }
   switch (call->kind) {
@@ -235,6 +247,7 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   std::string mime(answer.mime_type);
   webkit_uri_scheme_response_set_content_type(response, mime.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", mime.c_str());
   soup_message_headers_append(headers, "Content-Security-Policy", shell.policy.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -245,10 +258,22 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 
 // ---- navigation ----
 
-bool may_navigate(const Shell& shell, const char* uri) {
-  if (!uri) return false;
-  std::string_view u = uri;
-  return is_own_page(u, shell.dev_url) || u == "about:blank" || u == "about:srcdoc";
+bool may_show_page(const Shell& shell, std::string_view uri) {
+  return is_own_page(uri, shell.dev_url) || uri == "about:blank" || uri == "about:srcdoc";
+}
+
+// An origin that frame-src names (the relay's call lab): a frame may load it, the window
+// may not. Navigation actions do not tell frames from the window, so the window's case is
+// refused when its response arrives.
+bool may_frame(const Shell& shell, std::string_view uri) {
+  for (const auto& d : shell.directives) {
+    if (d.name != "frame-src") continue;
+    for (const auto& origin : d.sources)
+      if (origin.find("://") != std::string::npos && origin.find('*') == std::string::npos &&
+          (uri == origin || uri.starts_with(origin + "/")))
+        return true;
+  }
+  return false;
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
@@ -260,7 +285,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       // The page never leaves our scheme; outside links go through open_external_url.
-      if (may_navigate(shell, uri)) {
+      if (uri && (may_show_page(shell, uri) || may_frame(shell, uri))) {
         webkit_policy_decision_use(decision);
       } else {
         webkit_policy_decision_ignore(decision);
@@ -270,8 +295,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
       webkit_policy_decision_ignore(decision);
       return TRUE;
-    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
-      return FALSE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+      const char* uri =
+          webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+      if (uri && may_show_page(shell, uri)) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
   }
   return FALSE;
 }
@@ -428,6 +460,15 @@ void build_window(Shell& shell) {
   }
 }
 
+struct SignalWatch {
+  guint id;
+  SignalWatch(int signal, GSourceFunc fn, gpointer data)
+      : id(g_unix_signal_add(signal, fn, data)) {}
+  ~SignalWatch() { g_source_remove(id); }
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+};
+
 }  // namespace
 
 Result<void> run_shell(const HostConfig& config, AppState& state, const ShellProbe* probe) {
@@ -436,6 +477,16 @@ Result<void> run_shell(const HostConfig& config, AppState& state, const ShellPro
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
 
   Shell shell(config, state, probe);
+  // Installed before the window exists: a polite stop from the session or a terminal closes the
+  // window like the user would, so web storage is written out.
+  auto close_window = +[](gpointer data) -> gboolean {
+    auto& s = *static_cast<Shell*>(data);
+    if (s.window) gtk_widget_destroy(s.window);
+    return G_SOURCE_CONTINUE;
+  };
+  SignalWatch term(SIGTERM, close_window, &shell);
+  SignalWatch interrupt(SIGINT, close_window, &shell);
+
   shell.worker = std::make_unique<CommandWorker>(
       [&state](std::string_view name, const Json& args, const EventSink& events) {
         return command_router(state, events, name, args);
@@ -448,19 +499,7 @@ Result<void> run_shell(const HostConfig& config, AppState& state, const ShellPro
       kDevServer ? shell.dev_url : std::string(kPageOrigin) + "/" + config.window.url;
   webkit_web_view_load_uri(shell.view, page.c_str());
 
-  // A polite stop from the session or a terminal closes the window like the user would, so
-  // web storage is written out.
-  auto close_window = +[](gpointer data) -> gboolean {
-    auto& s = *static_cast<Shell*>(data);
-    if (s.window) gtk_widget_destroy(s.window);
-    return G_SOURCE_CONTINUE;
-  };
-  guint term = g_unix_signal_add(SIGTERM, close_window, &shell);
-  guint interrupt = g_unix_signal_add(SIGINT, close_window, &shell);
-
   gtk_main();
-  g_source_remove(term);
-  g_source_remove(interrupt);
 
   // The window is gone; a command still running finishes before the state it uses goes.
   shell.worker.reset();

@@ -2,6 +2,7 @@
 // script (read from standard input) that runs in the page once it has loaded. Prints one
 // line, {"resolved": bool, "result": ...}, and exits 0 when the script resolved, 1 when it
 // rejected, 3 when the page did not answer within the time limit (first argument, seconds).
+// A second argument names an origin that the page may frame (frame-src).
 
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   }).detach();
 
   vesk::ShellProbe probe;
+  if (argc > 2) probe.frame_origin = argv[2];
   probe.script.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   bool resolved = false;
   probe.done = [&](bool ok, const std::string& result) {

@@ -270,6 +270,20 @@ TEST_F(AuditTest, EntryFoundAcrossManyChunks) {
   EXPECT_TRUE(verify_audit_chain(*state)->valid);
 }
 
+TEST_F(AuditTest, ReadersSpanManyBlocks) {
+  // Past the readers' block size, so some lines straddle a block boundary.
+  for (int i = 0; i < 1500; ++i) append("create_chat", {{"chatId", std::to_string(i)}});
+  ASSERT_GT(log().size(), 300'000u);
+  auto report = verify_audit_chain(*state);
+  ASSERT_TRUE(report);
+  EXPECT_TRUE(report->valid);
+  EXPECT_EQ(report->total_entries, 1500u);
+  auto tail = get_audit_tail(*state, 2);
+  ASSERT_TRUE(tail);
+  auto l = lines();
+  EXPECT_EQ(*tail, (std::vector<std::string>{l[1498], l[1499]}));
+}
+
 TEST_F(AuditTest, MissingLineEndIsMendedBeforeTheNextEntry) {
   auto good = chain_lines(*state, 2);
   set_log(good[0] + "\n" + good[1]);  // the last entry lost its line feed

@@ -48,10 +48,12 @@ TEST(PageApiTest, OnlyWellFormedCallsWithTheTokenAreAccepted) {
   for (const auto& c : cases) {
     auto call = parse_page_call(c.message, token);
     if (c.error.empty()) {
-      EXPECT_TRUE(call) << c.name << ": " << (call ? "" : call.error());
+      EXPECT_TRUE(call) << c.name << ": " << (call ? "" : call.error().text);
     } else {
       ASSERT_FALSE(call) << c.name;
-      EXPECT_EQ(call.error(), c.error) << c.name;
+      EXPECT_EQ(call.error().text, c.error) << c.name;
+      // Without the right token the call is foreign; with it, only malformed.
+      EXPECT_EQ(call.error().foreign, c.error == refused) << c.name;
     }
   }
   auto call = parse_page_call(

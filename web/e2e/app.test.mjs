@@ -56,11 +56,17 @@ test('signed in: the rail badge, tabs keeping their place, Ctrl+K and the quick-
     assert.equal(await page.locator('.vk-rail__btn-badge').textContent(), '99+');
     assert.equal(await chats.getAttribute('aria-current'), 'page');
     assert.equal(await page.locator('.vk-topbar__title').textContent(), 'Chats');
+    const fonts = await page.evaluate(async () => {
+      await document.fonts.ready;
+      const loaded = (family) => [...document.fonts].some((f) => f.family.replace(/["']/g, '') === family && f.status === 'loaded');
+      return [loaded('Space Grotesk'), loaded('JetBrains Mono')];
+    });
+    assert.deepEqual(fonts, [true, true]);
 
     await page.getByRole('button', { name: 'Hub', exact: true }).click();
-    await page.locator('[data-not-built="Hub Home"]').waitFor();
+    await page.locator('[data-slot="Hub Home"]').waitFor();
     await page.getByRole('button', { name: 'Profile' }).click();
-    await page.locator('[data-not-built="Profile"]').waitFor();
+    await page.locator('[data-slot="Profile"]').waitFor();
     assert.equal(await page.locator('.vk-topbar__title').textContent(), 'Settings');
 
     const palette = page.getByTestId('command-palette');
@@ -80,14 +86,14 @@ test('signed in: the rail badge, tabs keeping their place, Ctrl+K and the quick-
 
 test('the layout turns narrow at 860 px on the next redraw', () =>
   withApp({ storage: authenticatedStorage(), viewport: { width: 1000, height: 700 } }, async ({ page }) => {
-    await page.locator('[data-layout="wide"] .vesk-desktop-chat-sidebar [data-not-built="Chat List"]').waitFor();
-    await page.locator('.vesk-desktop-chat-stage [data-not-built="Chat Thread"]').waitFor();
+    await page.locator('[data-layout="wide"] .vesk-desktop-chat-sidebar [data-slot="Chat List"]').waitFor();
+    await page.locator('.vesk-desktop-chat-stage [data-slot="Chat Thread"]').waitFor();
     await page.setViewportSize({ width: 850, height: 700 });
     await page.getByRole('button', { name: 'Hub', exact: true }).click();
-    await page.locator('[data-layout="narrow"] [data-not-built="Hub Home"]').waitFor();
+    await page.locator('[data-layout="narrow"] [data-slot="Hub Home"]').waitFor();
     await page.getByRole('button', { name: /^Chats/ }).click();
-    await page.locator('[data-layout="narrow"] [data-not-built="Chat List"]').waitFor();
+    await page.locator('[data-layout="narrow"] [data-slot="Chat List"]').waitFor();
     await page.setViewportSize({ width: 861, height: 700 });
     await page.getByRole('button', { name: 'Settings', exact: true }).click();
-    await page.locator('.vesk-desktop-workspace [data-not-built="Settings"]').waitFor();
+    await page.locator('.vesk-desktop-workspace [data-slot="Settings"]').waitFor();
   }));

@@ -18,7 +18,8 @@ const shots = [
 for (const shot of shots) {
   const app = await openApp({ viewport: shot.viewport, storage: shot.publicShell ? undefined : authenticatedStorage() });
   try {
-    await app.page.locator('[data-not-built]').first().waitFor();
+    await app.page.locator('.vk-shell').waitFor();
+    await app.page.waitForLoadState('networkidle');
     if (shot.click) await app.page.getByRole('button', { name: shot.click, exact: true }).click();
     if (shot.keys) await app.page.keyboard.press(shot.keys);
     await app.page.waitForTimeout(400);

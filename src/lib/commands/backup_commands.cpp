@@ -1,18 +1,19 @@
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
 
+#include "lib/backup.h"
 #include "lib/router.h"
 
 namespace vesk {
 
 void add_backup_commands(CommandTable& t) {
   add(t, make_command("export_encrypted_backup", Gate::Locked,
-                      not_built<>("export_encrypted_backup")));
+                      [](CommandContext& ctx) { return export_encrypted_backup(ctx.state); }));
   add(t, make_command("restore_encrypted_backup", Gate::Locked, {"backupDir"},
-                      not_built<std::string>("restore_encrypted_backup")));
-  add(t, make_command("wipe_local_data", Gate::Open, not_built<>("wipe_local_data")));
+                      [](CommandContext& ctx, std::string backup_dir) {
+                        return restore_encrypted_backup(ctx.state, backup_dir);
+                      }));
+  add(t, make_command("wipe_local_data", Gate::Open,
+                      [](CommandContext& ctx) { return wipe_local_data(ctx.state); }));
 }
 
 }  // namespace vesk

@@ -12,8 +12,32 @@ import { MAX_SCREEN_ERRORS, ScreenErrorBoundary } from './ScreenErrorBoundary';
 import { STORAGE_REFUSED_TEXT, StorageRefusalToaster } from './StorageRefusalToaster';
 import { ToastProvider, useToast } from './toast';
 
-// Screens load lazily; the first load of a module may be slow on a busy machine.
-const LAZY = { timeout: 8000 };
+// The frame is tested with stand-ins for its screens: each draws its export name and its props,
+// and remembers the onNavigate it was given.
+const lastNavigate = vi.hoisted(() => ({ current: null as null | ((id: string, o?: object) => void) }));
+vi.mock('./screens', async () => {
+  const { createElement } = await import('react');
+  const names = [
+    'WelcomeScreen', 'RegisterScreen', 'LoginScreen', 'ChatListScreen', 'ChatThreadScreen', 'ChatInfoScreen',
+    'NewChatScreen', 'SearchScreen', 'HubHomeScreen', 'WidgetManagerScreen', 'AppStoreScreen', 'CallLabScreen',
+    'SettingsScreen', 'ProfileScreen', 'SecurityScreen', 'WalletScreen', 'AgentsScreen', 'DiagnosticsScreen',
+  ];
+  const stub = (name: string) =>
+    function Stub(props: Record<string, unknown>) {
+      const data: Record<string, unknown> = {};
+      for (const [k, v] of Object.entries(props)) {
+        if (typeof v === 'function') lastNavigate.current = v as (id: string, o?: object) => void;
+        else data[k] = v;
+      }
+      return createElement('div', { 'data-stub': name, 'data-props': JSON.stringify(data) }, name);
+    };
+  return {
+    ...Object.fromEntries(names.map((n) => [n, stub(n)])),
+    CommandPalette: () => null,
+    DevSeeder: () => null,
+    RelayBootstrap: () => null,
+  };
+});
 
 beforeEach(() => {
   chatStore.getState().clearAll();
@@ -62,25 +86,18 @@ describe('navigation', () => {
   });
 });
 
-// The onboarding screens are built; the others still show their placeholder.
-const BUILT_SCREENS: Record<string, string> = { Welcome: 'welcome-screen', Register: 'register-screen', Login: 'login-screen' };
-const findScreen = (name: string) =>
-  name in BUILT_SCREENS
-    ? screen.findByTestId(BUILT_SCREENS[name], undefined, LAZY)
-    : screen.findByText(`${name} is not built yet`, undefined, LAZY);
-
 describe('AppShell routing', () => {
   it.each([
-    ['splash', 'Welcome'],
-    ['welcome', 'Welcome'],
-    ['register', 'Register'],
-    ['login', 'Login'],
-    ['authenticated', 'Chat Thread'],
-    ['something-else', 'Chat Thread'],
+    ['splash', 'WelcomeScreen'],
+    ['welcome', 'WelcomeScreen'],
+    ['register', 'RegisterScreen'],
+    ['login', 'LoginScreen'],
+    ['authenticated', 'ChatThreadScreen'],
+    ['something-else', 'ChatThreadScreen'],
   ])('flow state %s shows %s', async (flowState, screenName) => {
     authStore.setState({ flowState });
     const { container } = render(<ToastProvider><AppShell /></ToastProvider>);
-    await findScreen(screenName);
+    await screen.findByText(screenName);
     expect(container.querySelector('.vk-rail') !== null).toBe(flowState === 'authenticated');
   });
 
@@ -89,13 +106,34 @@ describe('AppShell routing', () => {
     render(<ToastProvider><AppShell /></ToastProvider>);
     expect(screen.getByRole('button', { name: 'Profile' })).toHaveTextContent('Z');
     fireEvent.click(screen.getByRole('button', { name: 'Hub' }));
-    await screen.findByText('Hub Home is not built yet', undefined, LAZY);
+    await screen.findByText('HubHomeScreen');
     act(() => authStore.getState().lock());
-    await findScreen('Login');
+    await screen.findByText('LoginScreen');
     act(() => authStore.setState({ flowState: 'authenticated' }));
-    await screen.findByText('Hub Home is not built yet', undefined, LAZY);
+    await screen.findByText('HubHomeScreen');
     act(() => authStore.getState().logout());
-    await findScreen('Welcome');
+    await screen.findByText('WelcomeScreen');
+  });
+
+  it('hands screens their prefills and onNavigate, mapped to the sub-screens', async () => {
+    authStore.setState({ flowState: 'authenticated' });
+    render(<ToastProvider><AppShell /></ToastProvider>);
+    const open = async (name: string) => (await screen.findByText(name)).closest('[data-stub]') as HTMLElement;
+    const props = (el: HTMLElement) => JSON.parse(el.dataset.props ?? '{}');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Profile' }));
+    await open('ProfileScreen');
+    act(() => lastNavigate.current?.('wallet', { sendRecipient: ' 0xabc ' }));
+    expect(props(await open('WalletScreen'))).toEqual({ sendRecipientPrefill: '0xabc', qivNamePrefill: null });
+    act(() => lastNavigate.current?.('nowhere'));
+    await open('SettingsScreen');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Hub' }));
+    await open('HubHomeScreen');
+    act(() => lastNavigate.current?.('store'));
+    await open('AppStoreScreen');
+    act(() => lastNavigate.current?.('hub-home'));
+    await open('HubHomeScreen');
   });
 
   it('shows the unread sum on the Chats button', () => {

@@ -21,11 +21,16 @@ export function LoadingPlaceholder() {
   );
 }
 
-/** A screen in its own error boundary, with a placeholder until its module has loaded. */
+/**
+ * A screen in its own error boundary, with a placeholder until its module has loaded. The
+ * wrapper draws no box of its own; `data-slot` names the slot for diagnostics and tests.
+ */
 export function screenSlot(name: string, screen: ReactNode, fallback: ReactNode = <LoadingPlaceholder />) {
   return (
-    <ScreenErrorBoundary key={name} screenName={name}>
-      <Suspense fallback={fallback}>{screen}</Suspense>
-    </ScreenErrorBoundary>
+    <div key={name} className="vesk-slot" data-slot={name} style={{ display: 'contents' }}>
+      <ScreenErrorBoundary screenName={name}>
+        <Suspense fallback={fallback}>{screen}</Suspense>
+      </ScreenErrorBoundary>
+    </div>
   );
 }

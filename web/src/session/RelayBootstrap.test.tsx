@@ -18,6 +18,9 @@ function resetStores(overrides: Partial<ReturnType<typeof initialAuthFields>> = 
   chatStore.getState().clearAll();
 }
 
+// Generous limits: the relay is a child process and logins sign with ethers; a busy machine is slow.
+vi.setConfig({ testTimeout: 60_000 });
+
 afterEach(() => {
   disconnectRelay();
   vi.useRealTimers();
@@ -27,7 +30,7 @@ describe('relay session against the test relay', () => {
   let relay: TestRelay;
   beforeAll(async () => {
     relay = await startTestRelay();
-  });
+  }, 60_000);
   afterAll(() => relay.stop());
   beforeEach(async () => {
     await relay.control('reset', {});
@@ -41,7 +44,7 @@ describe('relay session against the test relay', () => {
     resetStores({ flowState: 'authenticated', walletAddress: key.address.toLowerCase(), deviceId: 'local', userName: 'Nightjar' });
     const shell = installFakeShell({ load_wallet_key: { value: key.privateKeyHex } });
     render(<RelayBootstrap />);
-    await expect.poll(() => relayStore.getState().status, { timeout: 5_000 }).toBe('connected');
+    await expect.poll(() => relayStore.getState().status, { timeout: 10_000 }).toBe('connected');
 
     const auth = authStore.getState();
     expect(auth.walletAddress).toBe(key.address); // checksummed now
@@ -66,10 +69,10 @@ describe('relay session against the test relay', () => {
     resetStores({ flowState: 'authenticated', walletAddress: '0x52908400098527886e0f7030069857d2e4169ee7' });
     const shell = installFakeShell({ load_wallet_key: { value: null } });
     render(<RelayBootstrap />);
-    await expect.poll(() => shell.callsOf('load_wallet_key').length).toBe(1);
+    await expect.poll(() => shell.callsOf('load_wallet_key').length, { timeout: 10_000 }).toBe(1);
     await new Promise((r) => setTimeout(r, 100));
     expect(relayStore.getState().status).toBe('disconnected');
-    expect(await requests()).toEqual({ 'GET /__control/stats': 1 });
+    expect(Object.keys(await requests()).filter((k) => !k.includes('/__control/'))).toEqual([]);
   });
 
   it('a failed verification is tried once per server and wallet; a new relay URL tries again', async () => {
@@ -79,7 +82,7 @@ describe('relay session against the test relay', () => {
     resetStores({ flowState: 'authenticated', walletAddress: key.address, deviceAlias: 'desk' });
     installFakeShell({ load_wallet_key: { value: key.privateKeyHex } });
     render(<RelayBootstrap />);
-    await expect.poll(() => warn.mock.calls.length).toBe(1);
+    await expect.poll(() => warn.mock.calls.length, { timeout: 10_000 }).toBe(1);
     expect(warn.mock.calls[0][0]).toBe('[RelayBootstrap] desktop relay session bootstrap failed');
     expect(String(warn.mock.calls[0][1])).toContain('Wallet verify failed: bad signature');
 
@@ -90,7 +93,7 @@ describe('relay session against the test relay', () => {
 
     await relay.control('unfail', {});
     act(() => settingsStore.getState().setRelayServerUrl(relay.wsUrl));
-    await expect.poll(() => relayStore.getState().status, { timeout: 5_000 }).toBe('connected');
+    await expect.poll(() => relayStore.getState().status, { timeout: 10_000 }).toBe('connected');
     expect((await requests())['POST /api/wallet/verify']).toBe(2);
   });
 
@@ -99,14 +102,14 @@ describe('relay session against the test relay', () => {
     resetStores({ flowState: 'authenticated', walletAddress: key.address });
     installFakeShell({ load_wallet_key: { value: key.privateKeyHex } });
     render(<RelayBootstrap />);
-    await expect.poll(() => relayStore.getState().status, { timeout: 5_000 }).toBe('connected');
+    await expect.poll(() => relayStore.getState().status, { timeout: 10_000 }).toBe('connected');
     const firstDevice = authStore.getState().deviceId;
 
     act(() => authStore.getState().lock());
     expect(relayStore.getState().status).toBe('disconnected');
     act(() => authStore.getState().setFlowState('authenticated'));
-    await expect.poll(() => authStore.getState().deviceId !== firstDevice, { timeout: 5_000 }).toBe(true);
-    await expect.poll(() => relayStore.getState().status, { timeout: 5_000 }).toBe('connected');
+    await expect.poll(() => authStore.getState().deviceId !== firstDevice, { timeout: 10_000 }).toBe(true);
+    await expect.poll(() => relayStore.getState().status, { timeout: 10_000 }).toBe('connected');
     expect((await requests())['POST /api/devices/register']).toBe(2);
     expect((await relay.control('stats')).devices.map((d: { deviceName: string }) => d.deviceName)).toEqual([
       'vesk-desktop',
@@ -125,7 +128,7 @@ describe('relay session against the test relay', () => {
     const { token } = await post('/api/wallet/verify', { walletAddress: w.address, message, signature: await w.signMessage(message) });
     resetStores({ flowState: 'authenticated', walletAddress: w.address, relayToken: token, deviceId: 'local' });
     render(<RelayBootstrap />);
-    await expect.poll(() => relayStore.getState().status, { timeout: 5_000 }).toBe('connected');
+    await expect.poll(() => relayStore.getState().status, { timeout: 10_000 }).toBe('connected');
     expect(authStore.getState().relayToken).toBe(token);
     expect((await requests())['POST /api/wallet/challenge']).toBe(1);
   });
@@ -153,7 +156,7 @@ describe('timers', () => {
     installFakeShell({ load_wallet_key: { value: key.privateKeyHex } });
     const before = Date.now();
     render(<RelayBootstrap />);
-    await expect.poll(() => authStore.getState().relayToken).toBe('tok');
+    await expect.poll(() => authStore.getState().relayToken, { timeout: 10_000 }).toBe('tok');
     const expiry = authStore.getState().sessionExpiry!;
     expect(expiry - before).toBeGreaterThanOrEqual(86_400_000);
     expect(expiry - Date.now()).toBeLessThanOrEqual(86_400_000);

@@ -314,11 +314,11 @@ export function RegisterScreen() {
             Your wallet is your identity on Vesk. It’s used for secure messaging and on-chain actions.
           </p>
         </Group>
-        <Group index={1}>
+        {error && (
           <p className="vk-error" role="alert">
             {error}
           </p>
-        </Group>
+        )}
         <WalletStep
           wallet={wallet}
           qr={qr}

@@ -1,0 +1,94 @@
+#include "lib/messages.h"
+
+#include <sodium.h>
+
+#include <array>
+
+#include "lib/audit.h"
+#include "lib/chats.h"
+#include "lib/db.h"
+#include "lib/envelope.h"
+#include "lib/utf8.h"
+#include "lib/vault.h"
+
+namespace vesk {
+namespace {
+
+constexpr std::array<std::string_view, 6> kStatuses = {"local",     "pending", "sent",
+                                                       "delivered", "read",    "received"};
+
+// The row's columns as the schema types them; anything else fails the whole list.
+bool row_types_hold(const Statement& row) {
+  auto is = [&](int col, int type) { return row.column_type(col) == type; };
+  return is(0, SQLITE_TEXT) && is(1, SQLITE_TEXT) && is(2, SQLITE_TEXT) && is(4, SQLITE_INTEGER) &&
+         is(7, SQLITE_TEXT) && (is(8, SQLITE_TEXT) || is(8, SQLITE_NULL));
+}
+
+std::string readable_text(const Blob& key, const Blob& ciphertext, const Blob& nonce,
+                          const Blob& signature) {
+  // A nonce of another length, or a stored key of the wrong size, opens nothing.
+  if (auto plain = decrypt_bytes(key, nonce, ciphertext)) {
+    std::string text(plain->begin(), plain->end());
+    if (is_valid_utf8(text)) return text;
+  }
+  if (auto body = decode_relay_plaintext_payload(ciphertext, nonce, signature))
+    return std::move(body->content);
+  return kUnableToDecrypt;
+}
+
+}  // namespace
+
+Result<std::vector<DecryptedMessage>> list_messages(AppState& state, const std::string& chat_id) {
+  auto db = TRY(open_db(state.db_path));
+  Blob key = TRY(get_chat_session_key(state, db, chat_id));
+
+  auto stmt = TRY(db.prepare(
+      "SELECT message_id, sender_id, chat_id, ciphertext, timestamp, nonce, signature, status, "
+      "reply_to FROM messages WHERE chat_id = ?1 ORDER BY timestamp ASC"));
+  TRY_VOID(stmt.bind(1, chat_id));
+  std::vector<DecryptedMessage> out;
+  while (TRY(stmt.step())) {
+    if (!row_types_hold(stmt))
+      return fail(ErrorKind::Database, "Invalid column type in messages row");
+    DecryptedMessage m;
+    m.message_id = stmt.column_text(0);
+    m.sender_id = stmt.column_text(1);
+    m.chat_id = stmt.column_text(2);
+    m.timestamp = stmt.column_int(4);
+    m.status = stmt.column_text(7);
+    m.reply_to = stmt.column_opt_text(8);
+    m.plaintext = readable_text(key, stmt.column_blob(3), stmt.column_blob(5), stmt.column_blob(6));
+    out.push_back(std::move(m));
+  }
+  sodium_memzero(key.data(), key.size());
+  return out;
+}
+
+Result<bool> set_message_status(AppState& state, const std::string& message_id,
+                                const std::string& status) {
+  if (std::ranges::find(kStatuses, status) == kStatuses.end())
+    return fail("Unsupported message status: " + status);
+  auto db = TRY(open_db(state.db_path));
+  TRY_VOID(db.run("UPDATE messages SET status = ?1 WHERE message_id = ?2", status, message_id));
+  TRY_VOID(
+      append_audit(state, "set_message_status", {{"messageId", message_id}, {"status", status}}));
+  return true;
+}
+
+Result<bool> delete_message(AppState& state, const std::string& message_id) {
+  auto db = TRY(open_db(state.db_path));
+  bool deleted = false;
+  {
+    auto tx = TRY(Transaction::begin(db));
+    TRY_VOID(db.run("DELETE FROM attachments WHERE message_id = ?1", message_id));
+    TRY_VOID(db.run("DELETE FROM outbound_queue WHERE message_id = ?1", message_id));
+    TRY_VOID(db.run("DELETE FROM messages WHERE message_id = ?1", message_id));
+    deleted = db.changes() > 0;
+    TRY_VOID(tx.commit());
+  }
+  TRY_VOID(
+      append_audit(state, "delete_message", {{"deleted", deleted}, {"messageId", message_id}}));
+  return deleted;
+}
+
+}  // namespace vesk

@@ -1,0 +1,120 @@
+#include "lib/queue.h"
+
+#include "lib/audit.h"
+#include "lib/base64.h"
+#include "lib/chats.h"
+#include "lib/clock.h"
+#include "lib/db.h"
+#include "lib/ids.h"
+#include "lib/vault.h"
+
+namespace vesk {
+namespace {
+
+const char* stored_type_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER:
+      return "Integer";
+    case SQLITE_FLOAT:
+      return "Real";
+    case SQLITE_BLOB:
+      return "Blob";
+    case SQLITE_NULL:
+      return "Null";
+    default:
+      return "Text";
+  }
+}
+
+// A queued payload that is no envelope is reported as the column that would not read.
+Result<MessageEnvelope> read_payload(const Statement& row) {
+  int type = row.column_type(3);
+  if (type == SQLITE_TEXT) {
+    if (auto envelope = decode_envelope_text(row.column_text(3))) return std::move(*envelope);
+  }
+  return fail(ErrorKind::Database, std::string("Invalid column type ") + stored_type_name(type) +
+                                       " at index: 3, name: payload");
+}
+
+}  // namespace
+
+Result<SendMessageResult> send_message(AppState& state, const std::string& chat_id,
+                                       const std::string& sender_id, const std::string& plaintext,
+                                       const std::optional<std::string>& reply_to) {
+  auto db = TRY(open_db(state.db_path));
+  std::int64_t t = now_ts();
+  std::string message_id = new_uuid();
+  std::string queue_id = new_uuid();
+  Blob key = TRY(get_chat_session_key(state, db, chat_id));
+  Blob sealed = TRY(encrypt_bytes(key, text_bytes(plaintext)));
+  if (sealed.size() < kNonceBytes) return fail("Encryption failed");
+  Blob nonce(sealed.begin(), sealed.begin() + kNonceBytes);
+  Blob ciphertext(sealed.begin() + kNonceBytes, sealed.end());
+  Blob marker(kPlaintextMarker.begin(), kPlaintextMarker.end());
+  TRY_VOID(
+      db.run("INSERT INTO messages (message_id, sender_id, chat_id, ciphertext, timestamp, nonce, "
+             "signature, status, reply_to) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'pending', ?8)",
+             message_id, sender_id, chat_id, ciphertext, t, nonce, marker, reply_to));
+
+  // The queued copy is in the plaintext form: the receiving side holds no chat key of
+  // ours, so an envelope sealed under it could not be read there.
+  std::string body = relay_plaintext_body_text({plaintext, reply_to});
+  MessageEnvelope envelope{message_id,
+                           sender_id,
+                           chat_id,
+                           base64_encode(body),
+                           t,
+                           std::string(kPlaintextMarker),
+                           std::string(kPlaintextMarker)};
+  TRY_VOID(
+      db.run("INSERT INTO outbound_queue (id, message_id, chat_id, payload, status, attempts, "
+             "created_at) VALUES (?1, ?2, ?3, ?4, 'pending', 0, ?5)",
+             queue_id, message_id, chat_id, envelope_text(envelope), t));
+  TRY_VOID(db.run("UPDATE chats SET updated_at = ?1 WHERE id = ?2", t, chat_id));
+  TRY_VOID(append_audit(state, "send_message",
+                        {{"chatId", chat_id}, {"messageId", message_id}, {"senderId", sender_id}}));
+  return SendMessageResult{message_id, queue_id, t};
+}
+
+Result<std::vector<QueueItem>> list_pending_queue(AppState& state) {
+  auto db = TRY(open_db(state.db_path));
+  auto stmt = TRY(db.prepare(
+      "SELECT id, message_id, chat_id, payload, status, attempts, created_at FROM outbound_queue "
+      "WHERE status = 'pending' ORDER BY created_at ASC"));
+  std::vector<QueueItem> items;
+  while (TRY(stmt.step())) {
+    QueueItem item;
+    item.payload = TRY(read_payload(stmt));
+    bool typed = stmt.column_type(0) == SQLITE_TEXT && stmt.column_type(1) == SQLITE_TEXT &&
+                 stmt.column_type(2) == SQLITE_TEXT && stmt.column_type(4) == SQLITE_TEXT &&
+                 stmt.column_type(5) == SQLITE_INTEGER && stmt.column_type(6) == SQLITE_INTEGER;
+    if (!typed) return fail(ErrorKind::Database, "Invalid column type in outbound_queue row");
+    item.id = stmt.column_text(0);
+    item.message_id = stmt.column_text(1);
+    item.chat_id = stmt.column_text(2);
+    item.status = stmt.column_text(4);
+    item.attempts = stmt.column_int(5);
+    item.created_at = stmt.column_int(6);
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+Result<bool> mark_queue_sent(AppState& state, const std::string& queue_id) {
+  auto db = TRY(open_db(state.db_path));
+  std::optional<std::string> message_id;
+  {
+    auto stmt = TRY(db.prepare("SELECT message_id FROM outbound_queue WHERE id = ?1"));
+    TRY_VOID(stmt.bind(1, queue_id));
+    if (TRY(stmt.step())) message_id = stmt.column_text(0);
+  }
+  std::int64_t t = now_ts();
+  TRY_VOID(
+      db.run("UPDATE outbound_queue SET status = 'sent', sent_at = ?1 WHERE id = ?2", t, queue_id));
+  if (message_id)
+    TRY_VOID(db.run("UPDATE messages SET status = 'sent' WHERE message_id = ?1", *message_id));
+  TRY_VOID(append_audit(state, "mark_queue_sent", {{"queueId", queue_id}}));
+  return true;
+}
+
+}  // namespace vesk

@@ -1,0 +1,348 @@
+// The whole app under a virtual display: the real executable, and the test driver that runs
+// the app's own start-up and shell with a script in the embedded page.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "lib/json.h"
+#include "platform/asset_table.h"
+#include "support/loopback_server.h"
+#include "support/temp_home.h"
+
+namespace vesk {
+namespace {
+
+using namespace std::chrono_literals;
+using vesk::testing::LoopbackServer;
+using vesk::testing::ProcessOutput;
+using vesk::testing::run_program;
+using vesk::testing::TempHome;
+
+// Key order of the page's objects is not part of what is checked.
+bool same(const Json& a, const Json& b) {
+  return nlohmann::json::parse(a.dump()) == nlohmann::json::parse(b.dump());
+}
+
+// What a windowed process of ours needs from the test's session, and nothing else.
+std::map<std::string, std::string> app_env(const TempHome& home) {
+  std::map<std::string, std::string> env{
+      {"HOME", home.path().string()}, {"PATH", "/usr/bin:/bin"}, {"NO_AT_BRIDGE", "1"}};
+  for (const char* name : {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"})
+    if (const char* v = std::getenv(name)) env[name] = v;
+  return env;
+}
+
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs a display (scripts/test.sh gives one)";
+  }
+
+  // Runs `script` in the page of the test driver; returns the driver's one line.
+  Json probe(const TempHome& home, const std::string& script, const std::string& frame = "") {
+    std::vector<std::string> argv{VESK_APP_PROBE_PATH, "60"};
+    if (!frame.empty()) argv.push_back(frame);
+    last_ = run_program(argv, app_env(home), script);
+    auto lines = last_.lines();
+    EXPECT_FALSE(lines.empty()) << "exit " << last_.exit_code << ": " << last_.err;
+    if (lines.empty()) return Json::object();
+    Json line = Json::parse(lines.back(), nullptr, false);
+    EXPECT_TRUE(line.is_object() && line.value("resolved", false)) << lines.back() << "\n"
+                                                                   << last_.err;
+    return line.is_object() ? line.value("result", Json()) : Json();
+  }
+
+  ProcessOutput last_;
+};
+
+TEST_F(AppTest, RealExecutableOpensItsCentredWindowAndClosesOnRequest) {
+  TempHome home;
+  auto env = app_env(home);
+  std::vector<std::string> env_text;
+  for (const auto& [k, v] : env) env_text.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string exe = VESK_APP_PATH;
+  char* argv[] = {exe.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+
+  // The window of our process, by its title, as the X server sees it.
+  std::smatch found;
+  std::string tree;
+  std::regex window_line(
+      R"re((0x[0-9a-f]+) "VESK": \("vesk" "Vesk"\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+))re");
+  for (int i = 0; i < 100; ++i) {
+    tree = run_program({"/usr/bin/xwininfo", "-root", "-tree"}, env, "").out;
+    bool any = false;
+    for (std::sregex_iterator it(tree.begin(), tree.end(), window_line), end; it != end; ++it) {
+      if ((*it)[2] == "1180") {
+        found = *it;
+        any = true;
+      }
+    }
+    if (any) break;
+    std::this_thread::sleep_for(200ms);
+  }
+  ASSERT_FALSE(found.empty()) << tree;
+  EXPECT_EQ(found[3], "780");
+  std::string info;
+  for (int i = 0; i < 100; ++i) {
+    info = run_program({"/usr/bin/xwininfo", "-id", found[1]}, env, "").out;
+    if (info.find("IsViewable") != std::string::npos) break;
+    std::this_thread::sleep_for(100ms);
+  }
+  auto number = [&](const std::string& text, const char* label) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(std::string(label) + R"(:\s+(-?\d+))"))) return -1;
+    return std::stoi(m[1]);
+  };
+  auto screen = run_program({"/usr/bin/xwininfo", "-root"}, env, "").out;
+  EXPECT_EQ(number(info, "Absolute upper-left X"), (number(screen, "Width") - 1180) / 2) << info;
+  EXPECT_EQ(number(info, "Absolute upper-left Y"), (number(screen, "Height") - 780) / 2) << info;
+  auto hints =
+      run_program({"/usr/bin/xprop", "-id", found[1], "WM_NORMAL_HINTS", "_NET_WM_ICON"}, env, "")
+          .out;
+  EXPECT_NE(hints.find("minimum size: 840 by 560"), std::string::npos) << hints;
+  EXPECT_NE(hints.find("Icon (32 x 32)"), std::string::npos) << hints.substr(0, 400);
+
+  // Web storage has a private folder of its own, outside the data directory.
+  auto web = home.path() / ".local/share/vesk/webview";
+  struct stat st;
+  ASSERT_EQ(::stat(web.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  int status = -1;
+  for (int i = 0; i < 100 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(100ms);
+  if (!WIFEXITED(status)) {
+    ::kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the app did not close on SIGTERM";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(AppTest, RealExecutableWithoutHomeExitsWith101) {
+  TempHome home;
+  auto env = app_env(home);
+  env.erase("HOME");
+  auto out = run_program({VESK_APP_PATH}, env, "");
+  EXPECT_EQ(out.exit_code, 101);
+  EXPECT_NE(
+      out.err.find("failed to initialize application state: Unable to resolve home directory"),
+      std::string::npos)
+      << out.err;
+}
+
+TEST_F(AppTest, PageCallsCommandsThroughThePageApi) {
+  TempHome home;
+  auto r = probe(home, R"JS(
+    const shell = window.__VESK_SHELL__;
+    const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ err: e, type: typeof e }));
+    const out = {
+      inDesktop: shell.inDesktop,
+      frozen: Object.isFrozen(shell),
+      secure: window.isSecureContext,
+      subtle: typeof crypto.subtle.digest,
+      uuid: typeof crypto.randomUUID,
+      title: document.title,
+      href: location.href,
+    };
+    // The front end has rendered into its root.
+    for (let i = 0; i < 50 && !document.getElementById('root').childElementCount; i++)
+      await new Promise((r) => setTimeout(r, 100));
+    out.rendered = document.getElementById('root').childElementCount > 0;
+    out.status = await settle(shell.invoke('app_status'));
+    out.locked = await settle(shell.invoke('list_chats', {}));
+    out.badArgs = await settle(shell.invoke('list_messages', {}));
+    out.rawArgs = await settle(shell.invoke('set_online_mode', 'true'));
+    out.unknown = [];
+    for (const name of ['nope', 'App_status', 'app_status ', 'appStatus', ''])
+      out.unknown.push(await settle(shell.invoke(name)));
+    out.shellCmd = await settle(shell.invoke('plugin:window|set_title', { title: 'x' }));
+    out.shellGranted = await settle(shell.invoke('plugin:notification|notify', {}));
+    const unlisten = await shell.listen('vesk://agent-stream', () => {});
+    out.unlisten = await settle(unlisten());
+    out.badEvent = await settle(shell.listen('no spaces', () => {}));
+    // Several calls at once: each gets its own answer.
+    out.parallel = await Promise.all(['a', 'b', 'c'].map((n) => settle(shell.invoke(n))));
+    return out;
+  )JS");
+  EXPECT_EQ(r["inDesktop"], true);
+  EXPECT_EQ(r["frozen"], true);
+  EXPECT_EQ(r["secure"], true);
+  EXPECT_EQ(r["subtle"], "function");
+  EXPECT_EQ(r["uuid"], "function");
+  EXPECT_EQ(r["title"], "VESK");
+  EXPECT_EQ(r["href"], "vesk://app/index.html");
+  EXPECT_EQ(r["rendered"], true);
+  // A fresh start: locked, offline.
+  ASSERT_TRUE(r["status"].contains("ok")) << r["status"].dump();
+  EXPECT_EQ(r["status"]["ok"]["locked"], true) << r["status"].dump();
+  // Errors reject with the plain text.
+  EXPECT_TRUE(same(r["locked"], {{"err", "App is locked"}, {"type", "string"}})) << r["locked"];
+  EXPECT_EQ(r["badArgs"]["type"], "string");
+  EXPECT_NE(r["badArgs"]["err"].get<std::string>().find("chatId"), std::string::npos);
+  EXPECT_NE(r["rawArgs"]["err"].get<std::string>().find("onlineMode"), std::string::npos);
+  std::vector<std::string> names{"nope", "App_status", "app_status ", "appStatus", ""};
+  for (std::size_t i = 0; i < names.size(); ++i)
+    EXPECT_TRUE(
+        same(r["unknown"][i], {{"err", "Command " + names[i] + " not found"}, {"type", "string"}}))
+        << r["unknown"][i];
+  EXPECT_EQ(r["shellCmd"]["err"], "window.set_title not allowed on window main");
+  EXPECT_EQ(r["shellGranted"]["err"], "notification.notify is not available in this shell");
+  EXPECT_EQ(r["unlisten"], Json::object());  // resolved with undefined
+  EXPECT_EQ(r["badEvent"]["type"], "string");
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(r["parallel"][i]["err"], std::string("Command ") + "abc"[i] + " not found");
+}
+
+std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST_F(AppTest, PageIsServedUnderItsPolicyAndCannotLeaveOrReachOutside) {
+  TempHome home;
+  auto r = probe(home, R"JS(
+    const out = {};
+    const page = await fetch('/index.html');
+    out.policy = page.headers.get('content-security-policy');
+    out.type = page.headers.get('content-type');
+    out.missing = (await fetch('/assets/no-such-file.js')).status;
+    out.root = (await fetch('/')).status;
+    // No traffic leaves: the policy refuses before any request, and the address is loopback.
+    out.outside = await fetch('https://127.0.0.1:9/').then(() => 'fetched', (e) => 'refused');
+    out.violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => out.violations.push(e.violatedDirective));
+    const img = new Image();
+    out.dataImage = await new Promise((resolve) => {
+      img.onload = () => resolve('loaded');
+      img.onerror = () => resolve('refused');
+      img.src = 'data:image/gif;base64,R0lGODlhAQABAAAAACH5BAEKAAEALAAAAAABAAEAAAICTAEAOw==';
+    });
+    location.href = 'https://127.0.0.1:9/elsewhere';
+    window.open('https://127.0.0.1:9/popup');
+    await new Promise((r) => setTimeout(r, 700));
+    out.href = location.href;
+    return out;
+  )JS");
+  std::string policy = r.value("policy", "");
+  std::vector<std::string> order;
+  std::regex directive(R"((?:^|; )([a-z-]+) )");
+  for (std::sregex_iterator it(policy.begin(), policy.end(), directive), end; it != end; ++it)
+    order.push_back((*it)[1]);
+  EXPECT_EQ(order, (std::vector<std::string>{"default-src", "connect-src", "img-src", "style-src",
+                                             "script-src", "frame-src"}))
+      << policy;
+  // Every embedded script's hash is in script-src.
+  std::filesystem::path dist = std::string(VESK_EMBED_DIR);
+  int scripts = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dist)) {
+    if (e.path().extension() != ".js") continue;
+    ++scripts;
+    EXPECT_NE(policy.find(script_hash(read_file(e.path()))), std::string::npos) << e.path();
+  }
+  if (std::filesystem::exists(dist / "assets")) {
+    EXPECT_GT(scripts, 0);
+  }
+  EXPECT_EQ(r["type"], "text/html");
+  EXPECT_EQ(r["missing"], 404);
+  EXPECT_EQ(r["root"], 404);
+  EXPECT_EQ(r["outside"], "refused");
+  EXPECT_EQ(r["dataImage"], "loaded");
+  EXPECT_EQ(r["href"], "vesk://app/index.html");
+}
+
+TEST_F(AppTest, FrameOfAnotherOriginHasNoWorkingInvoke) {
+  TempHome home;
+  LoopbackServer lab;
+  std::atomic<int> requests{0};
+  lab.server.Get("/call-lab", [&](const httplib::Request&, httplib::Response& res) {
+    ++requests;
+    res.set_content(R"HTML(<!doctype html><script>
+      const report = (m) => parent.postMessage(m, '*');
+      const out = { shell: typeof window.__VESK_SHELL__ };
+      try { out.parentShell = typeof parent.__VESK_SHELL__; } catch (e) { out.parentShell = 'blocked'; }
+      const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.vesk;
+      out.handler = !!h;
+      const attempt = (msg) => h.postMessage(msg).then((v) => 'resolved ' + v, (e) => 'rejected');
+      (async () => {
+        if (h) {
+          out.guessed = await attempt(JSON.stringify({ token: 'a'.repeat(64), kind: 'invoke', cmd: 'app_status' }));
+          out.noToken = await attempt(JSON.stringify({ kind: 'invoke', cmd: 'app_status' }));
+          out.listen = await attempt(JSON.stringify({ kind: 'listen', event: 'vesk://agent-stream' }));
+        }
+        report(out);
+      })();
+    </script>)HTML",
+                    "text/html");
+  });
+  lab.start();
+  auto r = probe(home,
+                 R"JS(
+    const frame = document.createElement('iframe');
+    const answer = new Promise((resolve) => {
+      window.addEventListener('message', (e) => resolve({ origin: e.origin, data: e.data }));
+      setTimeout(() => resolve('no answer from the frame'), 15000);
+    });
+    frame.src = ')JS" +
+                     lab.url() +
+                     R"JS(/call-lab';
+    document.body.appendChild(frame);
+    const out = await answer;
+    // The page itself still works.
+    out.top = await window.__VESK_SHELL__.invoke('app_status').then(() => 'works', (e) => e);
+    return out;
+  )JS",
+                 lab.url());
+  EXPECT_EQ(requests.load(), 1);
+  EXPECT_EQ(r["origin"], lab.url());
+  const Json& d = r["data"];
+  EXPECT_EQ(d["shell"], "undefined");
+  EXPECT_EQ(d["parentShell"], "blocked");
+  // The handler is visible in every frame; without the token nothing runs.
+  if (d.value("handler", false)) {
+    EXPECT_EQ(d["guessed"], "rejected");
+    EXPECT_EQ(d["noToken"], "rejected");
+    EXPECT_EQ(d["listen"], "rejected");
+  }
+  EXPECT_EQ(r["top"], "works");
+}
+
+TEST_F(AppTest, LocalStorageSurvivesARestart) {
+  TempHome home;
+  EXPECT_EQ(probe(home, "localStorage.setItem('vesk-restart-check', 'kept'); return 'set';"),
+            "set");
+  EXPECT_EQ(probe(home, "return localStorage.getItem('vesk-restart-check');"), "kept");
+  // A different home starts empty.
+  TempHome other;
+  EXPECT_EQ(probe(other, "return localStorage.getItem('vesk-restart-check');"), nullptr);
+}
+
+}  // namespace
+}  // namespace vesk

@@ -1,0 +1,309 @@
+#include "lib/backup.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/fake_credentials.h"
+#include "support/store_world.h"
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+using vesk::testing::StoreWorld;
+using vesk::testing::TempHome;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+unsigned mode_of(const fs::path& p) {
+  struct stat st;
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 0777;
+}
+
+class BackupTest : public StoreWorld {
+ protected:
+  std::shared_ptr<vesk::testing::FakeCredentials> keys =
+      vesk::testing::use_fake_credentials(*state);
+  fs::path backups = state->data_dir / "backups";
+
+  std::vector<fs::path> folders(const std::string& prefix) {
+    std::vector<fs::path> out;
+    if (!fs::exists(backups)) return out;
+    for (const auto& e : fs::directory_iterator(backups))
+      if (e.path().filename().string().starts_with(prefix)) out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::vector<std::string> chat_names() {
+    std::vector<std::string> names;
+    for (const auto& c : ok("list_chats")) names.push_back(c["name"]);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static void pause_a_millisecond() { std::this_thread::sleep_for(std::chrono::milliseconds(3)); }
+};
+
+TEST_F(BackupTest, ExportsCopyBothFilesPrivately) {
+  new_chat("kept");
+  auto first = ok("export_encrypted_backup");
+  pause_a_millisecond();
+  auto second = ok("export_encrypted_backup");
+  auto made = folders("backup-");
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_EQ(first["backupDir"], made[0].string());
+  EXPECT_EQ(first["dbFile"], (made[0] / "vesk.db").string());
+  EXPECT_EQ(first["auditFile"], (made[0] / "audit.log").string());
+  EXPECT_EQ(second["backupDir"], made[1].string());
+  for (const auto& dir : made) {
+    EXPECT_EQ(mode_of(dir), 0700u);
+    EXPECT_EQ(mode_of(dir / "vesk.db"), 0600u);
+    EXPECT_EQ(mode_of(dir / "audit.log"), 0600u);
+  }
+  EXPECT_EQ(mode_of(backups), 0700u);
+  // Each backup's log ends before its own export event; the live log has both.
+  auto live = audit_events();
+  EXPECT_EQ(live, (std::vector<std::string>{"create_chat", "export_encrypted_backup",
+                                            "export_encrypted_backup"}));
+  EXPECT_EQ(last_payload_hash(), payload_hash({{"backupDir", made[1].string()}}));
+  auto lines_of = [](const fs::path& log) {
+    std::vector<std::string> lines;
+    std::istringstream in(slurp(log));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  };
+  EXPECT_EQ(lines_of(made[0] / "audit.log").size(), 1u);
+  EXPECT_EQ(lines_of(made[1] / "audit.log").size(), 2u);
+  EXPECT_EQ(slurp(made[0] / "vesk.db"), slurp(state->db_path));
+}
+
+TEST_F(BackupTest, ExportAndRestoreAreGated) {
+  set_locked(true);
+  EXPECT_EQ(error("export_encrypted_backup"), "App is locked");
+  EXPECT_EQ(error("restore_encrypted_backup", {{"backupDir", "/nowhere"}}), "App is locked");
+  EXPECT_FALSE(fs::exists(backups));
+}
+
+TEST_F(BackupTest, RestoreBringsBackTheBackupAndKeepsASnapshot) {
+  auto chat = new_chat("before");
+  ok("send_message", {{"chatId", chat}, {"senderId", "me"}, {"plaintext", "from the backup"}});
+  std::string dir = ok("export_encrypted_backup")["backupDir"];
+  std::string backup_log = slurp(fs::path(dir) / "audit.log");
+  new_chat("after");
+  std::string live_db_before = slurp(state->db_path);
+  pause_a_millisecond();
+
+  EXPECT_EQ(ok("restore_encrypted_backup", {{"backupDir", dir + "\n"}}), true);
+  EXPECT_EQ(chat_names(), std::vector<std::string>{"before"});
+  EXPECT_EQ(ok("list_messages", {{"chatId", chat}})[0]["plaintext"], "from the backup");
+  // The restored log is the backup's, followed by the restore event.
+  std::string log = slurp(state->audit_log_path);
+  ASSERT_TRUE(log.starts_with(backup_log));
+  auto snapshots = folders("pre-restore-");
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_EQ(audit_lines().back()["event"], "restore_encrypted_backup");
+  EXPECT_EQ(last_payload_hash(),
+            payload_hash({{"snapshotDir", snapshots[0].string()}, {"sourceBackupDir", dir}}));
+  // The snapshot holds the live files from before, privately.
+  EXPECT_EQ(slurp(snapshots[0] / "vesk.db"), live_db_before);
+  EXPECT_EQ(mode_of(snapshots[0] / "vesk.db"), 0600u);
+  EXPECT_EQ(mode_of(state->db_path), 0600u);
+  EXPECT_EQ(mode_of(state->audit_log_path), 0600u);
+  // Nothing of the replacement is left behind, and the back end stays unlocked.
+  for (const auto& e : fs::directory_iterator(state->data_dir))
+    EXPECT_EQ(e.path().filename().string().find(".restore-"), std::string::npos) << e.path();
+  EXPECT_FALSE(**state->locked.lock());
+}
+
+TEST_F(BackupTest, RestoreWithoutLiveAuditLogSnapshotsOnlyTheDatabase) {
+  std::string dir = ok("export_encrypted_backup")["backupDir"];
+  fs::remove(state->audit_log_path);
+  EXPECT_EQ(ok("restore_encrypted_backup", {{"backupDir", dir}}), true);
+  auto snapshots = folders("pre-restore-");
+  ASSERT_EQ(snapshots.size(), 1u);
+  EXPECT_TRUE(fs::exists(snapshots[0] / "vesk.db"));
+  EXPECT_FALSE(fs::exists(snapshots[0] / "audit.log"));
+}
+
+TEST_F(BackupTest, RestoreRefusesBadSourcesBeforeWritingAnything) {
+  new_chat("live");
+  std::string live_db = slurp(state->db_path);
+  std::string live_log = slurp(state->audit_log_path);
+  TempHome other;
+  auto folder = [&](const std::string& name) {
+    fs::path p = other.path() / name;
+    fs::create_directories(p);
+    return p;
+  };
+  fs::path no_log = folder("no-log");
+  fs::copy_file(state->db_path, no_log / "vesk.db");
+  fs::path text_db = folder("text-db");
+  std::ofstream(text_db / "vesk.db") << "these are not the droids";
+  std::ofstream(text_db / "audit.log");
+  fs::path dir_db = folder("dir-db");
+  fs::create_directory(dir_db / "vesk.db");
+  std::ofstream(dir_db / "audit.log");
+  fs::path damaged = folder("damaged");
+  {
+    // A real database whose table pages are overwritten.
+    auto conn = open_db(damaged / "vesk.db").value();
+    ASSERT_TRUE(conn.exec("PRAGMA journal_mode = DELETE; CREATE TABLE t (x TEXT);"));
+    for (int i = 0; i < 200; ++i)
+      ASSERT_TRUE(conn.run("INSERT INTO t VALUES (?1)", std::string(100, 'a' + i % 26)));
+  }
+  {
+    std::fstream f(damaged / "vesk.db", std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4096 + 100);
+    std::string junk(8000, '\x7f');
+    f.write(junk.data(), junk.size());
+  }
+  std::ofstream(damaged / "audit.log");
+
+  struct Case {
+    const char* label;
+    std::string dir;
+    std::string error_part;
+  };
+  for (const auto& c : {
+           Case{"missing_log", no_log.string(), "Backup folder must contain vesk.db and audit.log"},
+           Case{"missing_folder", (other.path() / "none").string(),
+                "Backup folder must contain vesk.db and audit.log"},
+           Case{"text_file", text_db.string(), "Backup vesk.db is not a usable database"},
+           Case{"folder_as_db", dir_db.string(), "Backup vesk.db is not a usable database"},
+           Case{"damaged_pages", damaged.string(), "Backup vesk.db is not a usable database"},
+           Case{"live_data_dir", state->data_dir.string(), "live data directory"},
+           Case{"live_data_dir_spelled_otherwise",
+                (state->data_dir / "attachments" / "..").string(), "live data directory"},
+       }) {
+    auto e = error("restore_encrypted_backup", {{"backupDir", c.dir}});
+    EXPECT_NE(e.find(c.error_part), std::string::npos) << c.label << ": " << e;
+    EXPECT_TRUE(folders("pre-restore-").empty()) << c.label;
+    EXPECT_EQ(slurp(state->db_path), live_db) << c.label;
+    EXPECT_EQ(slurp(state->audit_log_path), live_log) << c.label;
+  }
+  // The source was only read: no side files were made beside it.
+  EXPECT_FALSE(fs::exists(damaged / "vesk.db-shm"));
+  EXPECT_FALSE(fs::exists(damaged / "vesk.db-wal"));
+  EXPECT_EQ(chat_names(), std::vector<std::string>{"live"});
+}
+
+TEST_F(BackupTest, RestoreStopsWhenTheSnapshotCannotBeMade) {
+  new_chat("live");
+  std::string dir = ok("export_encrypted_backup")["backupDir"];
+  new_chat("newer");
+  std::string live_db = slurp(state->db_path);
+  // A live audit.log that cannot be read cannot be saved into the snapshot.
+  fs::remove(state->audit_log_path);
+  fs::create_directory(state->audit_log_path);
+  auto e = error("restore_encrypted_backup", {{"backupDir", dir}});
+  EXPECT_NE(e.find("os error"), std::string::npos) << e;
+  EXPECT_EQ(slurp(state->db_path), live_db);
+  fs::remove(state->audit_log_path);
+  std::ofstream(state->audit_log_path).close();
+  EXPECT_EQ(chat_names(), (std::vector<std::string>{"live", "newer"}));
+
+  // No backups folder to make the snapshot in.
+  fs::remove_all(backups);
+  TempHome other;
+  fs::copy_file(state->db_path, other.path() / "vesk.db");
+  std::ofstream(other.path() / "audit.log").close();
+  std::ofstream(backups).close();
+  auto blocked = error("restore_encrypted_backup", {{"backupDir", other.path().string()}});
+  EXPECT_NE(blocked.find("os error"), std::string::npos) << blocked;
+  EXPECT_EQ(slurp(state->db_path), live_db);
+}
+
+TEST_F(BackupTest, RestoreOfTheLiveFolderByAnotherNameIsRefused) {
+  // A link to the data directory names the same files.
+  TempHome other;
+  fs::create_directory_symlink(state->data_dir, other.path() / "link");
+  auto e = error("restore_encrypted_backup", {{"backupDir", (other.path() / "link").string()}});
+  EXPECT_NE(e.find("live data directory"), std::string::npos) << e;
+}
+
+TEST_F(BackupTest, WipeLeavesAnEmptyLockedStore) {
+  auto chat = new_chat("gone");
+  ok("send_message", {{"chatId", chat}, {"senderId", "me"}, {"plaintext", "x"}});
+  ok("set_online_mode", {{"onlineMode", true}});
+  ok("export_encrypted_backup");
+  keys->entries["wallet_private_key"] = std::string(64, 'a');
+  ASSERT_TRUE(keys->entries.count("master_key"));
+  std::ofstream(state->data_dir / "master.key") << "x";
+  std::ofstream(state->data_dir / "wallet.key.enc") << "sealed";
+  std::ofstream(state->attachments_dir / "stray") << "x";
+  // Side files of the old database must not survive next to the new one.
+  std::ofstream(state->db_path.string() + "-wal") << "old log";
+  std::ofstream(state->db_path.string() + "-shm") << "old index";
+
+  set_locked(true);
+  EXPECT_EQ(ok("wipe_local_data"), true);
+  EXPECT_TRUE(**state->locked.lock());
+  EXPECT_FALSE(**state->online_mode.lock());
+  EXPECT_FALSE(fs::exists(state->data_dir / "master.key"));
+  EXPECT_FALSE(fs::exists(state->db_path.string() + "-wal"));
+  EXPECT_FALSE(fs::exists(state->db_path.string() + "-shm"));
+  EXPECT_TRUE(fs::exists(state->data_dir / "wallet.key.enc"));
+  EXPECT_EQ(folders("backup-").size(), 1u);
+  EXPECT_FALSE(keys->entries.count("master_key"));
+  EXPECT_TRUE(keys->entries.count("wallet_private_key"));
+  EXPECT_TRUE(fs::is_empty(state->attachments_dir));
+  EXPECT_EQ(fs::file_size(state->audit_log_path), 0u);
+  EXPECT_EQ(mode_of(state->audit_log_path), 0600u);
+  EXPECT_EQ(mode_of(state->db_path), 0600u);
+  EXPECT_EQ(mode_of(state->attachments_dir), 0700u);
+  for (const char* table : {"users", "devices", "chats", "messages", "attachments",
+                            "agent_registry", "agent_runs", "settings", "outbound_queue"})
+    EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
+  EXPECT_EQ(error("list_chats"), "App is locked");
+}
+
+TEST_F(BackupTest, WipeOfAnAlmostEmptyDataDirectory) {
+  fs::remove(state->db_path);
+  fs::remove(state->audit_log_path);
+  fs::remove_all(state->attachments_dir);
+  EXPECT_EQ(ok("wipe_local_data"), true);
+  EXPECT_TRUE(fs::is_directory(state->attachments_dir));
+  EXPECT_EQ(fs::file_size(state->audit_log_path), 0u);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM chats"), 0);
+}
+
+TEST_F(BackupTest, WipeThatFailsPartWayLeavesTheBackEndLocked) {
+  new_chat("kept");
+  keys->fail_entry["master_key"] = "no keyring";
+  EXPECT_EQ(error("wipe_local_data"), "no keyring");
+  EXPECT_TRUE(**state->locked.lock());
+  keys->fail_entry.clear();
+
+  set_locked(false);
+  fs::remove(state->audit_log_path);
+  fs::create_directories(state->audit_log_path / "inside");
+  EXPECT_NE(error("wipe_local_data").find("os error"), std::string::npos);
+  EXPECT_TRUE(**state->locked.lock());
+}
+
+TEST_F(BackupTest, WipeWithUnreadableFlags) {
+  new_chat("kept");
+  state->locked.poison();
+  EXPECT_EQ(error("wipe_local_data"), "Lock state unavailable");
+  EXPECT_TRUE(fs::exists(state->db_path));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM chats"), 1);
+}
+
+TEST_F(BackupTest, WipeWithUnreadableOnlineFlag) {
+  state->online_mode.poison();
+  EXPECT_EQ(error("wipe_local_data"), "Online state unavailable");
+  EXPECT_TRUE(**state->locked.lock());
+}
+
+}  // namespace
+}  // namespace vesk
