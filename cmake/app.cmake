@@ -23,7 +23,9 @@ set(VESK_EMBEDDED_SOURCE ${CMAKE_BINARY_DIR}/generated/embedded_bundle.cpp)
 
 add_custom_command(
   OUTPUT ${VESK_EMBEDDED_SOURCE}
-  COMMAND vesk-embed-assets --dist ${VESK_EMBED_DIR} --config ${CMAKE_SOURCE_DIR}/config
+  # A sanitizer build must not fail on what the image loader keeps for the process's life.
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+          $<TARGET_FILE:vesk-embed-assets> --dist ${VESK_EMBED_DIR} --config ${CMAKE_SOURCE_DIR}/config
           --origins ${VESK_ORIGINS} --icon ${CMAKE_SOURCE_DIR}/icons/32x32.png
           --out ${VESK_EMBEDDED_SOURCE}
   DEPENDS vesk-embed-assets ${VESK_DIST_FILES} ${VESK_CONFIG_FILES} ${VESK_ORIGINS}

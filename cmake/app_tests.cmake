@@ -20,3 +20,8 @@ target_compile_definitions(vesk_app_tests PRIVATE
   VESK_TEST_DIR="${CMAKE_SOURCE_DIR}/tests")
 add_dependencies(vesk_app_tests vesk vesk-app-probe)
 gtest_discover_tests(vesk_app_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180 LABELS app)
+
+# The bare WebKitGTK window that the window benchmark (bench/window_bench.cpp) compares the
+# app with.
+add_executable(vesk-bare-window bench/bare_window/bare_window.cpp)
+target_link_libraries(vesk-bare-window PRIVATE vesk_embedded PkgConfig::WEBKIT)

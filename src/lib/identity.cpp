@@ -7,6 +7,7 @@
 
 #include "lib/agents/registry.h"
 #include "lib/audit.h"
+#include "lib/base64.h"
 #include "lib/clock.h"
 #include "lib/db.h"
 #include "lib/ids.h"
@@ -52,8 +53,8 @@ Result<std::string> find_or_create_device(AppState& state, Db& db, const std::st
   auto sealed = wrap_with_master(state, std::span(key_pair, sizeof key_pair));
   sodium_memzero(key_pair, sizeof key_pair);
   if (!sealed) return std::unexpected(sealed.error());
-  auto sealed_text = to_base64(*sealed);
-  auto public_text = to_base64(public_key);
+  auto sealed_text = base64_encode(*sealed);
+  auto public_text = base64_encode(public_key);
   auto device_id = new_uuid();
   auto created = now_ts();
   auto seen = now_ts();

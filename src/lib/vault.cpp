@@ -7,9 +7,10 @@
 
 #include <cerrno>
 #include <fstream>
-#include <sstream>
 
 #include "lib/audit.h"
+#include "lib/base64.h"
+#include "lib/hex.h"
 
 namespace vesk {
 namespace {
@@ -55,7 +56,7 @@ Result<Blob> open_sealed(const unsigned char* key, std::span<const unsigned char
 // The text of a key as the store or master.key holds it; nullopt for anything that is not
 // exactly 32 bytes of padded standard base64.
 std::optional<Key32> key_from_text(std::string_view text) {
-  auto bytes = from_base64(trim(text));
+  auto bytes = base64_decode(trim(text));
   if (!bytes || bytes->size() != 32) return std::nullopt;
   Key32 key{};
   std::copy(bytes->begin(), bytes->end(), key.begin());
@@ -120,70 +121,8 @@ Result<void> write_private_file(const std::filesystem::path& path,
   return {};
 }
 
-int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The offending character as the error names it, in single quotes.
-std::string quoted_char(unsigned char c) {
-  std::string inner;
-  switch (c) {
-    case '\'':
-      inner = "\\'";
-      break;
-    case '\\':
-      inner = "\\\\";
-      break;
-    case '\t':
-      inner = "\\t";
-      break;
-    case '\r':
-      inner = "\\r";
-      break;
-    case '\n':
-      inner = "\\n";
-      break;
-    case '\0':
-      inner = "\\0";
-      break;
-    default:
-      if (c < 0x20 || (c >= 0x7f && c < 0xa0)) {
-        std::ostringstream s;
-        s << "\\u{" << std::hex << static_cast<int>(c) << "}";
-        inner = s.str();
-      } else if (c < 0x80) {
-        inner = std::string(1, static_cast<char>(c));
-      } else {
-        // A byte outside ASCII is named as the Latin-1 character of that value.
-        inner = {static_cast<char>(0xc0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3f))};
-      }
-  }
-  return "'" + inner + "'";
-}
-
-// 64 hexadecimal characters into 32 bytes, or the text of the first bad character.
-std::expected<Blob, std::string> decode_hex(std::string_view text) {
-  Blob out;
-  out.reserve(text.size() / 2);
-  for (std::size_t i = 0; i < text.size(); i += 2) {
-    int hi = hex_value(static_cast<unsigned char>(text[i]));
-    if (hi < 0)
-      return std::unexpected("Invalid character " + quoted_char(text[i]) + " at position " +
-                             std::to_string(i));
-    int lo = i + 1 < text.size() ? hex_value(static_cast<unsigned char>(text[i + 1])) : -1;
-    if (lo < 0)
-      return std::unexpected("Invalid character " + quoted_char(text[i + 1]) + " at position " +
-                             std::to_string(i + 1));
-    out.push_back(static_cast<unsigned char>(hi * 16 + lo));
-  }
-  return out;
-}
-
 bool is_wallet_hex(std::string_view text) {
-  return text.size() == 64 && decode_hex(text).has_value();
+  return text.size() == 64 && hex_decode(text).has_value();
 }
 
 std::filesystem::path wallet_file(const AppState& state) {
@@ -249,7 +188,7 @@ Result<Key32> get_master_key(AppState& state) {
   // replaced.
   if (!stored) return std::unexpected(stored.error());
   auto fresh = random_bytes(32);
-  if (auto w = store.write(entry, to_base64(fresh)); !w)
+  if (auto w = store.write(entry, base64_encode(fresh)); !w)
     return fail("Failed to persist master key: " + err_to_string(w.error()));
   Key32 key{};
   std::copy(fresh.begin(), fresh.end(), key.begin());
@@ -281,28 +220,6 @@ std::string hash_pin(std::string_view salt, std::string_view pin) {
   return hash_text(input);
 }
 
-std::string to_base64(std::span<const unsigned char> bytes) {
-  ensure_sodium();
-  std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);  // the terminating NUL
-  return out;
-}
-
-std::optional<Blob> from_base64(std::string_view text) {
-  ensure_sodium();
-  Blob out(text.size() / 4 * 3 + 3);
-  std::size_t len = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &len, &end,
-                        sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size())
-    return std::nullopt;
-  out.resize(len);
-  return out;
-}
-
 std::string to_hex(std::span<const unsigned char> bytes) {
   static constexpr char digits[] = "0123456789abcdef";
   std::string out;
@@ -317,8 +234,8 @@ std::string to_hex(std::span<const unsigned char> bytes) {
 Result<void> store_wallet_key(AppState& state, std::string_view private_key_hex) {
   auto text = trim(private_key_hex);
   if (text.size() != 64) return fail("Private key must be exactly 64 hex characters (32 bytes)");
-  auto bytes = decode_hex(text);
-  if (!bytes) return fail("Invalid hex: " + bytes.error());
+  auto bytes = hex_decode(text);
+  if (!bytes) return fail("Invalid hex: " + bytes.error().message);
   auto sealed = TRY(wrap_with_master(state, *bytes));
   sodium_memzero(bytes->data(), bytes->size());
   TRY_VOID(write_private_file(wallet_file(state), sealed));

@@ -51,9 +51,7 @@ std::string hash_text(std::string_view text);
 // hash_text of salt + ":" + pin.
 std::string hash_pin(std::string_view salt, std::string_view pin);
 
-// Standard base64 with padding; decoding refuses anything else.
-std::string to_base64(std::span<const unsigned char> bytes);
-std::optional<Blob> from_base64(std::string_view text);
+// Lower-case hexadecimal text.
 std::string to_hex(std::span<const unsigned char> bytes);
 
 // The wallet private key, kept both in the credential store and sealed in wallet.key.enc.

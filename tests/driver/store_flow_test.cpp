@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "lib/base64.h"
 #include "lib/db.h"
 #include "lib/json.h"
 #include "lib/vault.h"
@@ -89,11 +90,11 @@ TEST(StoreFlow, MasterKeyLivesInTheSecretService) {
   ASSERT_TRUE(entry);
   auto text = store.read(*entry);
   ASSERT_TRUE(text && text->has_value());
-  auto key = from_base64(**text);
+  auto key = base64_decode(**text);
   ASSERT_TRUE(key && key->size() == 32u);
 
   auto db = open_db(home.data_dir() / "vesk.db");
-  auto wrapped = from_base64(**get_setting(*db, "identity_secret_wrapped"));
+  auto wrapped = base64_decode(**get_setting(*db, "identity_secret_wrapped"));
   ASSERT_TRUE(wrapped);
   auto pair = decrypt_bytes(*key_from_bytes(*key), *wrapped);
   ASSERT_TRUE(pair) << pair.error().message;

@@ -4,6 +4,7 @@
 #include <sodium.h>
 
 #include "lib/audit.h"
+#include "lib/base64.h"
 #include "lib/vault.h"
 #include "support/router_fixture.h"
 
@@ -60,13 +61,13 @@ TEST_F(IdentityTest, FirstBootstrapCreatesTheIdentity) {
   auto wrapped_text = setting("identity_secret_wrapped");
   ASSERT_TRUE(wrapped_text);
   EXPECT_EQ(wrapped_text->size(), 140u);
-  auto wrapped = from_base64(*wrapped_text);
+  auto wrapped = base64_decode(*wrapped_text);
   ASSERT_TRUE(wrapped);
   EXPECT_EQ(wrapped->size(), 104u);
   auto pair = unwrap_with_master(*state, *wrapped);
   ASSERT_TRUE(pair);
   ASSERT_EQ(pair->size(), 64u);
-  auto pub = from_base64(pub_text);
+  auto pub = base64_decode(pub_text);
   EXPECT_EQ(Blob(pair->begin() + 32, pair->end()), *pub);
   unsigned char derived[32];
   crypto_sign_ed25519_sk_to_pk(derived, pair->data());

@@ -59,7 +59,7 @@ TEST(OpenExternalUrl, UrlTable) {
 
 TEST(OpenExternalUrl, DoesNotWaitAndReportsStartErrors) {
   testing::FakeBin bin;
-  bin.add("open", "sleep 5");
+  bin.add("open", "sleep 2");
   testing::FakePath path(bin);
   auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(open_external_url("https://example.org"));

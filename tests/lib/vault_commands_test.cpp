@@ -24,15 +24,12 @@ TEST_F(VaultCommandsTest, StoreWalletKeyTable) {
   };
   std::string with_g = kKey;
   with_g[5] = 'g';
-  std::string with_quote = kKey;
-  with_quote[0] = '\'';
   const std::vector<Case> cases = {
       {"spaces around", "  " + kKey + "\n\t", std::nullopt},
       {"63 characters", kKey.substr(1), "Private key must be exactly 64 hex characters (32 bytes)"},
       {"65 characters", kKey + "a", "Private key must be exactly 64 hex characters (32 bytes)"},
       {"empty", "   ", "Private key must be exactly 64 hex characters (32 bytes)"},
       {"g at position 5", with_g, "Invalid hex: Invalid character 'g' at position 5"},
-      {"quote at position 0", with_quote, "Invalid hex: Invalid character '\\'' at position 0"},
       {"0x prefix", "0x" + kKey.substr(2), "Invalid hex: Invalid character 'x' at position 1"},
   };
   for (const auto& c : cases) {

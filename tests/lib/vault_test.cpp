@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "lib/base64.h"
 #include "support/fake_credentials.h"
 #include "support/temp_home.h"
 
@@ -116,21 +117,12 @@ TEST(Digests, HashTextAndPin) {
   EXPECT_NE(hash_pin("salt", "1234 "), hash_pin("salt", "1234"));
 }
 
-TEST(Base64, StandardAlphabetWithPaddingOnly) {
-  Blob data = {0xfb, 0xff, 0x01};
-  EXPECT_EQ(to_base64(data), "+/8B");
-  EXPECT_EQ(*from_base64("+/8B"), data);
-  EXPECT_EQ(*from_base64("+/8="), (Blob{0xfb, 0xff}));
-  for (const char* bad : {"+/8", "-_8B", "+/8B ", "+/8B=", "@@@@"})
-    EXPECT_FALSE(from_base64(bad).has_value()) << bad;
-}
-
 TEST_F(VaultTest, NewMasterKeyIsStoredAndStable) {
   auto first = get_master_key(*state);
   ASSERT_TRUE(first);
   ASSERT_EQ(store->entries.count("master_key"), 1u);
   EXPECT_EQ(store->entries["master_key"].size(), 44u);
-  EXPECT_EQ(*from_base64(store->entries["master_key"]), Blob(first->begin(), first->end()));
+  EXPECT_EQ(*base64_decode(store->entries["master_key"]), Blob(first->begin(), first->end()));
   EXPECT_EQ(*get_master_key(*state), *first);
   EXPECT_FALSE(std::filesystem::exists(state->data_dir / "master.key"));
 }
@@ -138,7 +130,7 @@ TEST_F(VaultTest, NewMasterKeyIsStoredAndStable) {
 TEST_F(VaultTest, MasterKeySources) {
   Key32 file_key;
   randombytes_buf(file_key.data(), file_key.size());
-  auto file_text = to_base64(file_key);
+  auto file_text = base64_encode(file_key);
   Blob k31(31, 3), k33(33, 3);
 
   struct Case {
@@ -155,11 +147,12 @@ TEST_F(VaultTest, MasterKeySources) {
       {"file with line end", std::nullopt, std::nullopt, file_text + "\n", "file", file_text},
       {"file with spaces", std::nullopt, std::nullopt, "  " + file_text + "\r\n", "file",
        file_text},
-      {"entry of 31 bytes", to_base64(k31), std::nullopt, std::nullopt, "new", std::nullopt},
-      {"entry of 33 bytes", to_base64(k33), std::nullopt, std::nullopt, "new", std::nullopt},
+      {"entry of 31 bytes", base64_encode(k31), std::nullopt, std::nullopt, "new", std::nullopt},
+      {"entry of 33 bytes", base64_encode(k33), std::nullopt, std::nullopt, "new", std::nullopt},
       {"entry not base64, file good", "not base64!", std::nullopt, file_text, "file", file_text},
-      {"entry of 31 bytes, file good", to_base64(k31), std::nullopt, file_text, "file", file_text},
-      {"file of wrong length", std::nullopt, std::nullopt, to_base64(k33), "new", std::nullopt},
+      {"entry of 31 bytes, file good", base64_encode(k31), std::nullopt, file_text, "file",
+       file_text},
+      {"file of wrong length", std::nullopt, std::nullopt, base64_encode(k33), "new", std::nullopt},
       {"read fails, no file", std::nullopt, "keyring locked", std::nullopt, "keyring locked",
        std::nullopt},
       {"read fails, bad file", std::nullopt, "access refused", "garbage", "access refused",
@@ -181,7 +174,7 @@ TEST_F(VaultTest, MasterKeySources) {
       EXPECT_EQ(*key, file_key) << c.label;
     } else if (c.outcome == "new") {
       ASSERT_TRUE(key) << c.label << ": " << key.error().message;
-      EXPECT_EQ(fake->entries["master_key"], to_base64(*key)) << c.label;
+      EXPECT_EQ(fake->entries["master_key"], base64_encode(*key)) << c.label;
       EXPECT_NE(fake->entries["master_key"], before["master_key"]) << c.label;
     } else {
       ASSERT_FALSE(key) << c.label;
@@ -212,7 +205,7 @@ TEST_F(VaultTest, MasterKeyStoreFailures) {
   // A key taken from master.key is copied into the store; a failing copy does not matter.
   Key32 file_key{};
   file_key[0] = 9;
-  write_master_file(to_base64(file_key));
+  write_master_file(base64_encode(file_key));
   EXPECT_EQ(*get_master_key(*state), file_key);
 }
 

@@ -283,6 +283,7 @@ TEST(LaunchSession, EditorOnlyAndStartFailures) {
   auto r = launch_session("/p", std::nullopt, std::string("make"), std::nullopt);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Failed to open terminal: No such file or directory (os error 2)");
+  EXPECT_EQ(wait_for_calls(bin, "open", 1).size(), 1u);
 }
 
 }  // namespace

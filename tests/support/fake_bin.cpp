@@ -22,10 +22,12 @@ void FakeBin::add(const std::string& name, const std::string& body) {
 void FakeBin::add_recording(const std::string& name, const std::string& body) {
   auto prefix = (home_.path() / "calls" / name).string() + ".";
   // Each call claims its number with mkdir, which is atomic, so calls that run at the same
-  // time (programs started without waiting) never share one.
-  add(name, "n=0\nwhile ! mkdir '" + prefix + "'$n.claim 2>/dev/null; do n=$((n+1)); done\n" +
+  // time (programs started without waiting) never share one. The tools are named by their
+  // full paths: the fakes also run on a PATH that holds nothing else.
+  add(name, "n=0\nwhile ! /bin/mkdir '" + prefix + "'$n.claim 2>/dev/null; do n=$((n+1)); " +
+                "[ $n -gt 1000 ] && exit 99; done\n" +
                 "for a in \"$@\"; do printf '%s\\036' \"$a\"; done > '" + prefix +
-                "'$n.tmp\nmv '" + prefix + "'$n.tmp '" + prefix + "'$n\n" + body);
+                "'$n.tmp\n/bin/mv '" + prefix + "'$n.tmp '" + prefix + "'$n\n" + body);
 }
 
 std::vector<std::vector<std::string>> FakeBin::calls(const std::string& name) const {
