@@ -426,6 +426,13 @@ Result<int> start_process(const ProcessOptions& options) {
     cwd = options.cwd->string();
     ::posix_spawn_file_actions_addchdir_np(actions.get(), cwd.c_str());
   }
+  // Nobody reads a started child's streams. Handing it ours would let a long-lived child
+  // hold our stdout and stderr open, so whoever waits for their end (a terminal pipe, a test
+  // runner) would wait for the child too.
+  for (int fd : {0, 1, 2}) {
+    ::posix_spawn_file_actions_addopen(actions.get(), fd, "/dev/null",
+                                       fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  }
   SpawnAttr attr;
   // A session of its own: the editor or terminal we start outlives a Ctrl+C in the
   // terminal that started us.

@@ -185,5 +185,16 @@ TEST(StartProcess, ReturnsAtOnceAndLeavesNoZombie) {
   EXPECT_EQ(missing.error().kind, ErrorKind::Io);
 }
 
+TEST(StartProcess, StartedChildHoldsNoneOfOurStreams) {
+  // A child left running must not keep our stdout or stderr open: whoever waits for their
+  // end (a pipe, a test runner) would otherwise wait for the child too.
+  auto started = start_process({.argv = {"/bin/sleep", "1"}});
+  ASSERT_TRUE(started);
+  for (int fd : {0, 1, 2}) {
+    auto link = "/proc/" + std::to_string(*started) + "/fd/" + std::to_string(fd);
+    EXPECT_EQ(std::filesystem::read_symlink(link), "/dev/null") << fd;
+  }
+}
+
 }  // namespace
 }  // namespace vesk
