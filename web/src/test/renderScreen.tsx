@@ -1,8 +1,9 @@
-// Renders a screen inside the frame's providers (navigation and toasts), with a recording nav.
+// Renders a screen the way the main layout does: inside the toast provider and a navigation
+// context whose calls are recorded.
 import { render } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import { vi } from 'vitest';
-import { NavContext, initialNav, type Nav } from '../frame/nav';
+import { initialNav, NavContext, type Nav } from '../frame/nav';
 import { ToastProvider } from '../frame/toast';
 
 export function renderScreen(ui: ReactElement) {
@@ -13,10 +14,10 @@ export function renderScreen(ui: ReactElement) {
     navigateHub: vi.fn(),
     navigateSettings: vi.fn(),
   };
-  const result = render(
-    <NavContext.Provider value={nav}>
-      <ToastProvider>{ui}</ToastProvider>
-    </NavContext.Provider>,
+  const view = render(
+    <ToastProvider>
+      <NavContext.Provider value={nav}>{ui}</NavContext.Provider>
+    </ToastProvider>,
   );
-  return { ...result, nav };
+  return { ...view, nav };
 }
