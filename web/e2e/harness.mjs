@@ -132,13 +132,6 @@ export function authenticatedStorage({ userName = 'Ada', unread = 3, chats } = {
   };
 }
 
-/**
- * Opens the built app in a fresh Chromium profile. Options: `shell` (the command table; null
- * for a plain browser without the page API), `inDesktop` (default true), `viewport`,
- * `storage` (localStorage entries set before the page loads), `path`, `allowOrigins` (further
- * loopback origins the page may reach, such as a test relay's), `unlock` (default true: a
- * seeded signed-in user is taken through the login screen with `SEEDED_PIN`).
- */
 /** True when the seeded `vesk-auth` entry is a signed-in user. */
 function seedsSignedIn(storage) {
   try {
@@ -161,6 +154,15 @@ export async function unlockWithPin(page, pin = SEEDED_PIN) {
   await page.getByTestId('login-screen').waitFor({ state: 'detached' });
 }
 
+/**
+ * Opens the built app in a fresh Chromium profile. Options: `shell` (the command table; null
+ * for a plain browser without the page API), `inDesktop` (default true), `viewport`,
+ * `storage` (localStorage entries set before the page loads), `path`, `allowOrigins` (further
+ * loopback origins the page may reach, such as a test relay's), `services` (a fake of
+ * e2e/fakeServices.mjs: every origin of origins.json is sent there; without it they are aborted),
+ * `unlock` (default true: a seeded signed-in user is taken through the login screen with
+ * `SEEDED_PIN`).
+ */
 export async function openApp({
   shell = {},
   inDesktop = true,
@@ -168,6 +170,7 @@ export async function openApp({
   storage,
   path = '',
   allowOrigins = [],
+  services,
   unlock = true,
 } = {}) {
   // Seeded sign-ins get through the login screen with a PIN the fake shell accepts (a table
@@ -189,6 +192,8 @@ export async function openApp({
     if (origins.some((o) => url.startsWith(o + '/')) || url.startsWith('data:') || url.startsWith('blob:')) return route.continue();
     return route.abort('blockedbyclient');
   });
+  // Routes added later take precedence over the catch-all above.
+  if (services) await services.route(context);
   if (shell) await context.addInitScript(installFakeShell, { table: shell, inDesktop });
   if (storage) {
     await context.addInitScript((entries) => {
