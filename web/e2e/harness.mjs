@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { installFakeWallet } from '../../tools/fake-chain/src/wallet.js';
 
 export const DIST_DIR = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..', 'dist');
 export const CHROMIUM_PATH = process.env.VESK_CHROMIUM ?? '/usr/bin/chromium';
@@ -160,8 +161,9 @@ export async function unlockWithPin(page, pin = SEEDED_PIN) {
  * `storage` (localStorage entries set before the page loads), `path`, `allowOrigins` (further
  * loopback origins the page may reach, such as a test relay's), `services` (a fake of
  * e2e/fakeServices.mjs: every origin of origins.json is sent there; without it they are aborted),
- * `unlock` (default true: a seeded signed-in user is taken through the login screen with
- * `SEEDED_PIN`).
+ * `wallet` (options of the fake EIP-1193 wallet of tools/fake-chain, `{ rpcUrl, ... }`; its
+ * chain's origin is admitted), `unlock` (default true: a seeded signed-in user is taken through
+ * the login screen with `SEEDED_PIN`).
  */
 export async function openApp({
   shell = {},
@@ -171,6 +173,7 @@ export async function openApp({
   path = '',
   allowOrigins = [],
   services,
+  wallet,
   unlock = true,
 } = {}) {
   // Seeded sign-ins get through the login screen with a PIN the fake shell accepts (a table
@@ -185,7 +188,8 @@ export async function openApp({
     args: CHROMIUM_ARGS,
     viewport,
   });
-  const origins = [new URL(served.url).origin, ...allowOrigins.filter((o) => new URL(o).hostname === '127.0.0.1')];
+  const admitted = wallet ? [...allowOrigins, new URL(wallet.rpcUrl).origin] : allowOrigins;
+  const origins = [new URL(served.url).origin, ...admitted.filter((o) => new URL(o).hostname === '127.0.0.1')];
   // Nothing but the loopback servers may be reached.
   await context.route('**/*', (route) => {
     const url = route.request().url();
@@ -195,6 +199,7 @@ export async function openApp({
   // Routes added later take precedence over the catch-all above.
   if (services) await services.route(context);
   if (shell) await context.addInitScript(installFakeShell, { table: shell, inDesktop });
+  if (wallet) await context.addInitScript(installFakeWallet, wallet);
   if (storage) {
     await context.addInitScript((entries) => {
       if (sessionStorage.getItem('__vesk_seeded')) return;
