@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { installFakeWallet } from '../../tools/fake-chain/src/wallet.js';
 
 export const DIST_DIR = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..', 'dist');
 export const CHROMIUM_PATH = process.env.VESK_CHROMIUM ?? '/usr/bin/chromium';
@@ -130,9 +131,11 @@ export function authenticatedStorage({ userName = 'Ada', unread = 3, chats } = {
  * for a plain browser without the page API), `inDesktop` (default true), `viewport`,
  * `storage` (localStorage entries set before the page loads), `path`, `allowOrigins` (further
  * loopback origins the page may reach, such as a test relay's), `services` (a fake of
- * e2e/fakeServices.mjs: every origin of origins.json is sent there; without it they are aborted).
+ * e2e/fakeServices.mjs: every origin of origins.json is sent there; without it they are aborted),
+ * `wallet` (options of the fake EIP-1193 wallet of tools/fake-chain, `{ rpcUrl, ... }`; its
+ * chain's origin is admitted).
  */
-export async function openApp({ shell = {}, inDesktop = true, viewport = { width: 1280, height: 800 }, storage, path = '', allowOrigins = [], services } = {}) {
+export async function openApp({ shell = {}, inDesktop = true, viewport = { width: 1280, height: 800 }, storage, path = '', allowOrigins = [], services, wallet } = {}) {
   const served = await serveDist();
   const profile = await mkdtemp(join(tmpdir(), 'vesk-e2e-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -141,7 +144,8 @@ export async function openApp({ shell = {}, inDesktop = true, viewport = { width
     args: CHROMIUM_ARGS,
     viewport,
   });
-  const origins = [new URL(served.url).origin, ...allowOrigins.filter((o) => new URL(o).hostname === '127.0.0.1')];
+  const admitted = wallet ? [...allowOrigins, new URL(wallet.rpcUrl).origin] : allowOrigins;
+  const origins = [new URL(served.url).origin, ...admitted.filter((o) => new URL(o).hostname === '127.0.0.1')];
   // Nothing but the loopback servers may be reached.
   await context.route('**/*', (route) => {
     const url = route.request().url();
@@ -151,6 +155,7 @@ export async function openApp({ shell = {}, inDesktop = true, viewport = { width
   // Routes added later take precedence over the catch-all above.
   if (services) await services.route(context);
   if (shell) await context.addInitScript(installFakeShell, { table: shell, inDesktop });
+  if (wallet) await context.addInitScript(installFakeWallet, wallet);
   if (storage) {
     await context.addInitScript((entries) => {
       if (sessionStorage.getItem('__vesk_seeded')) return;
