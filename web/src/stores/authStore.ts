@@ -1,7 +1,7 @@
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { chatStore } from './chatStore';
-import { persistOptions, pick } from './persistence';
+import { flushStores, persistOptions, pick } from './persistence';
 import { makePinHash, pinMatches } from './pinDigest';
 
 export const PIN_MAX_ATTEMPTS = 3;
@@ -84,6 +84,21 @@ export function lockoutAfter(attempts: number, now: number): number | null {
   return now + PIN_LOCKOUT_STEPS_MS[Math.min(attempts - PIN_MAX_ATTEMPTS, PIN_LOCKOUT_STEPS_MS.length - 1)];
 }
 
+/**
+ * The back end starts locked at every start, and the cached chats must not show without the
+ * PIN either: a start that finds the user signed in opens the login screen, as after a lock
+ * (the lock-out state as stored).
+ */
+export function lockedAfterRestart<T extends Pick<AuthFields, 'flowState' | 'locked'>>(state: T): T {
+  return state.flowState === 'authenticated' ? { ...state, flowState: 'login', locked: true } : state;
+}
+
+function authPersistOptions() {
+  const options = persistOptions<AuthState, StoredAuth>('vesk-auth', STORED_AUTH_FIELDS, (s) => pick(s, STORED_AUTH_FIELDS));
+  const merge = options.merge!;
+  return { ...options, merge: (persisted: unknown, current: AuthState) => lockedAfterRestart(merge(persisted, current)) };
+}
+
 export const useAuthStore = create<AuthState>()(
   persist(
     (set, get) => {
@@ -112,16 +127,21 @@ export const useAuthStore = create<AuthState>()(
           return true;
         },
         setBiometric: (enabled) => set({ biometricEnabled: enabled }),
-        lock: () => set({ locked: true, relayToken: null, flowState: 'login' }),
+        lock: () => {
+          set({ locked: true, relayToken: null, flowState: 'login' });
+          flushStores();
+        },
         unlock: () => set({ locked: false, pinAttempts: 0, lockoutUntil: null }),
         recordFailedAttempt: countWrongEntry,
         logout: () => {
+          flushStores();
           chatStore.getState().clearAll();
           set({ ...initialAuthFields(), flowState: 'welcome' });
+          flushStores();
         },
       };
     },
-    persistOptions<AuthState, StoredAuth>('vesk-auth', STORED_AUTH_FIELDS, (s) => pick(s, STORED_AUTH_FIELDS)),
+    authPersistOptions(),
   ),
 );
 
