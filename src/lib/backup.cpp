@@ -7,8 +7,7 @@
 
 #include <cerrno>
 
-#include "base/trim.h"
-#include "base/utf8.h"
+#include "base/text.h"
 #include "lib/audit.h"
 #include "lib/clock.h"
 #include "lib/db.h"
@@ -81,9 +80,9 @@ fs::path backups_dir(const AppState& state) {
 }
 
 Result<fs::path> make_backup_folder(const AppState& state, const std::string& name) {
-  TRY_VOID(make_dirs(backups_dir(state), kPrivateDir));
+  TRY(make_dirs(backups_dir(state), kPrivateDir));
   fs::path dir = backups_dir(state) / name;
-  TRY_VOID(make_dirs(dir, kPrivateDir));
+  TRY(make_dirs(dir, kPrivateDir));
   return dir;
 }
 
@@ -134,7 +133,7 @@ bool same_file(const fs::path& a, const fs::path& b) {
 // The database's write-ahead log and its index belong to the file beside them: left next to
 // another file they would be replayed into it.
 Result<void> remove_db_side_files(const fs::path& db_path) {
-  TRY_VOID(remove_file(db_path.string() + "-wal"));
+  TRY(remove_file(db_path.string() + "-wal"));
   return remove_file(db_path.string() + "-shm");
 }
 
@@ -149,10 +148,10 @@ Result<BackupExportResult> export_encrypted_backup(AppState& state) {
   fs::path dir = TRY(make_backup_folder(state, "backup-" + std::to_string(now_ts())));
   fs::path db_copy = dir / "vesk.db";
   fs::path audit_copy = dir / "audit.log";
-  TRY_VOID(copy_private(state.db_path, db_copy));
-  TRY_VOID(copy_private(state.audit_log_path, audit_copy));
+  TRY(copy_private(state.db_path, db_copy));
+  TRY(copy_private(state.audit_log_path, audit_copy));
   // After the copy, so the copied log does not hold the event of its own export.
-  TRY_VOID(append_audit(state, "export_encrypted_backup", {{"backupDir", path_text(dir)}}));
+  TRY(append_audit(state, "export_encrypted_backup", {{"backupDir", path_text(dir)}}));
   return BackupExportResult{path_text(dir), path_text(db_copy), path_text(audit_copy)};
 }
 
@@ -166,14 +165,14 @@ Result<bool> restore_encrypted_backup(AppState& state, const std::string& backup
   // Copying the live files onto themselves would truncate them.
   if (same_file(source_db, state.db_path) || same_file(source_audit, state.audit_log_path))
     return fail("Backup folder is the live data directory; choose a backup folder");
-  TRY_VOID(check_source_database(source_db));
+  TRY(check_source_database(source_db));
 
   fs::path snapshot = TRY(make_backup_folder(state, "pre-restore-" + std::to_string(now_ts())));
   // Without a whole snapshot the restore would leave no copy of the user's data: stop here,
   // before anything live is touched.
-  if (has_metadata(state.db_path)) TRY_VOID(copy_private(state.db_path, snapshot / "vesk.db"));
+  if (has_metadata(state.db_path)) TRY(copy_private(state.db_path, snapshot / "vesk.db"));
   if (has_metadata(state.audit_log_path))
-    TRY_VOID(copy_private(state.audit_log_path, snapshot / "audit.log"));
+    TRY(copy_private(state.audit_log_path, snapshot / "audit.log"));
 
   // Each live file is replaced by a rename of a full copy in the same folder, so that it is
   // at every moment either the old file or the new one, never a half-written one.
@@ -196,9 +195,9 @@ Result<bool> restore_encrypted_backup(AppState& state, const std::string& backup
     return std::unexpected(replaced.error());
   }
 
-  TRY_VOID(migrate(state.db_path));
-  TRY_VOID(append_audit(state, "restore_encrypted_backup",
-                        {{"snapshotDir", path_text(snapshot)}, {"sourceBackupDir", source_text}}));
+  TRY(migrate(state.db_path));
+  TRY(append_audit(state, "restore_encrypted_backup",
+                   {{"snapshotDir", path_text(snapshot)}, {"sourceBackupDir", source_text}}));
   return true;
 }
 
@@ -210,23 +209,23 @@ Result<bool> wipe_local_data(AppState& state) {
     if (!flag) return fail("Lock state unavailable");
     **flag = true;
   }
-  TRY_VOID(remove_file(state.db_path));
-  TRY_VOID(remove_db_side_files(state.db_path));
+  TRY(remove_file(state.db_path));
+  TRY(remove_db_side_files(state.db_path));
   std::error_code ec;
   fs::remove_all(state.attachments_dir, ec);
   if (ec) return std::unexpected(io_error(ec.value()));
-  TRY_VOID(make_dirs(state.attachments_dir, kPrivateDir));
-  TRY_VOID(remove_file(state.audit_log_path));
-  TRY_VOID(create_private_file(state.audit_log_path));
-  TRY_VOID(remove_file(state.data_dir / "master.key"));
+  TRY(make_dirs(state.attachments_dir, kPrivateDir));
+  TRY(remove_file(state.audit_log_path));
+  TRY(create_private_file(state.audit_log_path));
+  TRY(remove_file(state.data_dir / "master.key"));
 
   auto entry = TRY(state.credentials.entry(state.keychain_service, kMasterKeyAccount));
   (void)state.credentials.remove(entry);  // none to delete is fine
 
   // SQLite gives a new database file the process's default mode; made private first, its
   // -wal and -shm files follow its mode.
-  TRY_VOID(create_private_file(state.db_path));
-  TRY_VOID(migrate(state.db_path));
+  TRY(create_private_file(state.db_path));
+  TRY(migrate(state.db_path));
   {
     auto flag = state.online_mode.lock();
     if (!flag) return fail("Online state unavailable");

@@ -5,8 +5,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "base/trim.h"
-#include "base/utf8.h"
+#include "base/text.h"
 #include "platform/process.h"
 
 namespace vesk {

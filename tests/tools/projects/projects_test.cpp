@@ -55,7 +55,7 @@ TEST(ScanProject, PathMustBeAFolder) {
   for (auto p : {w.bin.scratch() / "file", w.bin.scratch() / "missing"}) {
     auto r = scan_project("p", p.string(), std::nullopt, std::nullopt, std::nullopt);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Project path not found: " + p.string());
+    EXPECT_EQ(r.error().message, "Project path not found: " + p.string());
   }
 }
 
@@ -273,7 +273,7 @@ TEST(LaunchSession, EditorOnlyAndStartFailures) {
     FakePath path(bin, "");
     auto r = launch_session("/p", std::string("Code"), std::string("make"), std::nullopt);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Failed to open IDE: No such file or directory (os error 2)");
+    EXPECT_EQ(r.error().message, "Failed to open IDE: No such file or directory (os error 2)");
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(bin.calls("osascript").empty());
   }
@@ -282,7 +282,7 @@ TEST(LaunchSession, EditorOnlyAndStartFailures) {
   FakePath path(bin, "");
   auto r = launch_session("/p", std::nullopt, std::string("make"), std::nullopt);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Failed to open terminal: No such file or directory (os error 2)");
+  EXPECT_EQ(r.error().message, "Failed to open terminal: No such file or directory (os error 2)");
   EXPECT_EQ(wait_for_calls(bin, "open", 1).size(), 1u);
 }
 
