@@ -30,6 +30,8 @@ export interface AuthActions {
   setProfile(name: string | null, avatar?: string | null): void;
   setWallet(address: string | null): void;
   setSession(token: string | null, lifetimeMs: number): void;
+  /** Forgets the relay token, so the session bootstrap logs in again. */
+  clearSession(): void;
   setDeviceId(deviceId: string | null, alias?: string): void;
   setPin(pin: string): void;
   verifyPin(pin: string): boolean;
@@ -111,6 +113,7 @@ export const useAuthStore = create<AuthState>()(
         setProfile: (name, avatar = null) => set({ userName: name, userAvatar: avatar ?? null }),
         setWallet: (address) => set({ walletAddress: address }),
         setSession: (token, lifetimeMs) => set({ relayToken: token, sessionExpiry: Date.now() + lifetimeMs }),
+        clearSession: () => set({ relayToken: null, sessionExpiry: null }),
         setDeviceId: (deviceId, alias) => set(alias === undefined ? { deviceId } : { deviceId, deviceAlias: alias }),
         setPin: (pin) => set({ pinHash: makePinHash(pin), pinAttempts: 0, lockoutUntil: null }),
         verifyPin: (pin) => {
