@@ -16,6 +16,8 @@ export const TEST_KEYS = [
 ];
 
 const GWEI = 1_000_000_000n;
+// What each test account holds at the start; every other address starts empty. Gas is free.
+export const START_BALANCE = 10n ** 21n;
 const ZERO_HASH = '0x' + '00'.repeat(32);
 const EMPTY_BLOOM = '0x' + '00'.repeat(256);
 
@@ -43,6 +45,8 @@ export function createChain({ chainId = DEFAULT_CHAIN_ID, keys = TEST_KEYS, now 
     txs: new Map(), // hash -> { tx, blockNumber, index }
     receipts: new Map(),
     nonces: new Map(),
+    balances: new Map(wallets.map((w) => [w.address.toLowerCase(), START_BALANCE])), // address -> wei
+    transfers: [], // native-token transfers mined, in order: { hash, from, to, value }
     requests: [], // every method called, in order (tests read it through /__control/stats)
   };
   chain.code.set(chain.registryAddress.toLowerCase(), REGISTRY_CODE);
@@ -149,6 +153,19 @@ function nextNonce(chain, address) {
   return nonce;
 }
 
+const balanceOf = (chain, address) => chain.balances.get(String(address).toLowerCase()) ?? 0n;
+
+function requireFunds(chain, from, value) {
+  if (balanceOf(chain, from) < value) throw new RpcError(-32000, `insufficient funds for transfer from ${from}`);
+}
+
+function moveValue(chain, hash, from, to, value) {
+  const [a, b] = [from.toLowerCase(), to.toLowerCase()];
+  chain.balances.set(a, balanceOf(chain, a) - value);
+  chain.balances.set(b, balanceOf(chain, b) + value);
+  chain.transfers.push({ hash, from: a, to: b, value: value.toString() });
+}
+
 /** Executes a signed transaction in a block of its own; a revert gives a receipt with status 0. */
 function include(chain, tx) {
   let status = 1;
@@ -161,6 +178,7 @@ function include(chain, tx) {
     }
   }
   const hash = tx.hash;
+  if (status === 1 && tx.value > 0n && tx.to) moveValue(chain, hash, tx.from, tx.to, tx.value);
   const block = mineBlock(chain, [hash]);
   chain.txs.set(hash, { tx, blockNumber: block.number, index: 0 });
   chain.receipts.set(hash, {
@@ -187,6 +205,7 @@ async function sendTransaction(chain, request) {
   // The wallet simulates before it signs, as real wallets do: a call that would revert is
   // refused with its revert data instead of being mined.
   callOrRevert(chain, request);
+  requireFunds(chain, wallet.address, BigInt(request.value ?? 0));
   const nonce = nextNonce(chain, wallet.address);
   const signed = await wallet.signTransaction({
     type: 2,
@@ -207,6 +226,7 @@ function sendRawTransaction(chain, raw) {
   if (tx.chainId !== BigInt(chain.chainId)) throw new RpcError(-32000, `wrong chain id ${tx.chainId}`);
   const expected = chain.nonces.get(tx.from.toLowerCase()) ?? 0;
   if (tx.nonce !== expected) throw new RpcError(-32000, `nonce ${tx.nonce} is not ${expected}`);
+  requireFunds(chain, tx.from, tx.value);
   chain.nonces.set(tx.from.toLowerCase(), expected + 1);
   return include(chain, tx);
 }
@@ -226,7 +246,7 @@ export const methods = {
   },
   eth_gasPrice: () => q(GWEI),
   eth_maxPriorityFeePerGas: () => q(GWEI),
-  eth_getBalance: () => q(10n ** 21n),
+  eth_getBalance: (chain, [address]) => q(balanceOf(chain, address)),
   eth_getCode: (chain, [address]) => chain.code.get(String(address).toLowerCase()) ?? '0x',
   eth_getTransactionCount: (chain, [address]) => q(chain.nonces.get(String(address).toLowerCase()) ?? 0),
   eth_accounts: (chain) => chain.wallets.map((w) => w.address.toLowerCase()),
@@ -300,6 +320,7 @@ const control = {
     accounts: chain.wallets.map((w) => w.address.toLowerCase()),
     blockNumber: chain.blocks.length - 1,
     names: [...chain.registry.names.keys()],
+    transfers: chain.transfers,
     requests: chain.requests,
   }),
 };

@@ -64,3 +64,19 @@ test('switches: a wallet reporting another chain, and no wallet at all', async (
   assert.equal(await ethereum.request({ method: 'eth_chainId' }), '0x5');
   assert.equal(createFakeWallet({ rpcUrl: running.rpcUrl, none: true }).ethereum, null);
 });
+
+test('native transfers move value, are visible at once and listed; more than held is refused', async () => {
+  const { ethereum } = createFakeWallet({ rpcUrl: running.rpcUrl, account: 1 });
+  const provider = new BrowserProvider(ethereum);
+  const signer = await provider.getSigner();
+  const to = Wallet.createRandom().address;
+  const before = running.chain.balances.get(signer.address.toLowerCase());
+  const tx = await signer.sendTransaction({ to, value: 10n ** 16n });
+  assert.equal((await provider.getTransaction(tx.hash)).value, 10n ** 16n);
+  assert.equal(await provider.getBalance(to), 10n ** 16n);
+  assert.equal(running.chain.balances.get(signer.address.toLowerCase()), before - 10n ** 16n);
+  const stats = await (await fetch(`${running.rpcUrl}/__control/stats`)).json();
+  assert.deepEqual(stats.transfers.at(-1), { hash: tx.hash, from: signer.address.toLowerCase(), to: to.toLowerCase(), value: '10000000000000000' });
+  await assert.rejects(signer.sendTransaction({ to, value: 10n ** 24n }), /insufficient funds/);
+  provider.destroy();
+});
