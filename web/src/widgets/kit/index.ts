@@ -13,6 +13,8 @@
  * - `readJson(key, fallback, check?)`: a browser-storage value parsed as JSON; missing, unreadable
  *   or failing `check` gives `fallback`. `writeJson(key, value)`: stores it; a refused write is ignored.
  * - `errorText(reason)`: the text to show for a failure (an error's message, or the rejection as text).
+ * - `Shimmer({ height })`, `bodyPadding(size)`, `NUMERIC`: loading blocks, the usual inner padding
+ *   (10 px small, 11 px otherwise) and the style of numbers.
  *
  * Widget modules are the default export of modules/<Component>.tsx, take `{ id, size }`
  * (`WidgetProps` from ../registry), derive storage keys from `id`, and never write the widget store.
@@ -22,3 +24,4 @@ export { openLink } from './openLink';
 export { usePoll, type Poll } from './usePoll';
 export { readJson, writeJson } from './storage';
 export { errorText } from '../../bridge/callBackend';
+export { Shimmer, bodyPadding, NUMERIC } from './Shimmer';
