@@ -24,8 +24,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/json.h"
 #include "base/path_text.h"
-#include "lib/json.h"
 
 namespace vesk {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/error.h"
+#include "base/error.h"
 
 namespace vesk {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/json.h"
+#include "base/json.h"
 #include "support/temp_home.h"
 
 namespace vesk {

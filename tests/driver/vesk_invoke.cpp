@@ -14,7 +14,7 @@
 
 #include "../support/fake_credentials.h"
 #include "base/strict_json.h"
-#include "lib/router.h"
+#include "commands/router.h"
 #include "lib/startup.h"
 
 int main() {
