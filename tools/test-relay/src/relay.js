@@ -10,6 +10,7 @@ import { deviceRoutes } from './routes/devices.js';
 import { syncRoutes } from './routes/sync.js';
 import { closeSockets, controlRoutes, injectFrame, stats } from './routes/control.js';
 import { deleteMessage } from './socket.js';
+import { iceControlRoutes, iceRoutes } from './routes/iceServers.js';
 
 // Loopback only: the relay is a stand-in for tests and local sessions, never a public server.
 export const RELAY_HOST = '127.0.0.1';
@@ -44,7 +45,7 @@ function rejectUpgrade(socket, status, text) {
 
 export async function startRelay({ port = 0, control = false, allowOrigins = [], tokenTtlMs } = {}) {
   const state = createState({ tokenTtlMs });
-  const switches = { failures: new Map(), dropPongs: false };
+  const switches = { failures: new Map(), dropPongs: false, iceAnswer: null };
   const originAllowed = makeOriginCheck(allowOrigins);
   const relay = { state, switches };
   const routes = [
@@ -52,7 +53,8 @@ export async function startRelay({ port = 0, control = false, allowOrigins = [],
     ...walletRoutes,
     ...deviceRoutes,
     ...syncRoutes,
-    ...(control ? controlRoutes(relay) : []),
+    ...iceRoutes(relay),
+    ...(control ? [...controlRoutes(relay), ...iceControlRoutes(relay)] : []),
   ];
 
   const server = http.createServer(async (req, res) => {
