@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "lib/db.h"
 #include "base/utf8.h"
+#include "lib/db.h"
 
 namespace vesk {
 namespace {
@@ -59,12 +59,32 @@ Result<void> make_dirs(const std::filesystem::path& dir, unsigned mode) {
   return {};
 }
 
+namespace {
+
+// Files an interrupted command left in the data directory: the copies a restore renames
+// into place (vesk.db.restore-<id>, audit.log.restore-<id> and their side files) and the
+// temporary files of the wallet key (wallet.key.enc.tmp.XXXXXX). None is ever read.
+void remove_leftovers(const std::filesystem::path& data_dir) {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(data_dir, ec);
+  for (std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    bool restore = (name.starts_with("vesk.db.restore-") || name.starts_with("audit.log.restore-"));
+    bool wallet = name.starts_with("wallet.key.enc.tmp");
+    std::error_code type_ec;
+    if ((restore || wallet) && !it->is_directory(type_ec)) ::unlink(it->path().c_str());
+  }
+}
+
+}  // namespace
+
 Result<std::unique_ptr<AppState>> init_app_state() {
   auto home = TRY(home_dir());
   AppPaths paths;
   // An empty HOME is used as it is: the data directory then lands in the working folder.
   paths.data_dir = home.empty() ? std::filesystem::path(".vesk-v2") : home / ".vesk-v2";
   TRY_VOID(make_dirs(paths.data_dir, kPrivateDir));
+  remove_leftovers(paths.data_dir);
   paths.db_path = paths.data_dir / "vesk.db";
   paths.attachments_dir = paths.data_dir / "attachments";
   paths.audit_log_path = paths.data_dir / "audit.log";
