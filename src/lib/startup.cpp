@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -63,16 +64,24 @@ namespace {
 
 // Files an interrupted command left in the data directory: the copies a restore renames
 // into place (vesk.db.restore-<id>, audit.log.restore-<id> and their side files) and the
-// temporary files of the wallet key (wallet.key.enc.tmp.XXXXXX). None is ever read.
+// temporary files of the wallet key (wallet.key.enc.tmp.XXXXXX). None is ever read. A
+// second copy of the app may be writing one right now, so only those untouched for a while
+// are taken for leftovers.
+constexpr auto kLeftoverAge = std::chrono::minutes(10);
+
 void remove_leftovers(const std::filesystem::path& data_dir) {
+  namespace fs = std::filesystem;
+  auto now = fs::file_time_type::clock::now();
   std::error_code ec;
-  std::filesystem::directory_iterator it(data_dir, ec);
-  for (std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
+  fs::directory_iterator it(data_dir, ec);
+  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    bool restore = (name.starts_with("vesk.db.restore-") || name.starts_with("audit.log.restore-"));
-    bool wallet = name.starts_with("wallet.key.enc.tmp");
-    std::error_code type_ec;
-    if ((restore || wallet) && !it->is_directory(type_ec)) ::unlink(it->path().c_str());
+    bool ours = name.starts_with("vesk.db.restore-") || name.starts_with("audit.log.restore-") ||
+                name.starts_with("wallet.key.enc.tmp");
+    std::error_code meta;
+    if (!ours || it->is_directory(meta)) continue;
+    auto written = it->last_write_time(meta);
+    if (!meta && now - written > kLeftoverAge) ::unlink(it->path().c_str());
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -28,7 +29,13 @@ std::vector<std::string> repeated(const std::string& line, int n) {
 
 int count_ok(const testing::ProcessOutput& out) {
   int ok = 0;
-  for (const auto& line : out.lines()) ok += Json::parse(line).value("ok", false) ? 1 : 0;
+  for (const auto& line : out.lines()) {
+    auto reply = Json::parse(line);
+    if (reply.value("ok", false))
+      ++ok;
+    else
+      ADD_FAILURE() << line;
+  }
   return ok;
 }
 
@@ -107,11 +114,20 @@ TEST(TwoCopies, LeftoversOfAnInterruptedCommandGoAtStartUp) {
   const char* leftovers[] = {"vesk.db.restore-1b2c", "audit.log.restore-1b2c",
                              "vesk.db.restore-1b2c-wal", "wallet.key.enc.tmp",
                              "wallet.key.enc.tmp.Ab12Cd"};
-  for (const char* name : leftovers) std::ofstream(data / name) << "partial";
-  std::ofstream(data / "notes.restore-kept") << "not ours";
+  auto an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  for (const char* name : leftovers) {
+    std::ofstream(data / name) << "partial";
+    fs::last_write_time(data / name, an_hour_ago);
+  }
+  // Not ours, or one that another copy of the app may still be writing.
+  for (const char* name : {"notes.restore-kept", "wallet.key.enc.tmp.Fresh1"}) {
+    std::ofstream(data / name) << "kept";
+    if (name[0] == 'n') fs::last_write_time(data / name, an_hour_ago);
+  }
   ASSERT_EQ(count_ok(run_invoke(home.path(), {R"({"cmd":"app_status"})"})), 1);
   for (const char* name : leftovers) EXPECT_FALSE(fs::exists(data / name)) << name;
   EXPECT_TRUE(fs::exists(data / "notes.restore-kept"));
+  EXPECT_TRUE(fs::exists(data / "wallet.key.enc.tmp.Fresh1"));
   EXPECT_TRUE(fs::exists(data / "vesk.db"));
 }
 
