@@ -13,6 +13,8 @@
  * - `readJson(key, fallback, check?)`: a browser-storage value parsed as JSON; missing, unreadable
  *   or failing `check` gives `fallback`. `writeJson(key, value)`: stores it; a refused write is ignored.
  * - `errorText(reason)`: the text to show for a failure (an error's message, or the rejection as text).
+ * - `storedWalletAddress()`: the signed-in wallet from `vesk-auth`, or null; `shortAddress`,
+ *   `moneyText`: "0x1234…abcd" and "$41.7K".
  * - `Shimmer({ height })`, `bodyPadding(size)`, `NUMERIC`: loading blocks, the usual inner padding
  *   (10 px small, 11 px otherwise) and the style of numbers.
  *
@@ -25,3 +27,4 @@ export { usePoll, type Poll } from './usePoll';
 export { readJson, writeJson } from './storage';
 export { errorText } from '../../bridge/callBackend';
 export { Shimmer, bodyPadding, NUMERIC } from './Shimmer';
+export { storedWalletAddress, shortAddress, moneyText } from './walletOf';
