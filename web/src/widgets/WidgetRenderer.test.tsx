@@ -45,8 +45,8 @@ describe('WidgetRenderer', () => {
     expect(await screen.findByText('demo body')).toBeInTheDocument();
     expect(screen.getByText('Coming Soon')).toBeInTheDocument();
     expect(seen[0]).toEqual({ id: 'probe-demo', size: 'small' });
-    const { container } = render(<WidgetRenderer id="weather" />);
-    expect(await screen.findByText('WeatherBrief is not built yet')).toBeInTheDocument();
+    const { container } = render(<WidgetRenderer id="x_feed" />);
+    expect(await screen.findByText('seeded social tape')).toBeInTheDocument();
     expect(container).not.toHaveTextContent('Coming Soon');
   });
 
