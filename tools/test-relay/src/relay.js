@@ -10,9 +10,11 @@ import { deviceRoutes } from './routes/devices.js';
 import { syncRoutes } from './routes/sync.js';
 import { qivRoutes } from './routes/qiv/index.js';
 import { chatRoutes } from './routes/chats.js';
+import { callLabRoutes } from './routes/callLab.js';
 import { qivControlRoutes } from './routes/qiv/control.js';
 import { closeSockets, controlRoutes, injectFrame, stats } from './routes/control.js';
 import { deleteMessage } from './socket.js';
+import { iceControlRoutes, iceRoutes } from './routes/iceServers.js';
 
 // Loopback only: the relay is a stand-in for tests and local sessions, never a public server.
 export const RELAY_HOST = '127.0.0.1';
@@ -47,7 +49,7 @@ function rejectUpgrade(socket, status, text) {
 
 export async function startRelay({ port = 0, control = false, allowOrigins = [], tokenTtlMs } = {}) {
   const state = createState({ tokenTtlMs });
-  const switches = { failures: new Map(), dropPongs: false };
+  const switches = { failures: new Map(), dropPongs: false, iceAnswer: null };
   const originAllowed = makeOriginCheck(allowOrigins);
   const relay = { state, switches };
   const routes = [
@@ -57,7 +59,9 @@ export async function startRelay({ port = 0, control = false, allowOrigins = [],
     ...syncRoutes,
     ...qivRoutes,
     ...chatRoutes,
-    ...(control ? [...controlRoutes(relay), ...qivControlRoutes] : []),
+    ...iceRoutes(relay),
+    ...callLabRoutes,
+    ...(control ? [...controlRoutes(relay), ...qivControlRoutes, ...iceControlRoutes(relay)] : []),
   ];
 
   const server = http.createServer(async (req, res) => {
