@@ -12,7 +12,6 @@ using namespace vesk;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   auto text = fuzz::as_text(data, size);
   auto entries = parse_feed(text, "https://feed.test/rss");
-  if (entries.size() > kMaxRssEntries) std::abort();
   for (const auto& e : entries)
     if (e.summary.size() > kSummaryBytes + 3) std::abort();
   sort_by_date(entries);

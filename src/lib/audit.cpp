@@ -221,7 +221,8 @@ std::expected<AuditEntry, std::string> decode_entry(std::string_view line) {
   nlohmann::json value;
   try {
     value = nlohmann::json::parse(line);
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // Not only syntax: a number past the range of a double ("ts":1e400) throws out_of_range.
     return std::unexpected(std::string(e.what()));
   }
   if (!value.is_object())

@@ -161,6 +161,14 @@ TEST_F(AuditTest, TamperTable) {
        },
        {{2, "parse_error"}, {3, "prev_hash_mismatch"}},
        3},
+      // Found by fuzzing: the reader stopped the process on this line.
+      {"number past the range of a double",
+       [](auto l) {
+         l[1] = R"({"entryHash":"x","event":"e","payloadHash":"p","prevHash":"p","ts":1e3649})";
+         return join(l);
+       },
+       {{2, "parse_error"}, {3, "prev_hash_mismatch"}},
+       3},
       {"invalid UTF-8",
        [](auto l) {
          l[2] = "\xff\xfe{}";
