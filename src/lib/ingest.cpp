@@ -2,12 +2,13 @@
 
 #include <sodium.h>
 
-#include "lib/audit.h"
 #include "base/base64.h"
-#include "lib/chats.h"
-#include "lib/db.h"
 #include "base/trim.h"
 #include "base/unicode_text.h"
+#include "lib/audit.h"
+#include "lib/chats.h"
+#include "lib/db.h"
+#include "lib/messages.h"
 
 namespace vesk {
 namespace {
@@ -59,6 +60,10 @@ std::string ingested_chat_name(std::string_view sender_id, std::string_view chat
 
 Result<bool> ingest_remote_envelope(AppState& state, const MessageEnvelope& e) {
   auto db = TRY(open_db(state.db_path));
+  // The chat a first message brings, the message and the chat's update time are one write,
+  // and the check for a message already stored is part of it, so two copies of the app
+  // ingesting the same envelope store it once.
+  auto tx = TRY(Transaction::begin_immediate(db));
   {
     auto stmt = TRY(db.prepare("SELECT message_id FROM messages WHERE message_id = ?1"));
     TRY_VOID(stmt.bind(1, e.message_id));
@@ -81,12 +86,11 @@ Result<bool> ingest_remote_envelope(AppState& state, const MessageEnvelope& e) {
   std::optional<std::string> reply_to;
   if (auto body = decode_relay_plaintext_payload(form.ciphertext, form.nonce, form.signature))
     reply_to = std::move(body->reply_to);
-  TRY_VOID(
-      db.run("INSERT INTO messages (message_id, sender_id, chat_id, ciphertext, timestamp, nonce, "
-             "signature, status, reply_to) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'received', ?8)",
-             e.message_id, e.sender_id, e.chat_id, form.ciphertext, e.timestamp, form.nonce,
-             form.signature, reply_to));
+  TRY_VOID(insert_message(
+      db, {e.message_id, e.sender_id, e.chat_id, std::move(form.ciphertext), e.timestamp,
+           std::move(form.nonce), std::move(form.signature), "received", std::move(reply_to)}));
   TRY_VOID(db.run("UPDATE chats SET updated_at = ?1 WHERE id = ?2", e.timestamp, e.chat_id));
+  TRY_VOID(tx.commit());
   TRY_VOID(append_audit(state, "ingest_remote_envelope",
                         {{"chatId", e.chat_id}, {"messageId", e.message_id}}));
   return true;

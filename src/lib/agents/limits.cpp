@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "lib/db.h"
 #include "base/utf8.h"
+#include "lib/db.h"
 
 namespace vesk {
 namespace {
@@ -92,6 +92,14 @@ Result<AgentRunGuard> acquire_agent_run_guard(AppState& state) {
                 std::to_string(cap) + "). Wait for completion and retry.");
   ++**count;
   return AgentRunGuard(state);
+}
+
+Result<void> insert_agent_run(Db& db, const AgentRunRow& row) {
+  return db.run(
+      "INSERT INTO agent_runs (id, agent_id, chat_id, input, output, status, started_at, "
+      "ended_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+      row.id, row.agent_id, row.chat_id, row.input, row.output, row.status, row.started_at,
+      row.ended_at);
 }
 
 Result<std::vector<AgentRunRow>> list_agent_runs(AppState& state,
