@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "base/base64.h"
-#include "base/utf8.h"
+#include "base/text.h"
 #include "lib/audit.h"
 #include "lib/backup.h"
 #include "lib/chats.h"

@@ -187,12 +187,12 @@ std::int64_t Db::changes() const {
 }
 
 Result<Transaction> Transaction::begin(Db& db) {
-  TRY_VOID(db.exec("BEGIN"));
+  TRY(db.exec("BEGIN"));
   return Transaction(db);
 }
 
 Result<Transaction> Transaction::begin_immediate(Db& db) {
-  TRY_VOID(db.exec("BEGIN IMMEDIATE"));
+  TRY(db.exec("BEGIN IMMEDIATE"));
   return Transaction(db);
 }
 
@@ -214,7 +214,7 @@ Result<Db> open_db(const std::filesystem::path& path) {
   if (rc != SQLITE_OK) return std::unexpected(db_error(handle));
   sqlite3_extended_result_codes(handle, 1);
   sqlite3_busy_timeout(handle, 5000);
-  TRY_VOID(db.exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"));
+  TRY(db.exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"));
   return db;
 }
 
@@ -298,7 +298,7 @@ Result<void> check_store_schema(Db& db) {
       sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   Db reference(handle);
   if (rc != SQLITE_OK) return std::unexpected(db_error(handle));
-  TRY_VOID(reference.exec(kSchema));
+  TRY(reference.exec(kSchema));
   auto ours = TRY(schema_objects(reference));
   auto found = TRY(schema_objects(db));
   auto find = [](const std::vector<SchemaObject>& in, const std::string& name) {
@@ -327,7 +327,7 @@ Result<void> check_store_schema(Db& db) {
 
 Result<void> migrate(const std::filesystem::path& path) {
   Db db = TRY(open_db(path));
-  TRY_VOID(db.exec(kSchema));
+  TRY(db.exec(kSchema));
   // Stores from before sent payloads were emptied still hold every sent message's text in
   // the clear; a sent item's payload is never read again.
   return db.exec("UPDATE outbound_queue SET payload = '' WHERE status = 'sent' AND payload <> ''");
@@ -335,7 +335,7 @@ Result<void> migrate(const std::filesystem::path& path) {
 
 Result<std::optional<std::string>> get_setting(Db& db, std::string_view key) {
   auto stmt = TRY(db.prepare("SELECT value FROM settings WHERE key = ?1"));
-  TRY_VOID(stmt.bind(1, key));
+  TRY(stmt.bind(1, key));
   if (!TRY(stmt.step())) return std::optional<std::string>();
   if (stmt.column_type(0) != SQLITE_TEXT)
     return fail(ErrorKind::Database, "settings value for key is not text");

@@ -86,17 +86,17 @@ Result<SendMessageResult> send_message(AppState& state, const std::string& chat_
   // without its queue item would stay "pending" for ever and never be sent.
   {
     auto tx = TRY(Transaction::begin_immediate(db));
-    TRY_VOID(insert_message(db, {message_id, sender_id, chat_id, std::move(ciphertext), t,
-                                 std::move(nonce), std::move(marker), "pending", reply_to}));
-    TRY_VOID(
+    TRY(insert_message(db, {message_id, sender_id, chat_id, std::move(ciphertext), t,
+                            std::move(nonce), std::move(marker), "pending", reply_to}));
+    TRY(
         db.run("INSERT INTO outbound_queue (id, message_id, chat_id, payload, status, attempts, "
                "created_at) VALUES (?1, ?2, ?3, ?4, 'pending', 0, ?5)",
                queue_id, message_id, chat_id, payload, t));
-    TRY_VOID(db.run("UPDATE chats SET updated_at = ?1 WHERE id = ?2", t, chat_id));
-    TRY_VOID(tx.commit());
+    TRY(db.run("UPDATE chats SET updated_at = ?1 WHERE id = ?2", t, chat_id));
+    TRY(tx.commit());
   }
-  TRY_VOID(append_audit(state, "send_message",
-                        {{"chatId", chat_id}, {"messageId", message_id}, {"senderId", sender_id}}));
+  TRY(append_audit(state, "send_message",
+                   {{"chatId", chat_id}, {"messageId", message_id}, {"senderId", sender_id}}));
   return SendMessageResult{message_id, queue_id, t};
 }
 
@@ -129,7 +129,7 @@ Result<bool> mark_queue_sent(AppState& state, const std::string& queue_id) {
   std::optional<std::string> message_id;
   {
     auto stmt = TRY(db.prepare("SELECT message_id FROM outbound_queue WHERE id = ?1"));
-    TRY_VOID(stmt.bind(1, queue_id));
+    TRY(stmt.bind(1, queue_id));
     if (TRY(stmt.step())) message_id = stmt.column_text(0);
   }
   std::int64_t t = now_ts();
@@ -137,14 +137,14 @@ Result<bool> mark_queue_sent(AppState& state, const std::string& queue_id) {
     // A sent item's payload is needed no more: emptied, the message's text is kept only in
     // its sealed row.
     auto tx = TRY(Transaction::begin_immediate(db));
-    TRY_VOID(db.run(
+    TRY(db.run(
         "UPDATE outbound_queue SET status = 'sent', sent_at = ?1, payload = '' WHERE id = ?2", t,
         queue_id));
     if (message_id)
-      TRY_VOID(db.run("UPDATE messages SET status = 'sent' WHERE message_id = ?1", *message_id));
-    TRY_VOID(tx.commit());
+      TRY(db.run("UPDATE messages SET status = 'sent' WHERE message_id = ?1", *message_id));
+    TRY(tx.commit());
   }
-  TRY_VOID(append_audit(state, "mark_queue_sent", {{"queueId", queue_id}}));
+  TRY(append_audit(state, "mark_queue_sent", {{"queueId", queue_id}}));
   return true;
 }
 

@@ -2,7 +2,9 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { WidgetCatalogueEntry } from './catalogue';
 import { widgetRegistry, type WidgetModule, type WidgetProps, type WidgetRegistration } from './registry';
-import { WidgetRenderer, type WidgetZone } from './WidgetRenderer';
+import { Suspense } from 'react';
+import { FAILED_MODULE_HOLD_MS } from './lazyWidget';
+import { LoadedWidget, WidgetErrorBoundary, WidgetRenderer, type WidgetZone } from './WidgetRenderer';
 
 // A catalogue entry switched to the preview tier, to show the badge.
 vi.mock('./catalogue', async (importOriginal) => {
@@ -10,6 +12,9 @@ vi.mock('./catalogue', async (importOriginal) => {
   const demo: WidgetCatalogueEntry = { ...actual.widgetCatalogue[0], id: 'probe-demo', tier: 'demo' };
   return { ...actual, getWidgetMeta: (id: string) => (id === 'probe-demo' ? demo : actual.getWidgetMeta(id)) };
 });
+
+// Real widgets are not what these tests look at: every registered id mounts a probe.
+vi.mock('./registry', async (orig) => (await import('../test/probeWidgets')).probeRegistry(orig));
 
 const registry = widgetRegistry as Map<string, WidgetRegistration>;
 
@@ -46,7 +51,7 @@ describe('WidgetRenderer', () => {
     expect(screen.getByText('Coming Soon')).toBeInTheDocument();
     expect(seen[0]).toEqual({ id: 'probe-demo', size: 'small' });
     const { container } = render(<WidgetRenderer id="weather" />);
-    expect(await screen.findByText('WeatherBrief is not built yet')).toBeInTheDocument();
+    expect(await screen.findByText('WeatherBrief body')).toBeInTheDocument();
     expect(container).not.toHaveTextContent('Coming Soon');
   });
 
@@ -75,7 +80,7 @@ describe('WidgetRenderer', () => {
     expect(await screen.findByText('kaput')).toBeInTheDocument();
     expect(await screen.findByText('Something went wrong rendering this widget.')).toBeInTheDocument();
     expect(screen.getAllByText('Widget crashed')).toHaveLength(2);
-    expect(await screen.findByText('QuickNotes is not built yet')).toBeInTheDocument();
+    expect(await screen.findByText('QuickNotes body')).toBeInTheDocument();
     expect(console.error).toHaveBeenCalledWith('[WidgetRenderer] Widget crash:', expect.any(Error), expect.any(String));
 
     const [crashRetry] = screen.getAllByRole('button', { name: 'Retry' });
@@ -102,6 +107,29 @@ describe('WidgetRenderer', () => {
     first.unmount();
     render(<WidgetRenderer id="probe-flaky" />);
     expect(screen.getByText('loaded now')).toBeInTheDocument(); // immediate: no placeholder, no fetch
+    expect(load).toHaveBeenCalledTimes(2);
+  });
+
+  it('fetches a failed module again when a screen boundary remounts it', async () => {
+    const load = vi.fn<() => Promise<WidgetModule>>()
+      .mockRejectedValueOnce(new Error('offline'))
+      .mockResolvedValue(moduleOf(() => <span>back again</span>));
+    inject('probe-card', load);
+    const reg = registry.get('probe-card')!;
+    const card = () => (
+      <WidgetErrorBoundary onRetry={() => {}}>
+        <Suspense fallback={null}>
+          <LoadedWidget reg={reg} id="probe-card" size="medium" />
+        </Suspense>
+      </WidgetErrorBoundary>
+    );
+    const first = render(card());
+    expect(await screen.findByText('offline')).toBeInTheDocument();
+    first.unmount();
+    const now = Date.now();
+    vi.spyOn(Date, 'now').mockReturnValue(now + FAILED_MODULE_HOLD_MS);
+    render(card());
+    expect(await screen.findByText('back again')).toBeInTheDocument();
     expect(load).toHaveBeenCalledTimes(2);
   });
 

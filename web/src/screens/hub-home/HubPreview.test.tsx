@@ -16,6 +16,8 @@ vi.mock('../../widgets/catalogue', async (importOriginal) => {
   };
 });
 
+vi.mock('../../widgets/registry', async (orig) => (await import('../../test/probeWidgets')).probeRegistry(orig));
+
 describe('HubHomeScreen with a preview entry', () => {
   it('lists it under Preview with its badge, and the runtime panel marks it Coming Soon', async () => {
     useWidgetStore.setState({ ...initialWidgetFields(), installedWidgets: ['calculator', 'notes'] });
