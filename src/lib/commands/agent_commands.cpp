@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "lib/agents/agent_config.h"
+#include "lib/agents/devin.h"
+#include "lib/agents/image.h"
 #include "lib/agents/limits.h"
 #include "lib/agents/llm.h"
 #include "lib/agents/openclaw.h"
@@ -33,7 +35,10 @@ void add_agent_commands(CommandTable& t) {
                      return run_openclaw(ctx.state, agent, input, background);
                    }));
   add(t, make_command("run_devin_agent", Gate::Locked, {"agent", "input", "timeoutMs"},
-                      not_built<std::string, std::string, std::uint64_t>("run_devin_agent")));
+                      [](CommandContext& ctx, std::string agent, std::string input,
+                         std::uint64_t timeout_ms) {
+                        return run_devin_agent(ctx.state, agent, input, timeout_ms);
+                      }));
   add(t, make_command("run_orchestrated_agent", Gate::Locked,
                       {"agent", "input", "profile", "retries", "timeoutMs"},
                       [](CommandContext& ctx, std::string agent, std::string input,
@@ -49,8 +54,9 @@ void add_agent_commands(CommandTable& t) {
                       [](CommandContext& ctx, std::optional<std::int64_t> limit) {
                         return list_agent_runs(ctx.state, limit);
                       }));
-  add(t, make_command("nano_banana_call", Gate::Open, {"prompt"},
-                      not_built<std::string>("nano_banana_call")));
+  add(t,
+      make_command("nano_banana_call", Gate::Open, {"prompt"},
+                   [](CommandContext&, std::string prompt) { return nano_banana_call(prompt); }));
 }
 
 }  // namespace vesk

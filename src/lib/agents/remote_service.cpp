@@ -1,0 +1,27 @@
+#include "lib/agents/remote_service.h"
+
+#include <cstdlib>
+
+#include "lib/utf8.h"
+
+namespace vesk {
+
+std::optional<std::string> service_env(const char* name) {
+  const char* raw = std::getenv(name);
+  if (!raw || !is_valid_utf8(raw)) return std::nullopt;
+  return std::string(raw);
+}
+
+Result<Json> read_json_reply(const HttpResponse& response) {
+  if (response.body_error) return std::unexpected(*response.body_error);
+  Json doc = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
+  if (doc.is_discarded())
+    return fail(ErrorKind::Http, "error decoding response body: expected one JSON document");
+  return doc;
+}
+
+bool is_success_status(long status) {
+  return status >= 200 && status <= 299;
+}
+
+}  // namespace vesk
