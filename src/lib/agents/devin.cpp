@@ -11,7 +11,7 @@
 #include "lib/clock.h"
 #include "lib/db.h"
 #include "lib/ids.h"
-#include "lib/utf8.h"
+#include "base/utf8.h"
 #include "platform/http.h"
 
 namespace vesk {

@@ -9,8 +9,8 @@
 
 #include "lib/agents/run_result.h"
 #include "lib/app_state.h"
-#include "lib/error.h"
-#include "lib/json.h"
+#include "base/error.h"
+#include "base/json.h"
 
 namespace vesk {
 

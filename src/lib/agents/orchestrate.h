@@ -11,8 +11,8 @@
 #include "lib/agents/limits.h"
 #include "lib/agents/run_result.h"
 #include "lib/app_state.h"
+#include "base/error.h"
 #include "lib/db.h"
-#include "lib/error.h"
 
 namespace vesk {
 

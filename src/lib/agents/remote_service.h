@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "lib/error.h"
-#include "lib/json.h"
+#include "base/error.h"
+#include "base/json.h"
 #include "platform/http.h"
 
 namespace vesk {

@@ -6,7 +6,7 @@
 
 #include "lib/agents/unicode_text.h"
 #include "lib/audit.h"
-#include "lib/utf8.h"
+#include "base/utf8.h"
 #include "platform/process.h"
 
 namespace vesk {

@@ -9,8 +9,8 @@
 #include "lib/agents/unicode_text.h"
 #include "lib/audit.h"
 #include "lib/clock.h"
-#include "lib/json.h"
-#include "lib/utf8.h"
+#include "base/json.h"
+#include "base/utf8.h"
 #include "platform/http.h"
 
 namespace vesk {

@@ -11,8 +11,8 @@
 
 #include "lib/agents/image.h"
 #include "lib/audit.h"
-#include "lib/router.h"
-#include "lib/trim.h"
+#include "commands/router.h"
+#include "base/trim.h"
 #include "lib/vault.h"
 #include "support/env_overrides.h"
 #include "support/fake_bin.h"

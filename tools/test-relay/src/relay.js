@@ -8,6 +8,9 @@ import { onSocketMessage } from './socket.js';
 import { walletRoutes } from './routes/wallet.js';
 import { deviceRoutes } from './routes/devices.js';
 import { syncRoutes } from './routes/sync.js';
+import { qivRoutes } from './routes/qiv/index.js';
+import { chatRoutes } from './routes/chats.js';
+import { qivControlRoutes } from './routes/qiv/control.js';
 import { closeSockets, controlRoutes, injectFrame, stats } from './routes/control.js';
 import { deleteMessage } from './socket.js';
 
@@ -52,7 +55,9 @@ export async function startRelay({ port = 0, control = false, allowOrigins = [],
     ...walletRoutes,
     ...deviceRoutes,
     ...syncRoutes,
-    ...(control ? controlRoutes(relay) : []),
+    ...qivRoutes,
+    ...chatRoutes,
+    ...(control ? [...controlRoutes(relay), ...qivControlRoutes] : []),
   ];
 
   const server = http.createServer(async (req, res) => {

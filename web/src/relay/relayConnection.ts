@@ -231,10 +231,17 @@ export async function syncFromRelay(): Promise<void> {
   }
 }
 
-/** Marks every received message of the chat read at the sender's end (sent again on every call). */
+// Messages whose "read" receipt went out during this page's life: each is sent once, and one
+// that could not go out (socket closed) is tried again on the next call.
+const readReceiptsSent = new Set<string>();
+
+/** Marks the chat's received messages read at the sender's end, once per message. */
 export function sendReadReceipts(chatId: string): void {
   for (const m of chatStore.getState().messages[chatId] ?? []) {
-    if (m.status === 'received') relayClient.sendReceipt(chatId, m.messageId, 'read');
+    if (m.status !== 'received') continue;
+    const key = `${chatId}\n${m.messageId}`;
+    if (readReceiptsSent.has(key)) continue;
+    if (relayClient.sendReceipt(chatId, m.messageId, 'read')) readReceiptsSent.add(key);
   }
 }
 
