@@ -45,6 +45,7 @@ let fetchMock: ReturnType<typeof vi.fn>;
 /** Connects and opens the socket; the sync on open answers `syncAnswer`. */
 async function connectOpen(syncAnswer: { cursor: number } = { cursor: 0 }) {
   fetchMock.mockResolvedValue(jsonResponse(syncAnswer));
+  authStore.setState({ relayToken: 'tok' });
   connectRelay('wss://relay.test/', 'tok', DEVICE);
   const ws = FakeWebSocket.latest();
   ws.open();
@@ -213,6 +214,7 @@ describe('receipts', () => {
 describe('sending', () => {
   it('a message sent while offline waits with one attempt and goes out in order right after open, before the sync', async () => {
     const sent: string[] = [];
+    authStore.setState({ relayToken: 'tok' });
     connectRelay('wss://relay.test', 'tok', DEVICE);
     const ws = FakeWebSocket.latest();
     for (const id of ['m1', 'm2']) {
