@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "base/utf8.h"
 #include "lib/agents/limits.h"
 #include "lib/agents/registry.h"
 #include "lib/agents/remote_service.h"
@@ -11,7 +12,6 @@
 #include "lib/clock.h"
 #include "lib/db.h"
 #include "lib/ids.h"
-#include "base/utf8.h"
 #include "platform/http.h"
 
 namespace vesk {

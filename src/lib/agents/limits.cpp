@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "lib/db.h"
 #include "base/utf8.h"
+#include "lib/db.h"
 
 namespace vesk {
 namespace {

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "base/json.h"
+#include "base/utf8.h"
 #include "lib/agents/limits.h"
 #include "lib/agents/llm.h"
 #include "lib/agents/registry.h"
@@ -10,8 +12,6 @@
 #include "lib/clock.h"
 #include "lib/db.h"
 #include "lib/ids.h"
-#include "base/json.h"
-#include "base/utf8.h"
 
 namespace vesk {
 namespace {

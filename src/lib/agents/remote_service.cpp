@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/strict_json.h"
 #include "base/utf8.h"
 
 namespace vesk {
@@ -14,10 +15,9 @@ std::optional<std::string> service_env(const char* name) {
 
 Result<Json> read_json_reply(const HttpResponse& response) {
   if (response.body_error) return std::unexpected(*response.body_error);
-  Json doc = Json::parse(response.body, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded())
-    return fail(ErrorKind::Http, "error decoding response body: expected one JSON document");
-  return doc;
+  auto doc = parse_strict_json(response.body);
+  if (!doc) return fail(ErrorKind::Http, "error decoding response body: " + doc.error().text);
+  return std::move(*doc);
 }
 
 bool is_success_status(long status) {

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
+#include "base/utf8.h"
 #include "lib/agents/unicode_text.h"
 #include "lib/audit.h"
-#include "base/utf8.h"
 #include "platform/process.h"
 
 namespace vesk {

@@ -2,6 +2,9 @@
 
 #include <chrono>
 
+#include "base/json.h"
+#include "base/strict_json.h"
+#include "base/utf8.h"
 #include "lib/agents/limits.h"
 #include "lib/agents/llm.h"
 #include "lib/agents/openclaw.h"
@@ -9,8 +12,6 @@
 #include "lib/agents/unicode_text.h"
 #include "lib/audit.h"
 #include "lib/clock.h"
-#include "base/json.h"
-#include "base/utf8.h"
 #include "platform/http.h"
 
 namespace vesk {
@@ -74,8 +75,9 @@ StreamPhase stream_completion(const std::string& model, const std::string& promp
       return false;
     }
     if (blank(line)) return true;
-    Json doc = Json::parse(line, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded() || !doc.is_object()) return true;
+    auto parsed = parse_strict_json(line);
+    if (!parsed || !parsed->is_object()) return true;
+    const Json& doc = *parsed;
     if (auto it = doc.find("response");
         it != doc.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) {
       if (!phase.cut) {

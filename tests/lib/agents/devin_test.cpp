@@ -9,10 +9,10 @@
 #include <thread>
 #include <variant>
 
+#include "base/trim.h"
+#include "commands/router.h"
 #include "lib/agents/image.h"
 #include "lib/audit.h"
-#include "commands/router.h"
-#include "base/trim.h"
 #include "lib/vault.h"
 #include "support/env_overrides.h"
 #include "support/fake_bin.h"
@@ -307,6 +307,8 @@ TEST_F(RemoteServiceTest, DevinHardFailuresLeaveNoRow) {
   };
   const Case cases[] = {
       {"success body not JSON", [&] { reply = "not json"; }, "error decoding response body"},
+      {"success body repeats a key", [&] { reply = R"({"output":"a","output":"b"})"; },
+       "error decoding response body: repeated key `output`"},
       {"empty base cannot be sent", [&] { env.set("DEVIN_API_BASE_URL", ""); },
        "HTTP request to /agents/run failed"},
       {"reply begins too late",
