@@ -14,6 +14,7 @@ import { callLabRoutes } from './routes/callLab.js';
 import { qivControlRoutes } from './routes/qiv/control.js';
 import { closeSockets, controlRoutes, injectFrame, stats } from './routes/control.js';
 import { deleteMessage } from './socket.js';
+import { iceControlRoutes, iceRoutes } from './routes/iceServers.js';
 
 // Loopback only: the relay is a stand-in for tests and local sessions, never a public server.
 export const RELAY_HOST = '127.0.0.1';
@@ -48,7 +49,7 @@ function rejectUpgrade(socket, status, text) {
 
 export async function startRelay({ port = 0, control = false, allowOrigins = [], tokenTtlMs } = {}) {
   const state = createState({ tokenTtlMs });
-  const switches = { failures: new Map(), dropPongs: false };
+  const switches = { failures: new Map(), dropPongs: false, iceAnswer: null };
   const originAllowed = makeOriginCheck(allowOrigins);
   const relay = { state, switches };
   const routes = [
@@ -58,8 +59,9 @@ export async function startRelay({ port = 0, control = false, allowOrigins = [],
     ...syncRoutes,
     ...qivRoutes,
     ...chatRoutes,
+    ...iceRoutes(relay),
     ...callLabRoutes,
-    ...(control ? [...controlRoutes(relay), ...qivControlRoutes] : []),
+    ...(control ? [...controlRoutes(relay), ...qivControlRoutes, ...iceControlRoutes(relay)] : []),
   ];
 
   const server = http.createServer(async (req, res) => {

@@ -102,6 +102,7 @@ export function controlRoutes(relay) {
       resetState(state);
       switches.failures.clear();
       switches.dropPongs = false;
+      switches.iceAnswer = null;
       return { ok: true };
     }),
     { method: 'GET', path: '/__control/stats', handler: ({ res }) => sendJson(res, 200, stats(state)) },

@@ -13,6 +13,11 @@
  * - `readJson(key, fallback, check?)`: a browser-storage value parsed as JSON; missing, unreadable
  *   or failing `check` gives `fallback`. `writeJson(key, value)`: stores it; a refused write is ignored.
  * - `errorText(reason)`: the text to show for a failure (an error's message, or the rejection as text).
+ * - `fetchServiceJson(name, path, { limitMs, init, signal })`: GET (or `init`) a service of
+ *   origins.json as JSON, given up after 30 s (or `limitMs` when shorter); a non-2xx status rejects
+ *   with "HTTP <status>". `asRecord`, `toNumber`: reading the replies without casts.
+ * - `storedWalletAddress()`: the signed-in wallet from `vesk-auth`, or null; `shortAddress`,
+ *   `moneyText`: "0x1234…abcd" and "$41.7K".
  * - `Shimmer({ height })`, `bodyPadding(size)`, `NUMERIC`: loading blocks, the usual inner padding
  *   (10 px small, 11 px otherwise) and the style of numbers.
  *
@@ -25,3 +30,5 @@ export { usePoll, type Poll } from './usePoll';
 export { readJson, writeJson } from './storage';
 export { errorText } from '../../bridge/callBackend';
 export { Shimmer, bodyPadding, NUMERIC } from './Shimmer';
+export { storedWalletAddress, shortAddress, moneyText } from './walletOf';
+export { fetchServiceJson, asRecord, toNumber, REQUEST_LIMIT_MS } from './fetchService';
