@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "base/utf8.h"
+#include "base/text.h"
 #include "lib/agents/limits.h"
 #include "lib/agents/registry.h"
 #include "lib/agents/remote_service.h"
-#include "lib/agents/unicode_text.h"
 #include "lib/audit.h"
 #include "lib/clock.h"
 #include "lib/db.h"
@@ -32,7 +31,7 @@ constexpr const char* kDevinAgentId = "devin";
 
 std::optional<std::string> usable(const Json& value) {
   if (!value.is_string()) return std::nullopt;
-  auto trimmed = trim_unicode(value.get_ref<const std::string&>());
+  auto trimmed = trim(value.get_ref<const std::string&>());
   if (trimmed.empty()) return std::nullopt;
   return std::string(trimmed);
 }
@@ -103,8 +102,8 @@ Result<AgentRunResult> run_devin_agent(AppState& state, const std::string& agent
   std::int64_t started_at = now_ts();
 
   std::string key = service_env("DEVIN_API_KEY").value_or("");
-  if (trim_unicode(key).empty()) {
-    TRY_VOID(insert_failed(db, run_id, cut_input.text, kMissingKey, started_at, now_ts()));
+  if (trim(key).empty()) {
+    TRY(insert_failed(db, run_id, cut_input.text, kMissingKey, started_at, now_ts()));
     return failed_result(run_id, kMissingKey);
   }
 
@@ -133,7 +132,7 @@ Result<AgentRunResult> run_devin_agent(AppState& state, const std::string& agent
     std::string detail =
         response.body_error ? std::string("Devin API call failed") : utf8_lossy(response.body);
     std::string message = "Devin API error: " + detail;
-    TRY_VOID(insert_failed(db, run_id, cut_input.text, message, started_at, ended_at));
+    TRY(insert_failed(db, run_id, cut_input.text, message, started_at, ended_at));
     return failed_result(run_id, std::move(message));
   }
 
@@ -142,11 +141,11 @@ Result<AgentRunResult> run_devin_agent(AppState& state, const std::string& agent
   if (cut_input.cut) text += kInputTruncationNote;
   text = truncate_agent_output(std::move(text)).text;
 
-  TRY_VOID(
+  TRY(
       db.run("INSERT INTO agent_runs (id, agent_id, chat_id, input, output, status, started_at, "
              "ended_at) VALUES (?1, ?2, NULL, ?3, ?4, 'completed', ?5, ?6)",
              run_id, kDevinAgentId, cut_input.text, text, started_at, ended_at));
-  TRY_VOID(append_audit(state, "run_devin_agent", {{"agent", agent}, {"runId", run_id}}));
+  TRY(append_audit(state, "run_devin_agent", {{"agent", agent}, {"runId", run_id}}));
   return AgentRunResult{run_id, "completed", std::move(text), "", std::nullopt};
 }
 

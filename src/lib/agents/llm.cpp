@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "base/json.h"
-#include "base/utf8.h"
+#include "base/text.h"
 #include "lib/agents/limits.h"
 #include "platform/http.h"
 

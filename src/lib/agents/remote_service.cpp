@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "base/strict_json.h"
-#include "base/utf8.h"
+#include "base/text.h"
 
 namespace vesk {
 

@@ -4,8 +4,7 @@
 
 #include <cstdlib>
 
-#include "base/utf8.h"
-#include "lib/agents/unicode_text.h"
+#include "base/text.h"
 #include "lib/audit.h"
 #include "platform/process.h"
 
@@ -20,7 +19,7 @@ constexpr const char* kNoModelText =
 constexpr const char* kNoTranscript = "Transcription finished but no text emitted.";
 
 bool blank(std::string_view text) {
-  return trim_unicode(text).empty();
+  return trim(text).empty();
 }
 
 // Unset and not valid UTF-8 both count as unset; set but empty is a value.
@@ -76,11 +75,11 @@ Result<bool> set_stt_config(AppState& state, const std::optional<std::string>& b
   {
     auto tx = TRY(Transaction::begin(db));
     // A blank value is stored empty, which the readers take as no setting.
-    if (bin) TRY_VOID(upsert_setting(db, "stt_bin", trim_unicode(*bin)));
-    if (model_path) TRY_VOID(upsert_setting(db, "stt_model_path", trim_unicode(*model_path)));
-    TRY_VOID(tx.commit());
+    if (bin) TRY(upsert_setting(db, "stt_bin", trim(*bin)));
+    if (model_path) TRY(upsert_setting(db, "stt_model_path", trim(*model_path)));
+    TRY(tx.commit());
   }
-  TRY_VOID(append_audit(state, "set_stt_config", {{"ok", true}}));
+  TRY(append_audit(state, "set_stt_config", {{"ok", true}}));
   return true;
 }
 
@@ -94,7 +93,7 @@ Result<std::string> stt_transcribe(AppState& state, const std::string& audio_pat
   // The transcriber takes as long as the audio needs: no time limit.
   auto ran = TRY(run_process({.argv = {config.bin, "-m", config.model, "-f", audio_path}}));
   if (ran.success()) {
-    std::string text(trim_unicode(utf8_lossy(ran.out)));
+    std::string text(trim(utf8_lossy(ran.out)));
     return text.empty() ? std::string(kNoTranscript) : text;
   }
   return utf8_lossy(ran.err);
@@ -105,7 +104,7 @@ Result<bool> tts_speak(AppState& state, const std::string& text) {
   // "--" ends the options, so a text that begins with "-" is spoken, never read as one.
   auto ran = TRY(run_process({.argv = {"say", "--", text}}));
   bool ok = ran.success();
-  TRY_VOID(append_audit(state, "tts_speak", {{"ok", ok}}));
+  TRY(append_audit(state, "tts_speak", {{"ok", ok}}));
   return ok;
 }
 

@@ -4,12 +4,11 @@
 
 #include "base/json.h"
 #include "base/strict_json.h"
-#include "base/utf8.h"
+#include "base/text.h"
 #include "lib/agents/limits.h"
 #include "lib/agents/llm.h"
 #include "lib/agents/openclaw.h"
 #include "lib/agents/orchestrate.h"
-#include "lib/agents/unicode_text.h"
 #include "lib/audit.h"
 #include "lib/clock.h"
 #include "platform/http.h"
@@ -23,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 constexpr long kReadBuffer = 8192;
 
 bool blank(std::string_view text) {
-  return trim_unicode(text).empty();
+  return trim(text).empty();
 }
 
 std::int64_t elapsed_ms(Clock::time_point since) {
@@ -171,7 +170,7 @@ Result<AgentRunResult> run_orchestrated_agent_stream(
   output = truncate_agent_output_once(std::move(output), output_cut).text;
 
   std::int64_t ended_at = now_ts();
-  TRY_VOID(run.db.run(
+  TRY(run.db.run(
       "INSERT INTO agent_runs (id, agent_id, chat_id, input, output, status, started_at, "
       "ended_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
       run_id, agent, chat_id, cut_input, output, status, ended_at - duration_ms, ended_at));
@@ -179,7 +178,7 @@ Result<AgentRunResult> run_orchestrated_agent_stream(
       {"attempt", failed_attempts}, {"chatId", chat_id},    {"inputTruncated", run.input.cut},
       {"modelUsed", model},         {"profile", profile},   {"runId", run_id},
       {"status", status},           {"streamId", stream_id}};
-  TRY_VOID(append_audit(state, "run_orchestrated_agent_stream", payload));
+  TRY(append_audit(state, "run_orchestrated_agent_stream", payload));
 
   bool completed = status == "completed";
   emit_event(events, AgentStreamEvent{stream_id, chat_id, run_id, "", true,

@@ -9,7 +9,7 @@
 #include <thread>
 #include <variant>
 
-#include "base/trim.h"
+#include "base/text.h"
 #include "commands/router.h"
 #include "lib/agents/image.h"
 #include "lib/audit.h"

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "lib/agents/limits.h"
 #include "commands/router.h"
+#include "lib/agents/limits.h"
 #include "support/basic_tools.h"
 #include "support/env_overrides.h"
 #include "support/fake_bin.h"

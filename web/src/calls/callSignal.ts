@@ -86,7 +86,7 @@ export function makeCallSignal(head: Omit<CallSignal, keyof CallSignalExtra>, ex
 
 /** A version-4 UUID, or where the page has no UUID source "call-<ms>-<base36>". */
 export function newCallId(
-  randomUUID: (() => string) | undefined = globalThis.crypto?.randomUUID?.bind(globalThis.crypto),
+  randomUUID: (() => string) | null = globalThis.crypto?.randomUUID?.bind(globalThis.crypto) ?? null,
   now: number = Date.now(),
   fraction: number = Math.random(),
 ): string {
