@@ -188,6 +188,29 @@ describe('the caller', () => {
     session.hangUpCall();
     expect(session.getView().state).toBe('idle');
   });
+
+  it('a refused call\'s offer arriving once this side is free again does not ring; a declined one\'s neither', async () => {
+    const ws = connected();
+    const session = mounted();
+    await session.startCall('voice');
+    const ours = signals(ws)[0].callId;
+    fromPeer(ws, 'ring', {}, { callId: 'theirs' }); // refused while dialing
+    fromPeer(ws, 'reject', { reason: 'declined' }, { callId: ours });
+    fromPeer(ws, 'offer', { sdp: 'their-late-offer' }, { callId: 'theirs' });
+    await tick();
+    expect(session.getView()).toMatchObject({ state: 'ended', status: 'Call rejected' });
+    session.hangUpCall();
+
+    fromPeer(ws, 'ring', {}, { callId: 'declined' });
+    await tick();
+    session.declineCall();
+    fromPeer(ws, 'offer', { sdp: 'x' }, { callId: 'declined' });
+    await tick();
+    expect(session.getView()).toMatchObject({ state: 'idle', callId: null });
+    fromPeer(ws, 'ring', {}, { callId: 'fresh' });
+    await tick();
+    expect(session.getView()).toMatchObject({ state: 'incoming', callId: 'fresh' });
+  });
 });
 
 describe('the callee', () => {
