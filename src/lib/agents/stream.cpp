@@ -133,11 +133,19 @@ Result<AgentRunResult> run_orchestrated_agent_stream(
   // A wide counter: with 255 retries allowed the loop makes 256 attempts and stops.
   for (int attempt = 0; attempt <= static_cast<int>(run.allowed_retries); ++attempt) {
     auto started = Clock::now();
-    AgentStreamEvent chunk_event{stream_id, chat_id,      run_id,  "",
-                                 false,     std::nullopt, profile, model};
-    auto emit_stream_chunk = [&events, chunk_event](std::string_view text) mutable {
-      chunk_event.chunk.assign(text);
-      emit_event(events, chunk_event);
+    // Every chunk event of the attempt has the same keys around its chunk: they are written
+    // once, and each chunk only fills its place.
+    std::string frame = encode(AgentStreamEvent{stream_id, chat_id, run_id, "", false, std::nullopt,
+                                                profile, model})
+                            .dump();
+    const std::string chunk_key = "\"chunk\":\"\"";
+    std::size_t at = frame.find(chunk_key) + chunk_key.size() - 2;
+    std::string head = frame.substr(0, at), tail = frame.substr(at + 2);
+    auto emit_stream_chunk = [&events, head, tail](std::string_view text) {
+      try {
+        events(kAgentStreamEvent, head + Json(std::string(text)).dump() + tail);
+      } catch (...) {
+      }
     };
 
     auto phase = stream_completion(model, cut_input, run.limit_ms, emit_stream_chunk);
