@@ -17,6 +17,7 @@
 #include "lib/router.h"
 #include "lib/startup.h"
 #include "platform/command_worker.h"
+#include "platform/download_target.h"
 #include "platform/page_api.h"
 #include "platform/shell.h"
 
@@ -276,6 +277,13 @@ bool may_frame(const Shell& shell, std::string_view uri) {
   return false;
 }
 
+// A file our own page hands over as a data: or blob: address (a screenshot's "save"); any
+// other address that is not a page of ours is refused, as before.
+bool is_page_download(const Shell& shell, std::string_view uri) {
+  if (!shell.top_page_is_ours()) return false;
+  return uri.starts_with("data:") || uri.starts_with("blob:");
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
@@ -287,6 +295,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       // The page never leaves our scheme; outside links go through open_external_url.
       if (uri && (may_show_page(shell, uri) || may_frame(shell, uri))) {
         webkit_policy_decision_use(decision);
+      } else if (uri && is_page_download(shell, uri)) {
+        webkit_policy_decision_download(decision);
       } else {
         webkit_policy_decision_ignore(decision);
       }
@@ -310,15 +320,68 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
-  // Media capture and the clipboard for our own page only; anything else is declined.
+  // Media capture, the clipboard and notifications for our own page only; anything else is
+  // declined.
   bool ours = shell.top_page_is_ours();
   if (ours && (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) ||
-               WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request))) {
+               WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) ||
+               WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request))) {
     webkit_permission_request_allow(request);
   } else {
     webkit_permission_request_deny(request);
   }
   return TRUE;
+}
+
+// Notification.permission reads "granted" from the first load, without a request.
+void on_initialize_notification_permissions(WebKitWebContext* context, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  GList* allowed = nullptr;
+  std::string own = std::string(kScheme) + "://app/";
+  allowed = g_list_append(allowed, webkit_security_origin_new_for_uri(own.c_str()));
+  if (!shell.dev_url.empty())
+    allowed = g_list_append(allowed, webkit_security_origin_new_for_uri(shell.dev_url.c_str()));
+  webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
+  g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+}
+
+// ---- downloads of our page ----
+
+std::filesystem::path download_folder(const Shell& shell) {
+  if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); dir && *dir == '/')
+    return dir;
+  return shell.state.data_dir.parent_path() / "Downloads";
+}
+
+gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  auto folder = download_folder(shell);
+  if (!make_dirs(folder, 0755)) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  auto path = unused_download_path(folder, suggested ? suggested : "");
+  GError* error = nullptr;
+  char* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+  if (!uri) {
+    g_clear_error(&error);
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  webkit_download_set_allow_overwrite(download, FALSE);
+  webkit_download_set_destination(download, uri);
+  g_free(uri);
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  if (!uri || !is_page_download(shell, uri)) {
+    webkit_download_cancel(download);
+    return;
+  }
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), &shell);
 }
 
 // ---- the probe of the tests and benchmarks ----
@@ -384,6 +447,10 @@ Result<void> build_view(Shell& shell) {
       webkit_web_context_new_with_website_data_manager(shell.data_manager.get()));
   webkit_web_context_register_uri_scheme(shell.context.get(), std::string(kScheme).c_str(),
                                          on_scheme_request, &shell, nullptr);
+  g_signal_connect(shell.context.get(), "initialize-notification-permissions",
+                   G_CALLBACK(on_initialize_notification_permissions), &shell);
+  g_signal_connect(shell.context.get(), "download-started", G_CALLBACK(on_download_started),
+                   &shell);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(shell.context.get());
   // Secure: crypto.subtle, the clipboard and media capture need a secure context.
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kScheme).c_str());
