@@ -129,9 +129,10 @@ export function authenticatedStorage({ userName = 'Ada', unread = 3, chats } = {
  * Opens the built app in a fresh Chromium profile. Options: `shell` (the command table; null
  * for a plain browser without the page API), `inDesktop` (default true), `viewport`,
  * `storage` (localStorage entries set before the page loads), `path`, `allowOrigins` (further
- * loopback origins the page may reach, such as a test relay's).
+ * loopback origins the page may reach, such as a test relay's), `services` (a fake of
+ * e2e/fakeServices.mjs: every origin of origins.json is sent there; without it they are aborted).
  */
-export async function openApp({ shell = {}, inDesktop = true, viewport = { width: 1280, height: 800 }, storage, path = '', allowOrigins = [] } = {}) {
+export async function openApp({ shell = {}, inDesktop = true, viewport = { width: 1280, height: 800 }, storage, path = '', allowOrigins = [], services } = {}) {
   const served = await serveDist();
   const profile = await mkdtemp(join(tmpdir(), 'vesk-e2e-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -147,6 +148,8 @@ export async function openApp({ shell = {}, inDesktop = true, viewport = { width
     if (origins.some((o) => url.startsWith(o + '/')) || url.startsWith('data:') || url.startsWith('blob:')) return route.continue();
     return route.abort('blockedbyclient');
   });
+  // Routes added later take precedence over the catch-all above.
+  if (services) await services.route(context);
   if (shell) await context.addInitScript(installFakeShell, { table: shell, inDesktop });
   if (storage) {
     await context.addInitScript((entries) => {

@@ -1,0 +1,51 @@
+import { chatStore } from '../stores/chatStore';
+import { agentRunStore } from '../stores/agentRunStore';
+import { recordedRunOf } from './recordedRun';
+import { routeAgentMessage } from './routeAgentMessage';
+
+export const AGENT_FAILED_TEXT = 'The agent runtime failed to respond. Check the local AI runtime / Agent Controls.';
+
+const randomTail = () => Math.random().toString(36).slice(2);
+
+/**
+ * Answers a message of an AI chat. Returns at once; the answer lands in the chat it was started
+ * for even when the user has left it (the chat store counts it unread there).
+ */
+export function replyFromAgent(chatId: string, chatName: string, text: string): Promise<void> {
+  return answer(chatId, chatName, text);
+}
+
+async function answer(chatId: string, chatName: string, text: string): Promise<void> {
+  const { setTyping } = chatStore.getState();
+  setTyping(chatId, chatName, true);
+  const started = Date.now();
+  try {
+    const result = await routeAgentMessage(text);
+    const statusLine = result.statusLine ?? '';
+    const { model, status } = recordedRunOf(statusLine);
+    agentRunStore.getState().recordRun({ model, prompt: text, status, durationMs: Date.now() - started });
+    chatStore.getState().addMessage({
+      messageId: `agent-${Date.now()}-${randomTail()}`,
+      chatId,
+      senderId: chatName,
+      plaintext: result.response.trim() || statusLine || '[no response]',
+      timestamp: Date.now(),
+      status: 'received',
+      replyTo: null,
+    });
+  } catch (error) {
+    console.error('[ChatThreadScreen] agent run failed', error);
+    agentRunStore.getState().recordRun({ model: 'agent', prompt: text, status: 'error', durationMs: Date.now() - started });
+    chatStore.getState().addMessage({
+      messageId: `agent-err-${Date.now()}`,
+      chatId,
+      senderId: chatName,
+      plaintext: AGENT_FAILED_TEXT,
+      timestamp: Date.now(),
+      status: 'received',
+      replyTo: null,
+    });
+  } finally {
+    chatStore.getState().setTyping(chatId, chatName, false);
+  }
+}

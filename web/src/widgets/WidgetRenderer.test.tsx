@@ -1,0 +1,117 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { WidgetCatalogueEntry } from './catalogue';
+import { widgetRegistry, type WidgetModule, type WidgetProps, type WidgetRegistration } from './registry';
+import { WidgetRenderer, type WidgetZone } from './WidgetRenderer';
+
+// A catalogue entry switched to the preview tier, to show the badge.
+vi.mock('./catalogue', async (importOriginal) => {
+  const actual = await importOriginal<typeof import('./catalogue')>();
+  const demo: WidgetCatalogueEntry = { ...actual.widgetCatalogue[0], id: 'probe-demo', tier: 'demo' };
+  return { ...actual, getWidgetMeta: (id: string) => (id === 'probe-demo' ? demo : actual.getWidgetMeta(id)) };
+});
+
+const registry = widgetRegistry as Map<string, WidgetRegistration>;
+
+function inject(id: string, load: () => Promise<WidgetModule>) {
+  registry.set(id, { component: `Probe_${id}`, load });
+}
+
+const moduleOf = (C: (p: WidgetProps) => React.ReactNode): WidgetModule => ({ default: C });
+
+describe('WidgetRenderer', () => {
+  beforeEach(() => vi.spyOn(console, 'error').mockImplementation(() => {}));
+  afterEach(() => {
+    for (const id of [...registry.keys()]) if (id.startsWith('probe')) registry.delete(id);
+  });
+
+  it('shows the not-found line inside the frame of each zone', () => {
+    const zones: WidgetZone[] = ['mobile', 'strip', 'compact', 'dock', 'board'];
+    for (const zone of zones) {
+      const { container, unmount } = render(<WidgetRenderer id="no-such-widget" zone={zone} />);
+      const frame = container.querySelector(`[data-widget-zone="${zone}"]`);
+      expect(frame, zone).toHaveClass('cyber-scroll');
+      expect(frame).toHaveTextContent('Widget "no-such-widget" not found in registry');
+      unmount();
+    }
+    const { container } = render(<WidgetRenderer id="x" />);
+    expect(container.querySelector('[data-widget-zone="board"]')).not.toBeNull();
+  });
+
+  it('mounts an alias without the badge and a preview entry with it, passing id and size only', async () => {
+    const seen: unknown[] = [];
+    inject('probe-demo', async () => moduleOf((p) => (seen.push(p), <span>demo body</span>)));
+    render(<WidgetRenderer id="probe-demo" size="small" zone="strip" />);
+    expect(await screen.findByText('demo body')).toBeInTheDocument();
+    expect(screen.getByText('Coming Soon')).toBeInTheDocument();
+    expect(seen[0]).toEqual({ id: 'probe-demo', size: 'small' });
+    const { container } = render(<WidgetRenderer id="weather" />);
+    expect(await screen.findByText('WeatherBrief is not built yet')).toBeInTheDocument();
+    expect(container).not.toHaveTextContent('Coming Soon');
+  });
+
+  it('catches a crash with and without a message, logs it, and Retry mounts afresh', async () => {
+    let throwNext = true;
+    let mounts = 0;
+    inject('probe-crash', async () =>
+      moduleOf(() => {
+        mounts += 1;
+        if (throwNext) throw new Error('kaput');
+        return <span>recovered</span>;
+      }),
+    );
+    inject('probe-silent', async () =>
+      moduleOf(() => {
+        throw new Error('');
+      }),
+    );
+    render(
+      <>
+        <WidgetRenderer id="probe-crash" />
+        <WidgetRenderer id="probe-silent" />
+        <WidgetRenderer id="notes" />
+      </>,
+    );
+    expect(await screen.findByText('kaput')).toBeInTheDocument();
+    expect(await screen.findByText('Something went wrong rendering this widget.')).toBeInTheDocument();
+    expect(screen.getAllByText('Widget crashed')).toHaveLength(2);
+    expect(await screen.findByText('QuickNotes is not built yet')).toBeInTheDocument();
+    expect(console.error).toHaveBeenCalledWith('[WidgetRenderer] Widget crash:', expect.any(Error), expect.any(String));
+
+    const [crashRetry] = screen.getAllByRole('button', { name: 'Retry' });
+    fireEvent.click(crashRetry);
+    expect(await screen.findByText('kaput')).toBeInTheDocument(); // throws again: the panel is back
+    throwNext = false;
+    const before = mounts;
+    fireEvent.click(screen.getAllByRole('button', { name: 'Retry' })[0]);
+    expect(await screen.findByText('recovered')).toBeInTheDocument();
+    expect(mounts).toBeGreaterThan(before);
+  });
+
+  it('fetches a module again on Retry after its fetch failed, and keeps a loaded one', async () => {
+    const load = vi.fn<() => Promise<WidgetModule>>()
+      .mockRejectedValueOnce(new Error('Failed to fetch dynamically imported module'))
+      .mockResolvedValue(moduleOf(() => <span>loaded now</span>));
+    inject('probe-flaky', load);
+    const first = render(<WidgetRenderer id="probe-flaky" />);
+    expect(await screen.findByText('Failed to fetch dynamically imported module')).toBeInTheDocument();
+    expect(load).toHaveBeenCalledTimes(1);
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    expect(await screen.findByText('loaded now')).toBeInTheDocument();
+    expect(load).toHaveBeenCalledTimes(2);
+    first.unmount();
+    render(<WidgetRenderer id="probe-flaky" />);
+    expect(screen.getByText('loaded now')).toBeInTheDocument(); // immediate: no placeholder, no fetch
+    expect(load).toHaveBeenCalledTimes(2);
+  });
+
+  it('shows the skeleton while the module loads', async () => {
+    let finish: (m: WidgetModule) => void = () => {};
+    inject('probe-slow', () => new Promise<WidgetModule>((ok) => (finish = ok)));
+    const { container } = render(<WidgetRenderer id="probe-slow" />);
+    expect(container.querySelector('.vesk-shimmer')).not.toBeNull();
+    await act(async () => finish(moduleOf(() => <span>slow body</span>)));
+    expect(await screen.findByText('slow body')).toBeInTheDocument();
+    expect(container.querySelector('.vesk-shimmer')).toBeNull();
+  });
+});

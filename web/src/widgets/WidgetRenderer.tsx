@@ -1,0 +1,171 @@
+import { Component, Suspense, useState, type CSSProperties, type ErrorInfo, type ReactNode } from 'react';
+import { SkeletonCard } from '../components/SkeletonCard';
+import { getWidgetMeta, type WidgetSize } from './catalogue';
+import { widgetRegistry, type WidgetRegistration } from './registry';
+import { forgetFailedWidget, lazyWidget } from './lazyWidget';
+
+export type WidgetZone = 'mobile' | 'strip' | 'compact' | 'dock' | 'board';
+
+export interface WidgetRendererProps {
+  id: string;
+  size?: WidgetSize;
+  zone?: WidgetZone;
+}
+
+const FRAME_BASE: CSSProperties = {
+  background: 'rgba(12, 15, 17, 0.7)',
+  border: '1px solid var(--vk-line)',
+  position: 'relative',
+  boxSizing: 'border-box',
+};
+
+const ZONES: Record<WidgetZone, CSSProperties> = {
+  mobile: { width: '100%', minHeight: 200, maxHeight: '100%', overflowY: 'auto', padding: 0, borderRadius: 12, boxShadow: 'var(--vk-glow-frame)' },
+  strip: { width: 200, minWidth: 200, flexShrink: 0, maxHeight: 60, overflow: 'hidden', borderRadius: 8 },
+  compact: { width: '100%', maxHeight: 50, overflow: 'hidden', borderRadius: 8 },
+  dock: { width: '100%', maxHeight: 280, overflowY: 'auto', marginBottom: 4, borderRadius: 12, boxShadow: 'var(--vk-glow-frame)' },
+  board: { width: '100%', minHeight: 180, maxHeight: 400, overflowY: 'auto', borderRadius: 12, boxShadow: 'var(--vk-glow-frame)' },
+};
+
+function ZoneFrame({ zone, id, children }: { zone: WidgetZone; id: string; children: ReactNode }) {
+  return (
+    <div className="cyber-scroll" data-widget-zone={zone} data-widget-frame={id} style={{ ...FRAME_BASE, ...ZONES[zone] }}>
+      {children}
+    </div>
+  );
+}
+
+/** Mounts a widget by id inside a zone frame, with its own error boundary and Retry. */
+export function WidgetRenderer({ id, size = 'medium', zone = 'board' }: WidgetRendererProps) {
+  const [retry, setRetry] = useState(0);
+  const reg = widgetRegistry.get(id);
+  if (!reg) {
+    return (
+      <ZoneFrame zone={zone} id={id}>
+        <div style={{ height: '100%', minHeight: 'inherit', display: 'flex', alignItems: 'center', justifyContent: 'center', padding: 8, fontSize: 11, color: 'var(--vk-fg-4)', textAlign: 'center' }}>
+          Widget "{id}" not found in registry
+        </div>
+      </ZoneFrame>
+    );
+  }
+  const preview = getWidgetMeta(id)?.tier === 'demo';
+  return (
+    <ZoneFrame zone={zone} id={id}>
+      <div style={{ position: 'relative', height: '100%' }}>
+        {preview && <ComingSoonBadge />}
+        <WidgetErrorBoundary
+          key={retry}
+          onRetry={() => {
+            forgetFailedWidget(reg);
+            setRetry((n) => n + 1);
+          }}
+        >
+          <Suspense fallback={<SkeletonCard />}>
+            <LoadedWidget reg={reg} id={id} size={size} />
+          </Suspense>
+        </WidgetErrorBoundary>
+      </div>
+    </ZoneFrame>
+  );
+}
+
+/** The widget's module, loaded on first use; also used directly by the hub's cards. */
+export function LoadedWidget({ reg, id, size }: { reg: WidgetRegistration; id: string; size: WidgetSize }) {
+  const Widget = lazyWidget(reg);
+  return <Widget id={id} size={size} />;
+}
+
+function ComingSoonBadge() {
+  return (
+    <div
+      data-coming-soon=""
+      style={{
+        position: 'absolute',
+        top: 10,
+        right: 10,
+        zIndex: 2,
+        pointerEvents: 'none',
+        display: 'flex',
+        alignItems: 'center',
+        gap: 5,
+        padding: '2px 8px',
+        borderRadius: 999,
+        background: 'var(--vk-accent-soft)',
+        color: 'var(--vk-accent)',
+        font: '700 9px var(--vk-font-mono)',
+        textTransform: 'uppercase',
+        letterSpacing: '0.06em',
+      }}
+    >
+      <span style={{ width: 5, height: 5, borderRadius: '50%', background: 'var(--vk-accent)', animation: 'vesk-skeleton-pulse 1.8s infinite' }} />
+      Coming Soon
+    </div>
+  );
+}
+
+interface BoundaryProps {
+  children: ReactNode;
+  onRetry: () => void;
+}
+
+interface BoundaryState {
+  hasError: boolean;
+  errorMessage: string;
+}
+
+export class WidgetErrorBoundary extends Component<BoundaryProps, BoundaryState> {
+  state: BoundaryState = { hasError: false, errorMessage: '' };
+
+  static getDerivedStateFromError(error: unknown): BoundaryState {
+    const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+    return { hasError: true, errorMessage: message };
+  }
+
+  componentDidCatch(error: unknown, info: ErrorInfo) {
+    console.error('[WidgetRenderer] Widget crash:', error, info.componentStack);
+  }
+
+  render() {
+    if (!this.state.hasError) return this.props.children;
+    return (
+      <div
+        role="alert"
+        style={{
+          minHeight: 140,
+          borderRadius: 12,
+          display: 'flex',
+          flexDirection: 'column',
+          alignItems: 'center',
+          justifyContent: 'center',
+          gap: 6,
+          padding: 12,
+          textAlign: 'center',
+          background: 'color-mix(in srgb, var(--vk-bad) 8%, transparent)',
+          border: '1px solid color-mix(in srgb, var(--vk-bad) 30%, transparent)',
+          color: 'var(--vk-bad)',
+        }}
+      >
+        <svg width="22" height="22" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth={1.5} aria-hidden="true">
+          <circle cx="12" cy="12" r="9" />
+          <path d="M12 7.5v5.5M12 16.2v.3" strokeLinecap="round" />
+        </svg>
+        <div style={{ fontSize: 12, fontWeight: 600 }}>Widget crashed</div>
+        <div style={{ font: '10px var(--vk-font-mono)', maxWidth: 200, overflowWrap: 'anywhere', color: 'var(--vk-fg-3)' }}>
+          {this.state.errorMessage || 'Something went wrong rendering this widget.'}
+        </div>
+        <button
+          type="button"
+          onClick={() => {
+            this.setState({ hasError: false, errorMessage: '' });
+            this.props.onRetry();
+          }}
+          style={{ marginTop: 4, padding: '4px 12px', borderRadius: 6, border: '1px solid var(--vk-line-2)', background: 'transparent', color: 'var(--vk-fg-1)', fontSize: 11, cursor: 'pointer' }}
+        >
+          Retry
+        </button>
+      </div>
+    );
+  }
+}
+
+export default WidgetRenderer;

@@ -1,0 +1,24 @@
+/**
+ * The widget kit: what every widget module may use.
+ *
+ * - `serviceUrl(name, path)`: the URL of an outside service named in services/origins.json,
+ *   e.g. `serviceUrl('publicIp', '/?format=json')`. Every outside request of a widget builds its
+ *   URL so (tests route each origin to a loopback fake). Throws for an unknown or wildcard name.
+ * - `openLink(url)`: opens an http(s) address in the user's browser through the back end;
+ *   anything else is refused. Resolves true when opened, false when refused or failed; never rejects.
+ * - `usePoll(fn, ms)`: calls `fn` at mount and then every `ms` (null: only at mount); a tick that
+ *   finds the previous call still pending is skipped; answers after unmount are dropped.
+ *   Gives `{ data, error, loading, refresh }`: the last answer (kept across failures), the last
+ *   failure's text or null, true until the first call settles, and an immediate re-read.
+ * - `readJson(key, fallback, check?)`: a browser-storage value parsed as JSON; missing, unreadable
+ *   or failing `check` gives `fallback`. `writeJson(key, value)`: stores it; a refused write is ignored.
+ * - `errorText(reason)`: the text to show for a failure (an error's message, or the rejection as text).
+ *
+ * Widget modules are the default export of modules/<Component>.tsx, take `{ id, size }`
+ * (`WidgetProps` from ../registry), derive storage keys from `id`, and never write the widget store.
+ */
+export { serviceUrl } from './serviceUrl';
+export { openLink } from './openLink';
+export { usePoll, type Poll } from './usePoll';
+export { readJson, writeJson } from './storage';
+export { errorText } from '../../bridge/callBackend';
