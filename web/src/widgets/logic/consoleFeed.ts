@@ -1,0 +1,105 @@
+// The page's console as a feed: the four methods are wrapped once, for the rest of the page's
+// life, and their entries kept in one buffer that every mounted console view reads.
+
+export type ConsoleLevel = 'INFO' | 'WARN' | 'ERROR';
+export interface ConsoleEntry {
+  n: number;
+  time: string;
+  level: ConsoleLevel;
+  message: string;
+}
+
+export const CONSOLE_CAP = 100;
+const LEVELS = { log: 'INFO', info: 'INFO', warn: 'WARN', error: 'ERROR' } as const;
+type Method = keyof typeof LEVELS;
+
+type Listener = (entries: readonly ConsoleEntry[]) => void;
+
+const feed = {
+  installed: false,
+  entries: [] as ConsoleEntry[],
+  next: 1,
+  listeners: new Set<Listener>(),
+  scheduled: false,
+  delivering: false,
+};
+
+function part(arg: unknown): string {
+  if (arg instanceof Error) return arg.message;
+  if (typeof arg === 'object' && arg !== null) {
+    try {
+      const json = JSON.stringify(arg);
+      if (json !== undefined) return json;
+    } catch {
+      // Circular or otherwise not JSON: its plain text form.
+    }
+  }
+  return String(arg);
+}
+
+export function formatConsoleArgs(args: readonly unknown[]): string {
+  return args.map(part).join(' ');
+}
+
+function clock(d: Date): string {
+  const p = (x: number) => String(x).padStart(2, '0');
+  return `${p(d.getHours())}:${p(d.getMinutes())}:${p(d.getSeconds())}`;
+}
+
+// One delivery per microtask: a burst of logging costs one render per view, and a view that
+// logs while it is told of entries cannot feed itself.
+function deliver() {
+  feed.scheduled = false;
+  const snapshot = feed.entries.slice();
+  feed.delivering = true;
+  try {
+    for (const l of [...feed.listeners]) l(snapshot);
+  } finally {
+    feed.delivering = false;
+  }
+}
+
+function record(level: ConsoleLevel, args: readonly unknown[]) {
+  if (feed.delivering) return;
+  feed.entries.push({ n: feed.next++, time: clock(new Date()), level, message: formatConsoleArgs(args) });
+  if (feed.entries.length > CONSOLE_CAP) feed.entries.splice(0, feed.entries.length - CONSOLE_CAP);
+  if (!feed.scheduled && feed.listeners.size > 0) {
+    feed.scheduled = true;
+    queueMicrotask(deliver);
+  }
+}
+
+/** Wraps the console's methods the first time it is called; later calls do nothing. */
+export function installConsoleHooks(): void {
+  if (feed.installed) return;
+  feed.installed = true;
+  for (const method of Object.keys(LEVELS) as Method[]) {
+    const original = console[method].bind(console);
+    const level = LEVELS[method];
+    console[method] = (...args: unknown[]) => {
+      try {
+        record(level, args);
+      } catch {
+        // The console keeps working whatever recording does.
+      }
+      original(...args);
+    };
+  }
+}
+
+export function consoleEntries(): readonly ConsoleEntry[] {
+  return feed.entries.slice();
+}
+
+export function subscribeConsole(listener: Listener): () => void {
+  feed.listeners.add(listener);
+  return () => feed.listeners.delete(listener);
+}
+
+export function clearConsole(): void {
+  feed.entries = [];
+  if (!feed.scheduled) {
+    feed.scheduled = true;
+    queueMicrotask(deliver);
+  }
+}
