@@ -56,7 +56,11 @@ export interface StoredOptions<T> {
   onReload?: (fresh: T) => T;
 }
 
-export type StoredSetter<T> = (next: T | ((current: T) => T), options?: { write?: boolean }) => void;
+/**
+ * `write` false keeps the change in memory (the caller writes later with `flush`); a function
+ * gives the part of the value to store (the rest lasts while mounted).
+ */
+export type StoredSetter<T> = (next: T | ((current: T) => T), options?: { write?: boolean | ((value: T) => unknown) }) => void;
 
 /**
  * A widget's stored value: read at mount, written whole after every change (unless `write`
@@ -87,7 +91,9 @@ export function useStoredJson<T>(
       const resolved = typeof next === 'function' ? (next as (c: T) => T)(current.current) : next;
       current.current = resolved;
       setValue(resolved);
-      if (o?.write !== false) writeJson(keyRef.current, resolved, me.current);
+      const write = o?.write ?? true;
+      if (write === true) writeJson(keyRef.current, resolved, me.current);
+      else if (typeof write === 'function') writeJson(keyRef.current, write(resolved), me.current);
     },
     [],
   );
