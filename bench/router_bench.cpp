@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <mutex>
 
-#include "lib/router.h"
-#include "platform/command_worker.h"
+#include "commands/router.h"
+#include "shell/command_worker.h"
 
 namespace vesk {
 namespace {

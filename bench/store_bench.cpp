@@ -22,7 +22,7 @@
 #include "lib/messages.h"
 #include "lib/queue.h"
 #include "lib/startup.h"
-#include "lib/utf8.h"
+#include "base/utf8.h"
 #include "lib/vault.h"
 
 namespace vesk {

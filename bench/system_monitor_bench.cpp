@@ -2,7 +2,7 @@
 // 300 ms on a live /proc.
 #include <benchmark/benchmark.h>
 
-#include "system_monitor/system_monitor.h"
+#include "tools/system_monitor/system_monitor.h"
 
 namespace {
 

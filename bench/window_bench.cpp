@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-# The desktop app: the window (src/platform/shell_*.cpp) and the embedded front end.
+# The desktop app: the window (src/shell/shell_*.cpp, src/shell/run.cpp) and the embedded front end.
 # Included by CMakeLists.txt.
 
 pkg_check_modules(PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
@@ -6,7 +6,7 @@ pkg_check_modules(CAIRO IMPORTED_TARGET cairo)
 
 # Build-time program that turns dist/ and config/ into a C++ source.
 add_executable(vesk-embed-assets tools/embed_assets/embed_assets.cpp)
-target_link_libraries(vesk-embed-assets PRIVATE vesk_core PkgConfig::PIXBUF)
+target_link_libraries(vesk-embed-assets PRIVATE vesk_shell PkgConfig::PIXBUF)
 
 # The built front end; while it is missing, a placeholder page keeps the build whole.
 file(GLOB_RECURSE VESK_DIST_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/dist/*)
@@ -34,17 +34,18 @@ add_custom_command(
   VERBATIM)
 
 add_library(vesk_embedded STATIC ${VESK_EMBEDDED_SOURCE})
-target_link_libraries(vesk_embedded PUBLIC vesk_core)
+target_link_libraries(vesk_embedded PUBLIC vesk_shell)
 
-# The shell and the app's start-up, shared by the app and the whole-app test driver.
-add_library(vesk_shell STATIC src/lib/run.cpp ${VESK_SHELL_SOURCES})
-target_link_libraries(vesk_shell PUBLIC vesk_core vesk_embedded PkgConfig::WEBKIT)
+# The shell's GTK/WebKit backend and the app's start-up, shared by the app and the
+# whole-app test driver.
+add_library(vesk_window STATIC ${VESK_WINDOW_SOURCES})
+target_link_libraries(vesk_window PUBLIC vesk_shell vesk_embedded PkgConfig::WEBKIT)
 if(VESK_DEV_SERVER)
-  target_compile_definitions(vesk_shell PRIVATE VESK_DEV_SERVER=1)
+  target_compile_definitions(vesk_window PRIVATE VESK_DEV_SERVER=1)
 endif()
 
 add_executable(vesk src/main.cpp)
-target_link_libraries(vesk PRIVATE vesk_shell)
+target_link_libraries(vesk PRIVATE vesk_window)
 
 # Draws icons/ (run by hand: build/vesk-make-icons icons).
 if(CAIRO_FOUND)

@@ -2,7 +2,7 @@
 # inside xvfb-run and a session bus). Included by CMakeLists.txt when tests are built.
 
 add_executable(vesk-app-probe tests/app/probe_main.cpp)
-target_link_libraries(vesk-app-probe PRIVATE vesk_shell)
+target_link_libraries(vesk-app-probe PRIVATE vesk_window)
 
 file(GLOB VESK_APP_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/app/*_test.cpp)
 add_executable(vesk_app_tests ${VESK_APP_TEST_SOURCES} ${VESK_TEST_SUPPORT})
@@ -10,7 +10,7 @@ target_include_directories(vesk_app_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 if(NOT TARGET PkgConfig::HTTPLIB)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
-target_link_libraries(vesk_app_tests PRIVATE vesk_core GTest::gtest GTest::gtest_main
+target_link_libraries(vesk_app_tests PRIVATE vesk_shell GTest::gtest GTest::gtest_main
   PkgConfig::HTTPLIB)
 target_compile_definitions(vesk_app_tests PRIVATE
   VESK_APP_PATH="$<TARGET_FILE:vesk>"

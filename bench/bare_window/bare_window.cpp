@@ -11,9 +11,9 @@
 #include <iterator>
 #include <string>
 
-#include "lib/json.h"
-#include "platform/asset_table.h"
-#include "platform/embedded.h"
+#include "base/json.h"
+#include "shell/asset_table.h"
+#include "shell/embedded.h"
 
 namespace {
 

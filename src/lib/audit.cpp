@@ -8,7 +8,7 @@
 #include <charconv>
 
 #include "lib/clock.h"
-#include "lib/utf8.h"
+#include "base/utf8.h"
 #include "lib/vault.h"
 
 namespace vesk {

@@ -12,8 +12,8 @@
 #include "lib/db.h"
 #include "lib/ids.h"
 #include "lib/startup.h"
-#include "lib/trim.h"
-#include "lib/utf8.h"
+#include "base/trim.h"
+#include "base/utf8.h"
 #include "lib/vault.h"
 
 namespace vesk {

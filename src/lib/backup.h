@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "lib/app_state.h"
-#include "lib/error.h"
+#include "base/error.h"
 #include "lib/records.h"
 
 namespace vesk {

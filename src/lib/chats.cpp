@@ -7,10 +7,10 @@
 
 #include "lib/audit.h"
 #include "lib/clock.h"
-#include "lib/hex.h"
+#include "base/hex.h"
 #include "lib/ids.h"
-#include "lib/trim.h"
-#include "lib/unicode_text.h"
+#include "base/trim.h"
+#include "base/unicode_text.h"
 
 namespace vesk {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "lib/app_state.h"
 #include "lib/db.h"
-#include "lib/error.h"
+#include "base/error.h"
 #include "lib/records.h"
 #include "lib/vault.h"
 

@@ -11,11 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/error.h"
+#include "base/blob.h"
+#include "base/error.h"
 
 namespace vesk {
-
-using Blob = std::vector<unsigned char>;
 
 class Statement {
  public:

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <set>
 
-#include "lib/base64.h"
-#include "lib/trim.h"
-#include "lib/unicode_text.h"
-#include "lib/utf8.h"
+#include "base/base64.h"
+#include "base/trim.h"
+#include "base/unicode_text.h"
+#include "base/utf8.h"
 
 namespace vesk {
 namespace {

@@ -7,11 +7,11 @@
 
 #include "lib/agents/registry.h"
 #include "lib/audit.h"
-#include "lib/base64.h"
+#include "base/base64.h"
 #include "lib/clock.h"
 #include "lib/db.h"
 #include "lib/ids.h"
-#include "lib/trim.h"
+#include "base/trim.h"
 #include "lib/vault.h"
 
 namespace vesk {

@@ -3,11 +3,11 @@
 #include <sodium.h>
 
 #include "lib/audit.h"
-#include "lib/base64.h"
+#include "base/base64.h"
 #include "lib/chats.h"
 #include "lib/db.h"
-#include "lib/trim.h"
-#include "lib/unicode_text.h"
+#include "base/trim.h"
+#include "base/unicode_text.h"
 
 namespace vesk {
 namespace {

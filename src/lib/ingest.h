@@ -6,7 +6,7 @@
 
 #include "lib/app_state.h"
 #include "lib/envelope.h"
-#include "lib/error.h"
+#include "base/error.h"
 #include "lib/vault.h"
 
 namespace vesk {

@@ -8,7 +8,7 @@
 #include "lib/chats.h"
 #include "lib/db.h"
 #include "lib/envelope.h"
-#include "lib/utf8.h"
+#include "base/utf8.h"
 #include "lib/vault.h"
 
 namespace vesk {

@@ -1,6 +1,6 @@
 #pragma once
 #include "lib/app_state.h"
-#include "lib/error.h"
+#include "base/error.h"
 
 namespace vesk {
 

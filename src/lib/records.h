@@ -24,7 +24,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "lib/json.h"
+#include "base/json.h"
 
 namespace vesk {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "lib/db.h"
-#include "lib/utf8.h"
+#include "base/utf8.h"
 
 namespace vesk {
 namespace {

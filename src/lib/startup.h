@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "lib/app_state.h"
-#include "lib/error.h"
+#include "base/error.h"
 
 namespace vesk {
 

@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "lib/audit.h"
-#include "lib/base64.h"
-#include "lib/hex.h"
+#include "base/base64.h"
+#include "base/hex.h"
 
 namespace vesk {
 namespace {

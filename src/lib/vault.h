@@ -10,8 +10,8 @@
 
 #include "lib/app_state.h"
 #include "lib/db.h"
-#include "lib/error.h"
-#include "lib/trim.h"
+#include "base/error.h"
+#include "base/trim.h"
 
 namespace vesk {
 

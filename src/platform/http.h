@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/error.h"
+#include "base/error.h"
 
 namespace vesk {
 

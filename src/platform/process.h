@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "lib/error.h"
+#include "base/error.h"
 
 namespace vesk {
 

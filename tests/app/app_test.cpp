@@ -18,8 +18,8 @@
 #include <sstream>
 #include <thread>
 
-#include "lib/json.h"
-#include "platform/asset_table.h"
+#include "base/json.h"
+#include "shell/asset_table.h"
 #include "support/loopback_server.h"
 #include "support/temp_home.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "lib/json.h"
-#include "platform/shell.h"
+#include "base/json.h"
+#include "shell/shell.h"
 
 int main(int argc, char** argv) {
   int limit = argc > 1 ? std::atoi(argv[1]) : 60;

@@ -5,9 +5,9 @@
 
 #include <cstdlib>
 
-#include "lib/base64.h"
+#include "base/base64.h"
 #include "lib/db.h"
-#include "lib/json.h"
+#include "base/json.h"
 #include "lib/vault.h"
 #include "support/temp_home.h"
 

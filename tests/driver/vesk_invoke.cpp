@@ -13,7 +13,7 @@
 #include <string>
 
 #include "../support/fake_credentials.h"
-#include "lib/router.h"
+#include "commands/router.h"
 #include "lib/startup.h"
 
 int main() {

@@ -4,7 +4,7 @@
 #include <sodium.h>
 
 #include "lib/audit.h"
-#include "lib/base64.h"
+#include "base/base64.h"
 #include "lib/vault.h"
 #include "support/router_fixture.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/base64.h"
+#include "base/base64.h"
 #include "lib/chats.h"
-#include "lib/hex.h"
+#include "base/hex.h"
 #include "support/store_world.h"
 
 namespace vesk {

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "lib/db.h"
-#include "lib/json.h"
+#include "base/json.h"
 #include "support/temp_home.h"
 
 namespace vesk {

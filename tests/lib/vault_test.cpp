@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "lib/base64.h"
+#include "base/base64.h"
 #include "support/fake_credentials.h"
 #include "support/temp_home.h"
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "lib/ids.h"
-#include "lib/json.h"
+#include "base/json.h"
 #include "support/temp_home.h"
 
 namespace vesk {

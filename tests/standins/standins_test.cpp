@@ -6,15 +6,15 @@
 #include <chrono>
 #include <thread>
 
-#include "clipboard_monitor/clipboard_monitor.h"
-#include "lib/links.h"
+#include "tools/clipboard_monitor/clipboard_monitor.h"
+#include "tools/links/links.h"
 #include "lib/records.h"
-#include "media_control/media_control.h"
+#include "tools/media_control/media_control.h"
 #include "platform/process.h"
-#include "projects/projects.h"
+#include "tools/projects/projects.h"
 #include "support/fake_bin.h"
-#include "system_monitor/system_monitor.h"
-#include "vpn_check/vpn_check.h"
+#include "tools/system_monitor/system_monitor.h"
+#include "tools/vpn_check/vpn_check.h"
 
 namespace vesk {
 namespace {

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "lib/db.h"
-#include "lib/json.h"
-#include "lib/router.h"
+#include "base/json.h"
+#include "commands/router.h"
 #include "support/fake_credentials.h"
 #include "support/temp_home.h"
 

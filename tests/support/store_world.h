@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "lib/db.h"
-#include "lib/json.h"
-#include "lib/router.h"
+#include "base/json.h"
+#include "commands/router.h"
 #include "lib/vault.h"
 #include "support/temp_home.h"
 

@@ -1,6 +1,7 @@
-// The cost of one addMessage, its persisted write included, with 50 chats of 200 messages
-// each. Run after `npm ci`: npx vitest bench --run  (goal: a median under 5 ms;
-// vitest prints the minimum, mean and percentiles of the calls).
+// The cost of one addMessage with 50 chats of 200 messages each, its share of the persisted
+// write included (writes are coalesced to at most one per frame or 100 ms). Run after
+// `npm ci`: npx vitest bench --run  (goal: a mean under 1 ms; vitest prints the minimum,
+// mean and percentiles of the calls).
 import { bench, describe } from 'vitest';
 import { chatStore } from '../src/stores';
 import type { MessageRecord } from '../src/stores';

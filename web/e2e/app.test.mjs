@@ -55,7 +55,8 @@ test('signed in: the rail badge, tabs keeping their place, Ctrl+K and the quick-
     await chats.waitFor();
     assert.equal(await page.locator('.vk-rail__btn-badge').textContent(), '99+');
     assert.equal(await chats.getAttribute('aria-current'), 'page');
-    assert.equal(await page.locator('.vk-topbar__title').textContent(), 'Chats');
+    // The "// " mark is decoration, hidden from assistive technology: the title reads "Chats".
+    await page.getByRole('heading', { level: 1, name: 'Chats', exact: true }).waitFor();
     const fonts = await page.evaluate(async () => {
       await document.fonts.ready;
       const loaded = (family) => [...document.fonts].some((f) => f.family.replace(/["']/g, '') === family && f.status === 'loaded');
@@ -67,7 +68,7 @@ test('signed in: the rail badge, tabs keeping their place, Ctrl+K and the quick-
     await page.locator('[data-slot="Hub Home"]').waitFor();
     await page.getByRole('button', { name: 'Profile' }).click();
     await page.locator('[data-slot="Profile"]').waitFor();
-    assert.equal(await page.locator('.vk-topbar__title').textContent(), 'Settings');
+    await page.getByRole('heading', { level: 1, name: 'Settings', exact: true }).waitFor();
 
     const palette = page.getByTestId('command-palette');
     await page.keyboard.press('Control+k');

@@ -1,11 +1,13 @@
 // Drives the built front end in Debian's Chromium against a loopback static server,
 // with a fake of the desktop shell's page API. Later end-to-end tests reuse this file.
+import { createHash, randomUUID } from 'node:crypto';
 import { createServer } from 'node:http';
 import { readFile, stat, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { installFakeWallet } from '../../tools/fake-chain/src/wallet.js';
 
 export const DIST_DIR = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..', 'dist');
 export const CHROMIUM_PATH = process.env.VESK_CHROMIUM ?? '/usr/bin/chromium';
@@ -110,8 +112,14 @@ function installFakeShell({ table, inDesktop }) {
   };
 }
 
+/** The front end's salted digest of `SEEDED_PIN` (what a plain browser's login checks). */
+function seededPinHash() {
+  const salt = randomUUID();
+  return `${salt}:${createHash('sha256').update(`${salt}:${SEEDED_PIN}`).digest('hex')}`;
+}
+
 /**
- * localStorage entries for a signed-in user with a few chats, so the main layout opens directly.
+ * localStorage entries for a signed-in user with a few chats; `openApp` unlocks with `SEEDED_PIN`.
  * `unread` spreads that many unread messages over the chats.
  */
 export function authenticatedStorage({ userName = 'Ada', unread = 3, chats } = {}) {
@@ -120,9 +128,31 @@ export function authenticatedStorage({ userName = 'Ada', unread = 3, chats } = {
     { id: 'chat-2', name: 'Research bot', chatType: 'ai', pinned: false, unreadCount: 0, lastTimestamp: 2, lastMessage: 'ok' },
   ];
   return {
-    'vesk-auth': JSON.stringify({ state: { flowState: 'authenticated', userName }, version: 0 }),
+    'vesk-auth': JSON.stringify({ state: { flowState: 'authenticated', userName, pinHash: seededPinHash() }, version: 0 }),
     'vesk-chats': JSON.stringify({ state: { chats: list, messages: {} }, version: 0 }),
   };
+}
+
+/** True when the seeded `vesk-auth` entry is a signed-in user. */
+function seedsSignedIn(storage) {
+  try {
+    return JSON.parse(storage?.['vesk-auth'] ?? 'null')?.state?.flowState === 'authenticated';
+  } catch {
+    return false;
+  }
+}
+
+/** PIN the harness enters when a seeded signed-in start shows the login screen. */
+export const SEEDED_PIN = '1234';
+
+/**
+ * Enters `pin` on the login screen's keypad and waits for the main layout. A start with a
+ * signed-in user always opens the login screen first, as the app does after a restart.
+ */
+export async function unlockWithPin(page, pin = SEEDED_PIN) {
+  await page.getByTestId('login-screen').waitFor();
+  for (const digit of pin) await page.getByTestId('login-screen').getByRole('button', { name: digit, exact: true }).click();
+  await page.getByTestId('login-screen').waitFor({ state: 'detached' });
 }
 
 /**
@@ -130,9 +160,26 @@ export function authenticatedStorage({ userName = 'Ada', unread = 3, chats } = {
  * for a plain browser without the page API), `inDesktop` (default true), `viewport`,
  * `storage` (localStorage entries set before the page loads), `path`, `allowOrigins` (further
  * loopback origins the page may reach, such as a test relay's), `services` (a fake of
- * e2e/fakeServices.mjs: every origin of origins.json is sent there; without it they are aborted).
+ * e2e/fakeServices.mjs: every origin of origins.json is sent there; without it they are aborted),
+ * `wallet` (options of the fake EIP-1193 wallet of tools/fake-chain, `{ rpcUrl, ... }`; its
+ * chain's origin is admitted), `unlock` (default true: a seeded signed-in user is taken through
+ * the login screen with `SEEDED_PIN`).
  */
-export async function openApp({ shell = {}, inDesktop = true, viewport = { width: 1280, height: 800 }, storage, path = '', allowOrigins = [], services } = {}) {
+export async function openApp({
+  shell = {},
+  inDesktop = true,
+  viewport = { width: 1280, height: 800 },
+  storage,
+  path = '',
+  allowOrigins = [],
+  services,
+  wallet,
+  unlock = true,
+} = {}) {
+  // Seeded sign-ins get through the login screen with a PIN the fake shell accepts (a table
+  // that answers `verify_pin` itself decides for itself).
+  const autoUnlock = unlock && seedsSignedIn(storage);
+  if (autoUnlock && shell && !Object.prototype.hasOwnProperty.call(shell, 'verify_pin')) shell = { ...shell, verify_pin: { value: true } };
   const served = await serveDist();
   const profile = await mkdtemp(join(tmpdir(), 'vesk-e2e-'));
   const context = await chromium.launchPersistentContext(profile, {
@@ -141,7 +188,8 @@ export async function openApp({ shell = {}, inDesktop = true, viewport = { width
     args: CHROMIUM_ARGS,
     viewport,
   });
-  const origins = [new URL(served.url).origin, ...allowOrigins.filter((o) => new URL(o).hostname === '127.0.0.1')];
+  const admitted = wallet ? [...allowOrigins, new URL(wallet.rpcUrl).origin] : allowOrigins;
+  const origins = [new URL(served.url).origin, ...admitted.filter((o) => new URL(o).hostname === '127.0.0.1')];
   // Nothing but the loopback servers may be reached.
   await context.route('**/*', (route) => {
     const url = route.request().url();
@@ -151,6 +199,7 @@ export async function openApp({ shell = {}, inDesktop = true, viewport = { width
   // Routes added later take precedence over the catch-all above.
   if (services) await services.route(context);
   if (shell) await context.addInitScript(installFakeShell, { table: shell, inDesktop });
+  if (wallet) await context.addInitScript(installFakeWallet, wallet);
   if (storage) {
     await context.addInitScript((entries) => {
       if (sessionStorage.getItem('__vesk_seeded')) return;
@@ -162,6 +211,7 @@ export async function openApp({ shell = {}, inDesktop = true, viewport = { width
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   await page.goto(served.url + path);
+  if (autoUnlock) await unlockWithPin(page);
   return {
     page,
     context,

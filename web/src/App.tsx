@@ -20,7 +20,7 @@ export function App() {
         <NewMessageToaster />
         <StorageRefusalToaster />
         <AppShell />
-        {screenSlot('Dev Seeder', <S.DevSeeder />, null)}
+        {S.DevSeeder && screenSlot('Dev Seeder', <S.DevSeeder />, null)}
       </ScreenErrorBoundary>
     </ToastProvider>
   );

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "lib/db.h"
-#include "lib/utf8.h"
+#include "base/utf8.h"
 
 namespace vesk {
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lib/app_state.h"
-#include "lib/error.h"
+#include "base/error.h"
 #include "lib/records.h"
 
 namespace vesk {

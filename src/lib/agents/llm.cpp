@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "lib/agents/limits.h"
-#include "lib/json.h"
-#include "lib/utf8.h"
+#include "base/json.h"
+#include "base/utf8.h"
 #include "platform/http.h"
 
 namespace vesk {

@@ -10,8 +10,8 @@
 #include "lib/clock.h"
 #include "lib/db.h"
 #include "lib/ids.h"
-#include "lib/json.h"
-#include "lib/utf8.h"
+#include "base/json.h"
+#include "base/utf8.h"
 
 namespace vesk {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "lib/agents/run_result.h"
 #include "lib/app_state.h"
-#include "lib/error.h"
+#include "base/error.h"
 
 namespace vesk {
 

@@ -8,7 +8,7 @@
 #include "lib/agents/agent_config.h"
 #include "lib/app_state.h"
 #include "lib/db.h"
-#include "lib/error.h"
+#include "base/error.h"
 
 namespace vesk {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "lib/db.h"
-#include "lib/json.h"
-#include "lib/router.h"
+#include "base/json.h"
+#include "commands/router.h"
 #include "support/env_overrides.h"
 #include "support/temp_home.h"
 

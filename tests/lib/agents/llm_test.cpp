@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "lib/router.h"
+#include "commands/router.h"
 #include "support/env_overrides.h"
 #include "support/loopback_server.h"
 #include "support/temp_home.h"

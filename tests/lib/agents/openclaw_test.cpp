@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "lib/agents/limits.h"
-#include "lib/router.h"
+#include "commands/router.h"
 #include "support/basic_tools.h"
 #include "support/env_overrides.h"
 #include "support/fake_bin.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "lib/router.h"
+#include "commands/router.h"
 #include "lib/vault.h"
 #include "support/basic_tools.h"
 #include "support/env_overrides.h"

@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "lib/json.h"
-#include "lib/router.h"
+#include "base/json.h"
+#include "commands/router.h"
 #include "lib/vault.h"
 #include "support/fake_bin.h"
 #include "support/temp_home.h"

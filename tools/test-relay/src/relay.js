@@ -8,6 +8,8 @@ import { onSocketMessage } from './socket.js';
 import { walletRoutes } from './routes/wallet.js';
 import { deviceRoutes } from './routes/devices.js';
 import { syncRoutes } from './routes/sync.js';
+import { qivRoutes } from './routes/qiv/index.js';
+import { qivControlRoutes } from './routes/qiv/control.js';
 import { closeSockets, controlRoutes, injectFrame, stats } from './routes/control.js';
 import { deleteMessage } from './socket.js';
 import { iceControlRoutes, iceRoutes } from './routes/iceServers.js';
@@ -53,8 +55,9 @@ export async function startRelay({ port = 0, control = false, allowOrigins = [],
     ...walletRoutes,
     ...deviceRoutes,
     ...syncRoutes,
+    ...qivRoutes,
     ...iceRoutes(relay),
-    ...(control ? [...controlRoutes(relay), ...iceControlRoutes(relay)] : []),
+    ...(control ? [...controlRoutes(relay), ...qivControlRoutes, ...iceControlRoutes(relay)] : []),
   ];
 
   const server = http.createServer(async (req, res) => {

@@ -1,6 +1,7 @@
 // Everything the relay knows lives in one plain record per server, so a test
 // can start a fresh relay (or reset one) and nothing leaks between runs.
 import { randomBytes, randomUUID } from 'node:crypto';
+import { createQivState } from './qiv/state.js';
 
 export const CHALLENGE_TTL_MS = 5 * 60 * 1000;
 export const DEFAULT_TOKEN_TTL_MS = 86_400_000;
@@ -18,6 +19,7 @@ export function createState({ tokenTtlMs = DEFAULT_TOKEN_TTL_MS, now = Date.now 
     seq: 0,
     sockets: new Set(), // { ws, deviceId, wallet, probe, subs: Set(chatId) }
     requestCounts: new Map(), // "METHOD /path" -> count
+    qiv: createQivState(),
   };
 }
 

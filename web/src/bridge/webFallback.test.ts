@@ -172,3 +172,24 @@ describe('webFallback memory', () => {
     }
   });
 });
+
+describe('webFallback edge answers', () => {
+  it('refuses upsert_agent without an agent and keeps the list as it was', async () => {
+    const before = await webFallback('list_agents', {});
+    for (const agent of [undefined, null, 'devin', []]) {
+      await expect(webFallback('upsert_agent', agent === undefined ? {} : { agent })).rejects.toThrow(
+        'invalid args `agent` for command `upsert_agent`',
+      );
+    }
+    expect(await webFallback('list_agents', {})).toEqual(before);
+  });
+
+  it('after a reload, unlocks with the PIN whose digest the page kept', async () => {
+    const { makePinHash } = await import('../stores/pinDigest');
+    localStorage.setItem('vesk-auth', JSON.stringify({ state: { flowState: 'login', pinHash: makePinHash('2468') }, version: 0 }));
+    expect(await webFallback('verify_pin', { pin: '1357' })).toBe(false);
+    expect(await webFallback('verify_pin', { pin: '2468' })).toBe(true);
+    localStorage.removeItem('vesk-auth');
+    expect(await webFallback('verify_pin', { pin: '2468' })).toBe(false);
+  });
+});

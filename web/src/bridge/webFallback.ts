@@ -51,6 +51,20 @@ export const FALLBACK_TEXTS = {
   ollamaHealth: 'Ollama health is only available in the desktop window.',
 } as const;
 
+/**
+ * After a reload this imitation has forgotten the PIN while the page still shows its login
+ * screen; the digest the page keeps of the same PIN stands in, so a browser session can unlock.
+ */
+function signedInPinHash(): string | null {
+  try {
+    const parsed: unknown = JSON.parse(localStorage.getItem('vesk-auth') ?? 'null');
+    const pinHash = (parsed as { state?: { pinHash?: unknown } } | null)?.state?.pinHash;
+    return typeof pinHash === 'string' ? pinHash : null;
+  } catch {
+    return null;
+  }
+}
+
 const copy = <T>(v: T): T => (v === undefined ? v : (JSON.parse(JSON.stringify(v)) as T));
 const text = (v: unknown, fallback = ''): string => (v === undefined || v === null ? fallback : String(v));
 
@@ -88,7 +102,7 @@ const ANSWERS: Record<string, (a: Args) => unknown> = {
     return { userId: state.status.userId, username, deviceId: state.status.deviceId };
   },
   verify_pin: (a) => {
-    const ok = pinMatches(state.pinHash, text(a.pin));
+    const ok = pinMatches(state.pinHash ?? signedInPinHash(), text(a.pin));
     if (ok) state.status = { ...state.status, locked: false };
     return ok;
   },
@@ -174,6 +188,7 @@ const ANSWERS: Record<string, (a: Args) => unknown> = {
     return state.agents;
   },
   upsert_agent: (a) => {
+    if (a.agent === null || typeof a.agent !== 'object' || Array.isArray(a.agent)) throw new Error('invalid args `agent` for command `upsert_agent`');
     const agent = copy(a.agent as AgentConfig);
     const at = state.agents.findIndex((x) => x.id === agent?.id);
     if (at >= 0) state.agents[at] = agent;

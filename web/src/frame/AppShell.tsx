@@ -127,7 +127,12 @@ export function AppShell() {
       <Rail nav={nav} />
       <main className="vk-main">
         <header className="vk-topbar">
-          <h1 className="vk-topbar__title">{title}</h1>
+          <h1 className="vk-topbar__title">
+            <span className="vk-topbar__mark" aria-hidden="true">
+              {'// '}
+            </span>
+            {title}
+          </h1>
         </header>
         <div className="vk-content">
           <NavContext.Provider value={nav}>

@@ -3,7 +3,7 @@ import { useEffect, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { authStore } from '../stores/authStore';
 import { chatStore } from '../stores/chatStore';
-import { resetStorageRefusal } from '../stores/persistence';
+import { flushStores, resetStorageRefusal } from '../stores/persistence';
 import { settingsStore } from '../stores/settingsStore';
 import { AppShell } from './AppShell';
 import { hubSubFor, initialNav, navigateChatState, navigateSettingsState, settingsSubFor, useNav } from './nav';
@@ -99,6 +99,15 @@ describe('AppShell routing', () => {
     const { container } = render(<ToastProvider><AppShell /></ToastProvider>);
     await screen.findByText(screenName);
     expect(container.querySelector('.vk-rail') !== null).toBe(flowState === 'authenticated');
+  });
+
+  it('titles the top bar with the tab name alone for assistive technology', async () => {
+    authStore.setState({ flowState: 'authenticated' });
+    render(<ToastProvider><AppShell /></ToastProvider>);
+    for (const tab of ['Hub', 'Settings', 'Chats']) {
+      fireEvent.click(screen.getByRole('button', { name: tab }));
+      expect(screen.getByRole('heading', { level: 1, name: tab })).toBeInTheDocument();
+    }
   });
 
   it('switches at once on lock and logout, keeping the navigation', async () => {
@@ -197,7 +206,10 @@ describe('toasts', () => {
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
     settingsStore.getState().setTheme('violet'); // refused before anyone listens
     wrap(<StorageRefusalToaster />);
-    act(() => settingsStore.getState().setTheme('amber'));
+    act(() => {
+      settingsStore.getState().setTheme('amber');
+      flushStores(); // writes are coalesced; the refusal shows when the write is tried
+    });
     expect(toastTexts()).toEqual([`✗${STORAGE_REFUSED_TEXT}`]);
     setItem.mockRestore();
   });

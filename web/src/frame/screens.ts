@@ -28,5 +28,9 @@ export const AgentsScreen = lazy(() => import('../screens/agents/AgentsScreen'))
 export const DiagnosticsScreen = lazy(() => import('../screens/diagnostics/DiagnosticsScreen'));
 
 export const CommandPalette = lazy(() => import('../palette/CommandPalette'));
-export const DevSeeder = lazy(() => import('../palette/DevSeeder'));
+// Development builds only (`npm run dev`, or a build with VITE_VESK_DEV_SEEDER=1): the seeder
+// replaces or erases every chat without the PIN, and chats have no backup. In other builds the
+// condition folds to false and the seeder's module is left out of the bundle.
+export const DevSeeder =
+  import.meta.env.DEV || import.meta.env.VITE_VESK_DEV_SEEDER === '1' ? lazy(() => import('../palette/DevSeeder')) : null;
 export const RelayBootstrap = lazy(() => import('../session/RelayBootstrap'));

@@ -1,5 +1,12 @@
-import { NotBuilt } from '../frame/NotBuilt';
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { Icon } from '../components/Icon';
 import type { Nav } from '../frame/nav';
+import { useChatStore } from '../stores/chatStore';
+import { useRelayStore } from '../stores/relayStore';
+import { buildPaletteItems, type PaletteItem } from './paletteItems';
+import { paletteWidgets } from './paletteWidgets';
+import { CATEGORY_ORDER, rankItems } from './ranking';
+import './palette.css';
 
 export interface CommandPaletteProps {
   open: boolean;
@@ -7,40 +14,154 @@ export interface CommandPaletteProps {
   nav: Nav;
 }
 
-export function CommandPalette({ open, onClose }: CommandPaletteProps) {
-  if (!open) return null;
+export const PALETTE_PLACEHOLDER = 'Search chats, widgets, settings, actions…';
+
+export function resultCountText(n: number): string {
+  return n === 1 ? '1 result' : `${n} results`;
+}
+
+export function CommandPalette({ open, onClose, nav }: CommandPaletteProps) {
+  // The dialog mounts afresh at every opening: an empty query and the first row selected.
+  return open ? <PaletteDialog onClose={onClose} nav={nav} /> : null;
+}
+
+function PaletteDialog({ onClose, nav }: Omit<CommandPaletteProps, 'open'>) {
+  const chats = useChatStore((s) => s.chats);
+  const relayStatus = useRelayStore((s) => s.status);
+  const [query, setQuery] = useState('');
+  const [selected, setSelected] = useState(0);
+  const inputRef = useRef<HTMLInputElement>(null);
+  const listRef = useRef<HTMLDivElement>(null);
+
+  const items = useMemo(() => buildPaletteItems({ chats, relayStatus, nav, widgets: paletteWidgets() }), [chats, relayStatus, nav]);
+  const results = useMemo(() => rankItems(items, query), [items, query]);
+  const current = selected < results.length ? selected : 0;
+
+  useEffect(() => {
+    if (selected !== current) setSelected(current);
+  }, [selected, current]);
+
+  useEffect(() => {
+    const frame = requestAnimationFrame(() => inputRef.current?.focus());
+    return () => cancelAnimationFrame(frame);
+  }, []);
+
+  useEffect(() => {
+    const row = listRef.current?.querySelector<HTMLElement>('[aria-selected="true"]');
+    row?.scrollIntoView?.({ block: 'nearest' });
+  }, [current]);
+
+  const runItem = (item: PaletteItem) => {
+    item.run();
+    onClose();
+  };
+
+  const onKeyDown = (e: KeyboardEvent) => {
+    if (e.key === 'Escape') {
+      e.preventDefault();
+      onClose();
+    } else if (e.key === 'ArrowDown') {
+      e.preventDefault();
+      setSelected(Math.min(current + 1, Math.max(results.length - 1, 0)));
+    } else if (e.key === 'ArrowUp') {
+      e.preventDefault();
+      setSelected(Math.max(current - 1, 0));
+    } else if (e.key === 'Enter') {
+      e.preventDefault();
+      const item = results[current];
+      if (item) runItem(item);
+    }
+  };
+
+  let row = 0;
+  const groups = CATEGORY_ORDER.map((category) => ({ category, items: results.filter((r) => r.category === category) })).filter(
+    (g) => g.items.length > 0,
+  );
+  const activeId = results[current] ? optionId(results[current]) : undefined;
+
   return (
-    <div
-      role="dialog"
-      aria-label="Command palette"
-      data-testid="command-palette"
-      onClick={onClose}
-      style={{
-        position: 'fixed',
-        inset: 0,
-        zIndex: 1000,
-        background: 'rgba(4,6,7,0.72)',
-        backdropFilter: 'blur(6px)',
-        display: 'flex',
-        alignItems: 'flex-start',
-        justifyContent: 'center',
-        paddingTop: '12vh',
-      }}
-    >
+    <div className="vk-palette" data-testid="command-palette" onClick={onClose}>
       <div
+        className="vk-palette__panel"
+        role="dialog"
+        aria-modal="true"
+        aria-label="Command palette"
         onClick={(e) => e.stopPropagation()}
-        style={{
-          width: 'min(560px, 92vw)',
-          background: 'var(--vk-bg-1)',
-          border: '1px solid var(--vk-line-2)',
-          borderRadius: 'var(--vk-r-3)',
-          boxShadow: 'var(--vk-glow-frame)',
-        }}
+        onKeyDown={onKeyDown}
       >
-        <NotBuilt screen="Command Palette" icon="bolt" />
+        <div className="vk-palette__header">
+          <Icon name="search" size={20} color="var(--vk-accent)" />
+          <input
+            ref={inputRef}
+            className="vk-palette__input"
+            role="combobox"
+            aria-expanded="true"
+            aria-controls="vk-palette-results"
+            aria-activedescendant={activeId}
+            aria-label="Search"
+            placeholder={PALETTE_PLACEHOLDER}
+            value={query}
+            spellCheck={false}
+            autoComplete="off"
+            onChange={(e) => {
+              setQuery(e.target.value);
+              setSelected(0);
+            }}
+          />
+          <kbd className="vk-palette__kbd">Esc</kbd>
+        </div>
+        <div className="vk-palette__list" id="vk-palette-results" role="listbox" aria-label="Results" ref={listRef}>
+          {results.length === 0 ? (
+            <div className="vk-palette__empty">No results</div>
+          ) : (
+            groups.map((g) => (
+              <div key={g.category} role="group" aria-label={g.category}>
+                <div className="vk-palette__group" aria-hidden="true">
+                  {g.category.toUpperCase()} ({g.items.length})
+                </div>
+                {g.items.map((item) => {
+                  const index = row++;
+                  const isSelected = index === current;
+                  return (
+                    <div
+                      key={item.id}
+                      id={optionId(item)}
+                      role="option"
+                      aria-selected={isSelected}
+                      className={isSelected ? 'vk-palette__row is-selected' : 'vk-palette__row'}
+                      onMouseMove={() => index !== current && setSelected(index)}
+                      onClick={() => runItem(item)}
+                    >
+                      <span className="vk-palette__tile">
+                        <Icon name={item.icon} size={16} />
+                      </span>
+                      <span className="vk-palette__text">
+                        <span className="vk-palette__label">{item.label}</span>
+                        <span className="vk-palette__sublabel">{item.sublabel}</span>
+                      </span>
+                      <span className="vk-palette__category">{item.category.toUpperCase()}</span>
+                    </div>
+                  );
+                })}
+              </div>
+            ))
+          )}
+        </div>
+        <div className="vk-palette__footer">
+          <span role="status">{resultCountText(results.length)}</span>
+          <span className="vk-palette__hints">
+            <span>↑↓ navigate</span>
+            <span>↵ select</span>
+            <span>Esc close</span>
+          </span>
+        </div>
       </div>
     </div>
   );
+}
+
+function optionId(item: PaletteItem): string {
+  return `vk-palette-${item.id.replace(/[^A-Za-z0-9_-]/g, '_')}`;
 }
 
 export default CommandPalette;

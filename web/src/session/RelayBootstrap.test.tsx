@@ -117,6 +117,27 @@ describe('relay session against the test relay', () => {
     ]);
   });
 
+  it('a login still running when the app locks stores nothing; unlocking logs in anew', async () => {
+    const key = createLocalWallet();
+    resetStores({ flowState: 'authenticated', walletAddress: key.address });
+    let release: (v: string) => void = () => {};
+    const held = new Promise<string>((r) => (release = r));
+    const shell = installFakeShell({ load_wallet_key: () => (shell.callsOf('load_wallet_key').length === 1 ? held : key.privateKeyHex) });
+    render(<RelayBootstrap />);
+    await expect.poll(() => shell.callsOf('load_wallet_key').length, { timeout: 10_000 }).toBe(1);
+
+    act(() => authStore.getState().lock());
+    release(key.privateKeyHex);
+    // The stale attempt runs out without a request that would give it a session.
+    await expect.poll(async () => (await requests())['POST /api/wallet/verify'] ?? 0, { timeout: 2_000 }).toBe(0);
+    expect(authStore.getState()).toMatchObject({ relayToken: null, deviceId: null });
+
+    act(() => authStore.getState().setFlowState('authenticated'));
+    await expect.poll(() => relayStore.getState().status, { timeout: 10_000 }).toBe('connected');
+    expect(shell.callsOf('load_wallet_key')).toHaveLength(2);
+    expect((await requests())['POST /api/wallet/verify']).toBe(1);
+  });
+
   it('a held token with an alias for device id registers the device only', async () => {
     const key = createLocalWallet();
     installFakeShell({ load_wallet_key: { value: key.privateKeyHex } });

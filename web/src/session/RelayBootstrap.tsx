@@ -15,21 +15,27 @@ interface AttemptInput {
   token: string | null;
   deviceAlias: string | null;
   userName: string | null;
+  /** False once the session this attempt was started for has ended (a lock, a sign-out) or a newer attempt began. */
+  isCurrent(): boolean;
 }
 
-async function runAttempt({ serverUrl, token, deviceAlias, userName }: AttemptInput): Promise<void> {
+async function runAttempt({ serverUrl, token, deviceAlias, userName, isCurrent }: AttemptInput): Promise<void> {
   try {
     const base = toHttpBase(serverUrl);
     const deviceName = deviceAlias || userName || DEFAULT_DEVICE_NAME;
     if (token) {
       const { deviceId } = await registerDevice(base, { token, deviceName });
-      authStore.getState().setDeviceId(deviceId, deviceName);
+      if (isCurrent()) authStore.getState().setDeviceId(deviceId, deviceName);
       return;
     }
     const key = await backendApi.loadWalletKey();
-    if (!key) return; // no stored wallet: the front end stays off the relay
+    if (!key || !isCurrent()) return; // no stored wallet: the front end stays off the relay
     const session = await authenticateWallet(base, key);
+    if (!isCurrent()) return;
     const { deviceId } = await registerDevice(base, { token: session.token, deviceName });
+    // A login that outlived its session (the app locked meanwhile) must not revive it: unlocking
+    // starts a login of its own.
+    if (!isCurrent()) return;
     // Written together, after both requests, so the socket opens once with a consistent session.
     const auth = authStore.getState();
     auth.setWallet(session.walletAddress);
@@ -54,12 +60,15 @@ export function RelayBootstrap(): null {
   // One attempt per (server, wallet, mode): a failure is not retried until one of them changes
   // or the session ends.
   const lastAttemptKey = useRef<string | null>(null);
+  // Counts ended sessions and started attempts; an attempt whose number is no longer the latest stores nothing.
+  const attemptEpoch = useRef(0);
 
   useEffect(() => {
     if (flowState !== 'authenticated' || !walletAddress) {
       disconnectRelay();
       relayStore.getState().disconnect();
       lastAttemptKey.current = null;
+      attemptEpoch.current += 1;
       return;
     }
     const serverUrl = relayServerUrl ?? DEFAULT_RELAY_URL;
@@ -73,7 +82,8 @@ export function RelayBootstrap(): null {
     const key = [serverUrl, walletAddress, relayToken ? 'register' : 'login'].join(':');
     if (key === lastAttemptKey.current) return;
     lastAttemptKey.current = key;
-    void runAttempt({ serverUrl, token: relayToken, deviceAlias, userName });
+    const epoch = ++attemptEpoch.current;
+    void runAttempt({ serverUrl, token: relayToken, deviceAlias, userName, isCurrent: () => attemptEpoch.current === epoch });
   }, [flowState, walletAddress, deviceId, deviceAlias, userName, relayToken, relayServerUrl]);
 
   useEffect(() => {

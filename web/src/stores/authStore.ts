@@ -1,7 +1,7 @@
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { chatStore } from './chatStore';
-import { persistOptions, pick } from './persistence';
+import { flushStores, persistOptions, pick } from './persistence';
 import { makePinHash, pinMatches } from './pinDigest';
 
 export const PIN_MAX_ATTEMPTS = 3;
@@ -30,6 +30,8 @@ export interface AuthActions {
   setProfile(name: string | null, avatar?: string | null): void;
   setWallet(address: string | null): void;
   setSession(token: string | null, lifetimeMs: number): void;
+  /** Forgets the relay token, so the session bootstrap logs in again. */
+  clearSession(): void;
   setDeviceId(deviceId: string | null, alias?: string): void;
   setPin(pin: string): void;
   verifyPin(pin: string): boolean;
@@ -82,6 +84,21 @@ export function lockoutAfter(attempts: number, now: number): number | null {
   return now + PIN_LOCKOUT_STEPS_MS[Math.min(attempts - PIN_MAX_ATTEMPTS, PIN_LOCKOUT_STEPS_MS.length - 1)];
 }
 
+/**
+ * The back end starts locked at every start, and the cached chats must not show without the
+ * PIN either: a start that finds the user signed in opens the login screen, as after a lock
+ * (the lock-out state as stored).
+ */
+export function lockedAfterRestart<T extends Pick<AuthFields, 'flowState' | 'locked'>>(state: T): T {
+  return state.flowState === 'authenticated' ? { ...state, flowState: 'login', locked: true } : state;
+}
+
+function authPersistOptions() {
+  const options = persistOptions<AuthState, StoredAuth>('vesk-auth', STORED_AUTH_FIELDS, (s) => pick(s, STORED_AUTH_FIELDS));
+  const merge = options.merge!;
+  return { ...options, merge: (persisted: unknown, current: AuthState) => lockedAfterRestart(merge(persisted, current)) };
+}
+
 export const useAuthStore = create<AuthState>()(
   persist(
     (set, get) => {
@@ -96,6 +113,7 @@ export const useAuthStore = create<AuthState>()(
         setProfile: (name, avatar = null) => set({ userName: name, userAvatar: avatar ?? null }),
         setWallet: (address) => set({ walletAddress: address }),
         setSession: (token, lifetimeMs) => set({ relayToken: token, sessionExpiry: Date.now() + lifetimeMs }),
+        clearSession: () => set({ relayToken: null, sessionExpiry: null }),
         setDeviceId: (deviceId, alias) => set(alias === undefined ? { deviceId } : { deviceId, deviceAlias: alias }),
         setPin: (pin) => set({ pinHash: makePinHash(pin), pinAttempts: 0, lockoutUntil: null }),
         verifyPin: (pin) => {
@@ -109,16 +127,21 @@ export const useAuthStore = create<AuthState>()(
           return true;
         },
         setBiometric: (enabled) => set({ biometricEnabled: enabled }),
-        lock: () => set({ locked: true, relayToken: null, flowState: 'login' }),
+        lock: () => {
+          set({ locked: true, relayToken: null, flowState: 'login' });
+          flushStores();
+        },
         unlock: () => set({ locked: false, pinAttempts: 0, lockoutUntil: null }),
         recordFailedAttempt: countWrongEntry,
         logout: () => {
+          flushStores();
           chatStore.getState().clearAll();
           set({ ...initialAuthFields(), flowState: 'welcome' });
+          flushStores();
         },
       };
     },
-    persistOptions<AuthState, StoredAuth>('vesk-auth', STORED_AUTH_FIELDS, (s) => pick(s, STORED_AUTH_FIELDS)),
+    authPersistOptions(),
   ),
 );
 

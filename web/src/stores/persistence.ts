@@ -45,10 +45,57 @@ function pageStorage(): Storage | null {
   }
 }
 
-/** The `{"state", "version"}` text under a key of local storage, read once and rewritten on every change. */
+// Writes are coalesced: a change only records the newest value of its key, and the texts are
+// written at most once per animation frame or 100 ms, whichever comes first. Serialising the
+// whole chat list on every message made each change cost as much as the list is long.
+export const WRITE_DELAY_MS = 100;
+const pendingWrites = new Map<string, StorageValue<unknown>>();
+let flushTimer: ReturnType<typeof setTimeout> | null = null;
+let flushFrame: number | null = null;
+
+function writeNow(storage: Storage | null, key: string, value: StorageValue<unknown>): void {
+  try {
+    if (!storage) throw new Error('local storage is unavailable');
+    storage.setItem(key, JSON.stringify({ state: value.state, version: value.version }));
+  } catch (e) {
+    reportRefusedWrite(key, e);
+  }
+}
+
+/** Writes every change still waiting, at once. Called on page hide, lock and sign-out too. */
+export function flushStores(): void {
+  if (flushTimer !== null) clearTimeout(flushTimer);
+  if (flushFrame !== null && typeof cancelAnimationFrame === 'function') cancelAnimationFrame(flushFrame);
+  flushTimer = null;
+  flushFrame = null;
+  if (pendingWrites.size === 0) return;
+  const storage = pageStorage();
+  const writes = [...pendingWrites];
+  pendingWrites.clear();
+  for (const [key, value] of writes) writeNow(storage, key, value);
+}
+
+function scheduleFlush(): void {
+  if (flushTimer !== null) return;
+  flushTimer = setTimeout(flushStores, WRITE_DELAY_MS);
+  if (typeof requestAnimationFrame === 'function') flushFrame = requestAnimationFrame(() => flushStores());
+}
+
+// A normal close (or the window going to the background, after which it may be killed without
+// another event) must not lose the last change.
+if (typeof window !== 'undefined') {
+  window.addEventListener('pagehide', flushStores);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'hidden') flushStores();
+  });
+}
+
+/** The `{"state", "version"}` text under a key of local storage, read once and rewritten after changes. */
 export function localJsonStorage<S>(): PersistStorage<S> {
   return {
     getItem(key) {
+      const pending = pendingWrites.get(key);
+      if (pending) return pending as StorageValue<S>;
       const storage = pageStorage();
       if (!storage) return null;
       let text: string | null;
@@ -68,15 +115,11 @@ export function localJsonStorage<S>(): PersistStorage<S> {
       }
     },
     setItem(key, value) {
-      const storage = pageStorage();
-      try {
-        if (!storage) throw new Error('local storage is unavailable');
-        storage.setItem(key, JSON.stringify({ state: value.state, version: value.version }));
-      } catch (e) {
-        reportRefusedWrite(key, e);
-      }
+      pendingWrites.set(key, value as StorageValue<unknown>);
+      scheduleFlush();
     },
     removeItem(key) {
+      pendingWrites.delete(key);
       try {
         pageStorage()?.removeItem(key);
       } catch {

@@ -2,7 +2,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { MessageRecord } from './records';
 
 // A fresh page load: the store modules are evaluated again and read local storage once.
+// A reload hides the page first, which writes what the last instance still had waiting.
+const hidePage = () => window.dispatchEvent(new Event('pagehide'));
+
 async function load() {
+  hidePage();
   vi.resetModules();
   const [chat, auth, widgets, settings, runs, persistence] = await Promise.all([
     import('./chatStore'),
@@ -32,10 +36,17 @@ const msg = (over: Partial<MessageRecord> = {}): MessageRecord => ({
   ...over,
 });
 
-const stored = (key: string) => JSON.parse(localStorage.getItem(key) ?? 'null');
+const storedText = (key: string) => {
+  hidePage();
+  return localStorage.getItem(key);
+};
+const stored = (key: string) => JSON.parse(storedText(key) ?? 'null');
 
 beforeEach(() => localStorage.clear());
-afterEach(() => vi.useRealTimers());
+afterEach(() => {
+  hidePage();
+  vi.useRealTimers();
+});
 
 describe('persisted formats', () => {
   it('keeps 250 messages in memory and the last 200 after a restart', async () => {
@@ -44,7 +55,7 @@ describe('persisted formats', () => {
     s.chat.getState().setMessages('c1', list);
     s.chat.getState().setDraft('c1', 'draft');
     expect(s.chat.getState().messages.c1).toHaveLength(250);
-    const text = localStorage.getItem('vesk-chats')!;
+    const text = storedText('vesk-chats')!;
     expect(text.startsWith('{"state":{"chats":[],"messages":')).toBe(true);
     expect(text.endsWith(',"version":0}')).toBe(true);
     expect(Object.keys(stored('vesk-chats').state)).toEqual(['chats', 'messages']);
@@ -63,7 +74,7 @@ describe('persisted formats', () => {
     s.auth.getState().setPin('482913');
     s.auth.getState().setDeviceId('dev-1', 'laptop');
     s.auth.getState().recordFailedAttempt();
-    const text = localStorage.getItem('vesk-auth')!;
+    const text = storedText('vesk-auth')!;
     expect(text).not.toContain('secret-token');
     expect(text).not.toContain('482913');
     const state = stored('vesk-auth').state;
@@ -123,8 +134,77 @@ describe('persisted formats', () => {
     s.widgets.getState().installWidget('notes');
     expect(s.settings.getState().theme).toBe('amber');
     expect(s.widgets.getState().installedWidgets).toEqual(['notes']);
+    s.persistence.flushStores();
     expect(told).toHaveBeenCalledTimes(1);
     setItem.mockRestore();
+  });
+});
+
+describe('a restart', () => {
+  it.each([
+    ['signed in', 'authenticated', 'login', true],
+    ['on the login screen', 'login', 'login', false],
+    ['at the welcome screen', 'welcome', 'welcome', false],
+    ['registering', 'register', 'register', false],
+  ])('%s opens %s', async (_name, storedFlow, flow, locked) => {
+    const lockoutUntil = Date.now() + 60_000;
+    localStorage.setItem(
+      'vesk-auth',
+      JSON.stringify({ state: { flowState: storedFlow, userName: 'Ada', pinAttempts: 3, lockoutUntil }, version: 0 }),
+    );
+    const a = (await load()).auth.getState();
+    expect([a.flowState, a.locked]).toEqual([flow, locked]);
+    expect([a.userName, a.pinAttempts, a.lockoutUntil]).toEqual(['Ada', 3, lockoutUntil]);
+  });
+});
+
+describe('coalesced writes', () => {
+  it('writes a burst of changes once, within 100 ms, as the same text a direct write gives', async () => {
+    vi.useFakeTimers();
+    const s = await load();
+    const setItem = vi.spyOn(Storage.prototype, 'setItem');
+    for (let i = 0; i < 50; i += 1) s.chat.getState().addMessage(msg({ messageId: `m${i}`, timestamp: i }));
+    expect(setItem).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(100);
+    expect(setItem.mock.calls.filter(([k]) => k === 'vesk-chats')).toHaveLength(1);
+    const { chats, messages } = s.chat.getState();
+    expect(localStorage.getItem('vesk-chats')).toBe(JSON.stringify({ state: { chats, messages }, version: 0 }));
+  });
+
+  it.each([
+    ['the page is hidden', () => window.dispatchEvent(new Event('pagehide'))],
+    ['the window goes to the background', () => {
+      vi.spyOn(document, 'visibilityState', 'get').mockReturnValue('hidden');
+      document.dispatchEvent(new Event('visibilitychange'));
+    }],
+  ])('writes the last change at once when %s', async (_name, leave) => {
+    vi.useFakeTimers();
+    const s = await load();
+    s.chat.getState().addMessage(msg({ messageId: 'last', plaintext: 'the last word' }));
+    expect(localStorage.getItem('vesk-chats')).toBeNull();
+    leave();
+    expect(localStorage.getItem('vesk-chats')).toContain('the last word');
+  });
+
+  it('writes at once on lock and around sign-out', async () => {
+    vi.useFakeTimers();
+    const s = await load();
+    s.settings.getState().setTheme('rose');
+    s.auth.getState().lock();
+    expect(JSON.parse(localStorage.getItem('vesk-auth')!).state.flowState).toBe('login');
+    expect(JSON.parse(localStorage.getItem('vesk-settings')!).state.theme).toBe('rose');
+    s.chat.getState().addMessage(msg());
+    s.auth.getState().logout();
+    expect(JSON.parse(localStorage.getItem('vesk-chats')!).state.chats).toEqual([]);
+    expect(JSON.parse(localStorage.getItem('vesk-auth')!).state.flowState).toBe('welcome');
+  });
+
+  it('a reload before the write still sees the change in the same page', async () => {
+    vi.useFakeTimers();
+    const s = await load();
+    s.settings.getState().setTheme('violet');
+    await s.settings.persist.rehydrate();
+    expect(s.settings.getState().theme).toBe('violet');
   });
 });
 

@@ -120,3 +120,31 @@ describe('formatLockout', () => {
     expect(formatLockout(ms)).toBe(text);
   });
 });
+
+describe('PIN login from the keyboard', () => {
+  const press = (k: string) => fireEvent.keyDown(window, { key: k });
+
+  it('takes digits, Backspace and Enter; announces the entry, a wrong PIN and the lock-out', async () => {
+    const shell = open();
+    expect(document.activeElement).toBe(screen.getByRole('group', { name: 'PIN keypad' }));
+    for (const k of ['2', '4', '7', 'Backspace', '6']) press(k);
+    expect(screen.getByText('3 digits entered')).toHaveAttribute('role', 'status');
+    press('Enter'); // three digits: nothing is checked
+    expect(shell.callsOf('verify_pin')).toEqual([]);
+
+    for (let i = 0; i < 3; i += 1) {
+      for (const k of '1111') press(k);
+      press('Enter');
+      await act(async () => vi.advanceTimersByTimeAsync(0));
+    }
+    expect(screen.getByRole('alert')).toHaveTextContent('Locked out. Try again in 30s.');
+    press('2');
+    expect(screen.getByText('0 digits entered')).toBeInTheDocument();
+
+    await act(async () => vi.advanceTimersByTimeAsync(30_000));
+    for (const k of '2468') press(k);
+    press('Enter');
+    await act(async () => vi.advanceTimersByTimeAsync(0));
+    expect(authStore.getState().flowState).toBe('authenticated');
+  });
+});

@@ -5,6 +5,7 @@ import { Icon } from '../../components/Icon';
 import { PIN_MAX_ATTEMPTS, authStore, useAuthStore } from '../../stores';
 import { LogoOrb } from '../onboarding/LogoOrb';
 import { PIN_MAX_LENGTH, PinDots, PinKeypad } from '../onboarding/PinKeypad';
+import { usePinKeyboard } from '../onboarding/usePinKeyboard';
 import '../onboarding/onboarding.css';
 
 export const PIN_MIN_LENGTH = 4;
@@ -129,9 +130,21 @@ export function LoginScreen() {
     setError(null);
   };
 
+  // Enter checks a complete entry at once instead of after the pause.
+  const onEnter = () => {
+    if (lockedOut || checking || entry.length < PIN_MIN_LENGTH) return;
+    setChecking(true);
+    void check(entry);
+  };
+  usePinKeyboard({ onDigit, onBack, onEnter }, !lockedOut && !checking);
+
   let line = null;
   if (lockedOut) {
-    line = <p className="vk-login__line vk-login__line--lockout">Locked out. Try again in {formatLockout(remainingMs)}.</p>;
+    line = (
+      <p className="vk-login__line vk-login__line--lockout" role="alert">
+        Locked out. Try again in {formatLockout(remainingMs)}.
+      </p>
+    );
   } else {
     line = (
       <p className="vk-login__line vk-login__line--error" role="alert">

@@ -210,16 +210,59 @@ describe('bootstrap', () => {
     expect(privateKeyHex).toMatch(/^[0-9a-f]{64}$/);
   });
 
-  it('tells the user when the wallet key cannot be kept, and still completes', async () => {
-    open({ store_wallet_key: { error: 'Secret Service unavailable' } });
+  it('says on the wallet step that the key was not kept, keeps the phrase readable, then goes on', async () => {
+    const shell = open({ store_wallet_key: { error: 'Secret Service unavailable' } });
     reachWallet();
     fireEvent.click(screen.getByRole('button', { name: /Generate New Wallet/ }));
     await until(() => screen.queryByAltText('Wallet QR'));
     fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
     await flush();
-    expect(screen.getByText(WALLET_KEY_NOT_KEPT)).toBeInTheDocument();
+    settle(2_000);
+    expect(step()).toBe('wallet');
+    expect(screen.getByRole('alert')).toHaveTextContent(WALLET_KEY_NOT_KEPT);
+    fireEvent.click(screen.getByRole('button', { name: /Reveal Recovery Phrase/ }));
+    expect(screen.getByTestId('recovery-phrase').querySelectorAll('li')).toHaveLength(12);
+    expect(authStore.getState().flowState).not.toBe('authenticated');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
+    await flush();
     act(() => vi.advanceTimersByTime(1_700));
     expect(authStore.getState().flowState).toBe('authenticated');
+    expect(shell.callsOf('bootstrap_app')).toHaveLength(1);
+  });
+});
+
+describe('registration from the keyboard', () => {
+  const key = (k: string) => fireEvent.keyDown(window, { key: k });
+
+  it('takes digits, Backspace and Enter, keeps focus on the keypad and announces the steps', () => {
+    open();
+    fillProfile('Nightjar');
+    fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
+    settle();
+    expect(screen.getByText('Step 2 of 4')).toHaveAttribute('role', 'status');
+    expect(document.activeElement).toBe(screen.getByRole('group', { name: 'PIN keypad' }));
+
+    for (const k of ['1', '2', '9', 'Backspace', '3']) key(k);
+    expect(screen.getByText('3 digits entered')).toHaveAttribute('role', 'status');
+    key('Enter'); // three digits: not a PIN yet
+    settle(50);
+    expect(step()).toBe('pin');
+    key('4');
+    key('Enter');
+    settle();
+    expect(step()).toBe('confirm');
+    expect(screen.getByText('Step 3 of 4')).toBeInTheDocument();
+    expect(document.activeElement).toBe(screen.getByRole('group', { name: 'PIN keypad' }));
+
+    for (const k of ['1', '2', '3', '5']) key(k);
+    key('Enter');
+    expect(screen.getByRole('alert')).toHaveTextContent("PINs don't match. Try again.");
+    for (const k of ['1', '2', '3', '4']) key(k);
+    key('Enter');
+    settle();
+    expect(step()).toBe('wallet');
+    expect(screen.getByText('Step 4 of 4')).toBeInTheDocument();
   });
 });
 

@@ -1,20 +1,24 @@
 // Registration: profile, PIN, confirmation, wallet, then the back end's identity bootstrap.
-import { useCallback, useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+// This file holds the flow between the steps; each step's view is a module of its own.
+import { useCallback, useEffect, useState, type ReactNode } from 'react';
 import { backendApi, errorText } from '../../bridge';
 import { Icon } from '../../components/Icon';
-import { useToast } from '../../frame/toast';
 import { authStore, useAuthStore } from '../../stores';
 import { createLocalWallet, walletQrDataUrl, type LocalWallet } from '../../wallet/localWallet';
 import { LogoOrb } from '../onboarding/LogoOrb';
-import { PIN_MAX_LENGTH, PinDots, PinKeypad } from '../onboarding/PinKeypad';
+import { PIN_MAX_LENGTH } from '../onboarding/PinKeypad';
 import '../onboarding/onboarding.css';
+import { CompleteStep } from './CompleteStep';
+import { PIN_MIN_LENGTH, PinStep } from './PinStep';
+import { ProfileStep } from './ProfileStep';
 import { DEFAULT_ALIAS, DEFAULT_DEVICE_NAME, readRemembered, writeRemembered } from './rememberedValues';
+import { ErrorLine, Group, StepIndicator, type RegisterStep } from './StepParts';
+import { useTimers } from './useTimers';
 import { WalletStep } from './WalletStep';
 
-export type RegisterStep = 'profile' | 'pin' | 'confirm' | 'wallet' | 'complete';
-const NUMBERED_STEPS: RegisterStep[] = ['profile', 'pin', 'confirm', 'wallet'];
+export type { RegisterStep } from './StepParts';
+export { PIN_MIN_LENGTH } from './PinStep';
 
-export const PIN_MIN_LENGTH = 4;
 // A PIN is complete once it has 4 digits and no further digit came for this long, so a longer
 // PIN typed without pausing is kept whole; the login screen ends its entry the same way.
 export const PIN_SETTLE_MS = 100;
@@ -28,53 +32,11 @@ export const WALLET_KEY_NOT_KEPT =
 
 type Direction = 'forward' | 'back';
 
-/** Timers that die with the screen. */
-function useTimers() {
-  const timers = useRef(new Set<ReturnType<typeof setTimeout>>());
-  useEffect(() => {
-    const held = timers.current;
-    return () => held.forEach(clearTimeout);
-  }, []);
-  return useCallback((ms: number, fn: () => void) => {
-    const t = setTimeout(() => {
-      timers.current.delete(t);
-      fn();
-    }, ms);
-    timers.current.add(t);
-  }, []);
-}
-
-const group = (i: number): CSSProperties => ({ ['--vk-delay' as string]: `${[100, 250, 400, 550][i]}ms` });
-
-function Group({ index, children }: { index: number; children: ReactNode }) {
-  return (
-    <div className="vk-step-group vk-appear" style={group(index)}>
-      {children}
-    </div>
-  );
-}
-
-function StepIndicator({ step }: { step: RegisterStep }) {
-  const at = NUMBERED_STEPS.indexOf(step);
-  return (
-    <div className="vk-steps" aria-label={`Step ${at + 1} of 4`}>
-      <div className="vk-steps__dots">
-        {NUMBERED_STEPS.map((s, i) => (
-          <span key={s} className={`vk-steps__dot${i < at ? ' is-done' : ''}${i === at ? ' is-current' : ''}`} />
-        ))}
-      </div>
-      <span className="vk-steps__count">
-        {at + 1}/{4}
-      </span>
-    </div>
-  );
-}
-
-const pinDotCount = (entered: number) => Math.min(Math.max(PIN_MIN_LENGTH, entered + 1), PIN_MAX_LENGTH);
+/** Where the back end stands with this registration. */
+type Setup = 'none' | 'bootstrapped' | 'key-not-kept';
 
 export function RegisterScreen() {
   const setFlowState = useAuthStore((s) => s.setFlowState);
-  const { toast } = useToast();
   const later = useTimers();
   const [remembered] = useState(readRemembered);
 
@@ -92,7 +54,7 @@ export function RegisterScreen() {
   const [wallet, setWallet] = useState<LocalWallet | null>(null);
   const [qr, setQr] = useState<string | null>(null);
   const [completeShown, setCompleteShown] = useState(false);
-  const nameInput = useRef<HTMLInputElement>(null);
+  const [setup, setSetup] = useState<Setup>('none');
 
   const goTo = useCallback(
     (next: RegisterStep, direction: Direction) => {
@@ -106,11 +68,16 @@ export function RegisterScreen() {
     [later],
   );
 
-  useEffect(() => {
-    if (step !== 'profile' || leaving) return;
-    const t = setTimeout(() => nameInput.current?.focus(), 200);
-    return () => clearTimeout(t);
-  }, [step, leaving]);
+  const confirmEntry = useCallback(() => {
+    if (confirm === pin) {
+      goTo('wallet', 'forward');
+      return;
+    }
+    setMismatch(true);
+    later(MISMATCH_MS, () => setMismatch(false));
+    setError("PINs don't match. Try again.");
+    setConfirm('');
+  }, [confirm, pin, goTo, later]);
 
   // A complete PIN moves on; a complete confirmation is checked against it.
   useEffect(() => {
@@ -121,18 +88,9 @@ export function RegisterScreen() {
 
   useEffect(() => {
     if (step !== 'confirm' || leaving || confirm.length < PIN_MIN_LENGTH) return;
-    const t = setTimeout(() => {
-      if (confirm === pin) {
-        goTo('wallet', 'forward');
-        return;
-      }
-      setMismatch(true);
-      later(MISMATCH_MS, () => setMismatch(false));
-      setError("PINs don't match. Try again.");
-      setConfirm('');
-    }, PIN_SETTLE_MS);
+    const t = setTimeout(confirmEntry, PIN_SETTLE_MS);
     return () => clearTimeout(t);
-  }, [step, leaving, confirm, pin, goTo, later]);
+  }, [step, leaving, confirm, confirmEntry]);
 
   const keysLocked = busy || leaving !== null;
   const onDigit = (digit: string) => {
@@ -147,6 +105,12 @@ export function RegisterScreen() {
     if (step === 'pin') setPin((p) => p.slice(0, -1));
     else setConfirm((c) => c.slice(0, -1));
     setError(null);
+  };
+  // Enter ends a complete entry at once, as the pause after the last digit would.
+  const onEnterKey = () => {
+    if (keysLocked) return;
+    if (step === 'pin' && pin.length >= PIN_MIN_LENGTH) goTo('confirm', 'forward');
+    else if (step === 'confirm' && confirm.length >= PIN_MIN_LENGTH) confirmEntry();
   };
 
   const continueFromProfile = () => {
@@ -188,8 +152,8 @@ export function RegisterScreen() {
     }
   };
 
-  const bootstrap = async (withWallet: LocalWallet | null): Promise<boolean> => {
-    setBusy(true);
+  /** The back end's identity, then the wallet key; the setup reached, or null after an error shown. */
+  const bootstrap = async (withWallet: LocalWallet | null): Promise<Setup | null> => {
     const name = displayName.trim();
     const deviceAlias = alias.trim() || name || DEFAULT_ALIAS;
     const deviceName = remembered.deviceName?.trim() || DEFAULT_DEVICE_NAME;
@@ -197,35 +161,42 @@ export function RegisterScreen() {
     writeRemembered(remember, deviceAlias, deviceName);
     try {
       await backendApi.bootstrapApp(deviceAlias, pin, deviceName);
-      const auth = authStore.getState();
-      auth.setProfile(name || deviceAlias);
-      auth.setPin(pin);
-      auth.setDeviceId(deviceAlias, deviceAlias);
-      if (withWallet) {
-        auth.setWallet(withWallet.address);
-        // Without the key in the back end the wallet lives only in this page: say so rather
-        // than let the next start find no key.
-        const kept = await backendApi.storeWalletKey(withWallet.privateKeyHex).then(
-          (ok) => ok !== false,
-          (e) => {
-            console.warn('[RegisterScreen] store_wallet_key failed', e);
-            return false;
-          },
-        );
-        if (!kept) toast(WALLET_KEY_NOT_KEPT, 'error');
-      }
-      setBusy(false);
-      return true;
     } catch (e) {
       setError(errorText(e));
-      setBusy(false);
-      return false;
+      return null;
     }
+    const auth = authStore.getState();
+    auth.setProfile(name || deviceAlias);
+    auth.setPin(pin);
+    auth.setDeviceId(deviceAlias, deviceAlias);
+    if (!withWallet) return 'bootstrapped';
+    auth.setWallet(withWallet.address);
+    const kept = await backendApi.storeWalletKey(withWallet.privateKeyHex).then(
+      (ok) => ok !== false,
+      (e) => {
+        console.warn('[RegisterScreen] store_wallet_key failed', e);
+        return false;
+      },
+    );
+    return kept ? 'bootstrapped' : 'key-not-kept';
   };
 
   const finish = async (withWallet: LocalWallet | null) => {
     if (busy) return;
-    if (!(await bootstrap(withWallet))) return;
+    // Told once that the key was not kept, the user goes on with the next Continue; the
+    // identity is not made a second time.
+    if (setup === 'none') {
+      setBusy(true);
+      const reached = await bootstrap(withWallet);
+      setBusy(false);
+      if (reached === null) return;
+      setSetup(reached);
+      if (reached === 'key-not-kept') {
+        // Said here, on the wallet step, while the recovery phrase can still be read.
+        setError(WALLET_KEY_NOT_KEPT);
+        return;
+      }
+    }
     goTo('complete', 'forward');
     later(STEP_FADE_MS + COMPLETE_REVEAL_MS, () => setCompleteShown(true));
     later(COMPLETE_ENTER_MS, () => setFlowState('authenticated'));
@@ -238,71 +209,34 @@ export function RegisterScreen() {
   let content: ReactNode;
   if (step === 'profile') {
     content = (
-      <>
-        <Group index={0}>
-          {orb}
-          <h1 className="vk-step__title">What should we call you?</h1>
-          <p className="vk-step__lead">Pick a display name for your profile. You can change it later.</p>
-        </Group>
-        <Group index={1}>
-          <label className="vk-field">
-            <span className="vk-field__label">Display Name</span>
-            <input
-              ref={nameInput}
-              className="vk-input"
-              placeholder="e.g. Nightjar"
-              value={displayName}
-              onChange={(e) => setDisplayName(e.target.value)}
-              onKeyDown={(e) => {
-                if (e.key === 'Enter' && displayName.trim() !== '') goTo('pin', 'forward');
-              }}
-            />
-          </label>
-          <label className="vk-field">
-            <span className="vk-field__label">Device Alias</span>
-            <input className="vk-input" placeholder="Device alias" value={alias} onChange={(e) => setAlias(e.target.value)} />
-          </label>
-          <label className="vk-check">
-            <input type="checkbox" checked={remember} onChange={(e) => setRemember(e.target.checked)} />
-            Remember on this machine
-          </label>
-        </Group>
-        <Group index={2}>
-          <p className="vk-error" role="alert">
-            {error}
-          </p>
-          <div className="vk-row">
-            <button type="button" className="vk-btn vk-btn--outline" onClick={() => setFlowState('welcome')}>
-              Back
-            </button>
-            <button type="button" className="vk-btn vk-btn--primary" onClick={continueFromProfile}>
-              Continue
-            </button>
-          </div>
-        </Group>
-      </>
+      <ProfileStep
+        orb={orb}
+        displayName={displayName}
+        alias={alias}
+        remember={remember}
+        error={error}
+        settled={leaving === null}
+        onDisplayName={setDisplayName}
+        onAlias={setAlias}
+        onRemember={setRemember}
+        onBack={() => setFlowState('welcome')}
+        onContinue={continueFromProfile}
+        onEnterName={() => goTo('pin', 'forward')}
+      />
     );
   } else if (step === 'pin' || step === 'confirm') {
-    const entry = step === 'pin' ? pin : confirm;
     content = (
-      <>
-        <Group index={0}>
-          {orb}
-          <h1 className="vk-step__title">{step === 'pin' ? 'Create a PIN' : 'Confirm your PIN'}</h1>
-          <p className="vk-step__lead">
-            {step === 'pin' ? 'Create a 4–8 digit PIN to secure your app' : 'Enter your PIN again to confirm'}
-          </p>
-        </Group>
-        <Group index={1}>
-          <PinDots count={pinDotCount(entry.length)} filled={entry.length} bad={mismatch} motion={mismatch ? 'shake' : null} />
-          <p className="vk-error" role="alert">
-            {error}
-          </p>
-        </Group>
-        <Group index={2}>
-          <PinKeypad onDigit={onDigit} onBack={onBackKey} disabled={keysLocked} />
-        </Group>
-      </>
+      <PinStep
+        orb={orb}
+        confirming={step === 'confirm'}
+        entry={step === 'pin' ? pin : confirm}
+        mismatch={mismatch}
+        error={error}
+        keysLocked={keysLocked}
+        onDigit={onDigit}
+        onBack={onBackKey}
+        onEnter={onEnterKey}
+      />
     );
   } else if (step === 'wallet') {
     content = (
@@ -314,11 +248,7 @@ export function RegisterScreen() {
             Your wallet is your identity on Vesk. It’s used for secure messaging and on-chain actions.
           </p>
         </Group>
-        {error && (
-          <p className="vk-error" role="alert">
-            {error}
-          </p>
-        )}
+        {error && <ErrorLine error={error} />}
         <WalletStep
           wallet={wallet}
           qr={qr}
@@ -331,25 +261,13 @@ export function RegisterScreen() {
       </>
     );
   } else {
-    content = completeShown ? (
-      <div className="vk-step-group">
-        <div className="vk-complete__check">
-          <Icon name="check" size={34} />
-        </div>
-        <h1 className="vk-step__title vk-appear" style={{ ['--vk-delay' as string]: '200ms' }}>
-          You’re all set!
-        </h1>
-        <p className="vk-step__lead vk-appear" style={{ ['--vk-delay' as string]: '300ms' }}>
-          Welcome to Vesk.
-        </p>
-      </div>
-    ) : null;
+    content = <CompleteStep shown={completeShown} />;
   }
 
   return (
     <div className="vk-onboard" data-testid="register-screen" data-step={step}>
       {step !== 'complete' && <StepIndicator step={step} />}
-      {(step === 'pin' || step === 'confirm' || step === 'wallet') && (
+      {(step === 'pin' || step === 'confirm' || step === 'wallet') && setup === 'none' && (
         <button type="button" className="vk-link-back" onClick={backLink} disabled={busy}>
           <Icon name="back" size={16} />
           Back

@@ -1,0 +1,69 @@
+#pragma once
+// The one thread on which the page's commands run: one at a time, in arrival order, never
+// overlapping. What a command produces (its events, then its reply) leaves through `post`
+// in that order; the desktop shell's `post` hands it to the window's main loop, so the
+// window never waits on a command.
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "lib/event_sink.h"
+#include "base/json.h"
+#include "commands/router.h"
+
+namespace vesk {
+
+struct WorkerOutput {
+  enum class Kind { Event, Reply };
+  Kind kind;
+  std::uint64_t request_id;  // the request whose run produced it
+  std::string event;         // Event: its name
+  std::string json;          // Event: the payload; Reply: the page's {ok, value | error} text
+};
+
+class CommandWorker {
+ public:
+  // Runs one command; returns the router's answer (nullopt for an unknown name).
+  using Run = std::function<std::optional<CommandReply>(std::string_view name, const Json& args,
+                                                        const EventSink& events)>;
+  // Called on the worker thread.
+  using Post = std::function<void(WorkerOutput)>;
+
+  CommandWorker(Run run, Post post);
+  // Drops the requests that have not started and waits for the running one.
+  ~CommandWorker();
+  CommandWorker(const CommandWorker&) = delete;
+  CommandWorker& operator=(const CommandWorker&) = delete;
+
+  void submit(std::uint64_t request_id, std::string name, Json args);
+
+ private:
+  struct Request {
+    std::uint64_t id;
+    std::string name;
+    Json args;
+  };
+  void loop();
+
+  Run run_;
+  Post post_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Request> pending_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+// The reply text the page's shim reads: {"ok":true,"value":...} or {"ok":false,"error":"..."};
+// an unknown name answers "Command <name> not found".
+std::string page_reply(std::string_view name, const std::optional<CommandReply>& reply);
+std::string page_error(std::string_view message);
+
+}  // namespace vesk

@@ -1,0 +1,585 @@
+// The desktop shell on GTK 3 and WebKitGTK: one window, our own scheme serving the embedded
+// front end under its policy, the page API as a top-frame user script, and the command
+// channel to the worker thread.
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <sys/stat.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "commands/router.h"
+#include "lib/startup.h"
+#include "shell/command_worker.h"
+#include "shell/download_target.h"
+#include "shell/page_api.h"
+#include "shell/shell.h"
+
+namespace vesk {
+
+namespace {
+
+// Owns one GObject reference.
+template <class T>
+class GRef {
+ public:
+  GRef() = default;
+  explicit GRef(T* p) : p_(p) {}
+  ~GRef() { reset(); }
+  GRef(const GRef&) = delete;
+  GRef& operator=(const GRef&) = delete;
+  GRef(GRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+  GRef& operator=(GRef&& o) noexcept {
+    if (this != &o) {
+      reset();
+      p_ = std::exchange(o.p_, nullptr);
+    }
+    return *this;
+  }
+  void reset() {
+    if (p_) g_object_unref(p_);
+    p_ = nullptr;
+  }
+  T* get() const { return p_; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// A page call that waits for its reply from the worker.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  GRef<JSCContext> context;
+};
+
+void send_reply(PendingReply& pending, const std::string& text) {
+  JSCValue* value = jsc_value_new_string(pending.context.get(), text.c_str());
+  webkit_script_message_reply_return_value(pending.reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(pending.reply);
+  pending.reply = nullptr;
+}
+
+#ifdef VESK_DEV_SERVER
+constexpr bool kDevServer = true;
+#else
+constexpr bool kDevServer = false;
+#endif
+
+std::vector<PolicyDirective> probe_policy(const HostConfig& config, const ShellProbe* probe) {
+  auto policy = config.policy;
+  if (probe && !probe->frame_origin.empty())
+    for (auto& d : policy)
+      if (d.name == "frame-src") d.sources.push_back(probe->frame_origin);
+  return policy;
+}
+
+struct Shell {
+  const HostConfig& config;
+  AppState& state;
+  const ShellProbe* probe;
+  std::string token = new_page_token();
+  std::vector<PolicyDirective> directives = probe_policy(config, probe);
+  std::string policy = policy_header(directives, config.script_hashes);
+  std::string dev_url = kDevServer ? config.dev_url : std::string();
+
+  GRef<WebKitWebsiteDataManager> data_manager;
+  GRef<WebKitWebContext> context;
+  GRef<WebKitUserContentManager> content;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+
+  // Filled on the worker thread, emptied on the main loop, in order.
+  std::mutex outputs_mutex;
+  std::deque<WorkerOutput> outputs;
+  std::unique_ptr<CommandWorker> worker;
+
+  std::map<std::uint64_t, PendingReply> replies;
+  std::map<std::uint64_t, std::string> listeners;  // listener id -> event
+  std::uint64_t next_request = 1;
+  std::uint64_t next_listener = 1;
+  bool probed = false;
+
+  Shell(const HostConfig& c, AppState& s, const ShellProbe* p) : config(c), state(s), probe(p) {}
+
+  bool top_page_is_ours() const {
+    const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+    return uri && is_own_page(uri, dev_url);
+  }
+};
+
+// ---- worker outputs back on the main loop ----
+
+void deliver(Shell& shell, WorkerOutput& out) {
+  if (out.kind == WorkerOutput::Kind::Event) {
+    bool wanted = false;
+    for (const auto& [id, event] : shell.listeners) wanted = wanted || event == out.event;
+    if (!wanted || !shell.view) return;
+    auto script = event_script(shell.token, out.event, out.json);
+    webkit_web_view_evaluate_javascript(shell.view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+    return;
+  }
+  auto it = shell.replies.find(out.request_id);
+  if (it == shell.replies.end()) return;
+  send_reply(it->second, out.json);
+  shell.replies.erase(it);
+}
+
+gboolean drain_outputs(gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  std::deque<WorkerOutput> batch;
+  {
+    std::lock_guard lock(shell.outputs_mutex);
+    batch.swap(shell.outputs);
+  }
+  for (auto& out : batch) deliver(shell, out);
+  return G_SOURCE_REMOVE;
+}
+
+void post_output(Shell& shell, WorkerOutput out) {
+  bool schedule;
+  {
+    std::lock_guard lock(shell.outputs_mutex);
+    schedule = shell.outputs.empty();
+    shell.outputs.push_back(std::move(out));
+  }
+  // One drain per batch keeps events and replies in the order the worker made them.
+  if (schedule) g_idle_add(drain_outputs, &shell);
+}
+
+// ---- the page's calls ----
+
+void reply_now(WebKitScriptMessageReply* reply, JSCContext* context, const std::string& text) {
+  PendingReply pending{webkit_script_message_reply_ref(reply),
+                       GRef<JSCContext>(JSC_CONTEXT(g_object_ref(context)))};
+  send_reply(pending, text);
+}
+
+// The shell's own commands: of these only the event subscription is built; the rest of
+// what the configuration grants is refused here rather than pretended.
+std::string shell_command(Shell& shell, std::string_view group, std::string_view command,
+                          const PageCall& call) {
+  const std::string& label = shell.config.window.label;
+  std::string name = std::string(group) + "." + std::string(command);
+  if (!permits(shell.config, label, group, command))
+    return page_error(name + " not allowed on window " + label);
+  if (group == "event" && command == "listen") {
+    std::uint64_t id = shell.next_listener++;
+    shell.listeners[id] = call.event;
+    return "{\"ok\":true,\"value\":" + std::to_string(id) + "}";
+  }
+  if (group == "event" && command == "unlisten") {
+    auto it = shell.listeners.find(call.id);
+    if (it != shell.listeners.end() && it->second == call.event) shell.listeners.erase(it);
+    return "{\"ok\":true,\"value\":null}";
+  }
+  return page_error(name + " is not available in this shell");
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  JSCContext* context = jsc_value_get_context(message);
+  if (!jsc_value_is_string(message) || !shell.top_page_is_ours()) {
+    webkit_script_message_reply_return_error_message(
+        reply, "Calls are accepted only from the app's own page");
+    return TRUE;
+  }
+  char* text = jsc_value_to_string(message);
+  auto call = parse_page_call(text, shell.token);
+  g_free(text);
+  if (!call) {
+    if (call.error().foreign) {
+      webkit_script_message_reply_return_error_message(reply, call.error().text.c_str());
+    } else {
+      reply_now(reply, context, page_error(call.error().text));
+    }
+    return TRUE;
+  }
+  switch (call->kind) {
+    case PageCall::Kind::Listen:
+      reply_now(reply, context, shell_command(shell, "event", "listen", *call));
+      return TRUE;
+    case PageCall::Kind::Unlisten:
+      reply_now(reply, context, shell_command(shell, "event", "unlisten", *call));
+      return TRUE;
+    case PageCall::Kind::Invoke:
+      break;
+  }
+  std::string_view cmd = call->cmd;
+  if (cmd.starts_with("plugin:")) {
+    auto bar = cmd.find('|');
+    if (bar == std::string_view::npos) {
+      reply_now(reply, context, page_reply(cmd, std::nullopt));
+    } else {
+      reply_now(reply, context,
+                shell_command(shell, cmd.substr(7, bar - 7), cmd.substr(bar + 1), *call));
+    }
+    return TRUE;
+  }
+  std::uint64_t id = shell.next_request++;
+  shell.replies.emplace(id, PendingReply{webkit_script_message_reply_ref(reply),
+                                         GRef<JSCContext>(JSC_CONTEXT(g_object_ref(context)))});
+  shell.worker->submit(id, std::move(call->cmd), std::move(call->args));
+  return TRUE;
+}
+
+// ---- the custom scheme ----
+
+void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  AssetResponse answer = shell.config.assets.serve(webkit_uri_scheme_request_get_path(request));
+  auto* body = new std::string(std::move(answer.body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  std::string reason(answer.reason);
+  webkit_uri_scheme_response_set_status(response, answer.status, reason.c_str());
+  std::string mime(answer.mime_type);
+  webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", mime.c_str());
+  soup_message_headers_append(headers, "Content-Security-Policy", shell.policy.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+// ---- navigation ----
+
+bool may_show_page(const Shell& shell, std::string_view uri) {
+  return is_own_page(uri, shell.dev_url) || uri == "about:blank" || uri == "about:srcdoc";
+}
+
+// An origin that frame-src names (the relay's call lab): a frame may load it, the window
+// may not. Navigation actions do not tell frames from the window, so the window's case is
+// refused when its response arrives.
+bool may_frame(const Shell& shell, std::string_view uri) {
+  for (const auto& d : shell.directives) {
+    if (d.name != "frame-src") continue;
+    for (const auto& origin : d.sources)
+      if (origin.find("://") != std::string::npos && origin.find('*') == std::string::npos &&
+          (uri == origin || uri.starts_with(origin + "/")))
+        return true;
+  }
+  return false;
+}
+
+// A file our own page hands over as a data: or blob: address (a screenshot's "save"); any
+// other address that is not a page of ours is refused, as before.
+bool is_page_download(const Shell& shell, std::string_view uri) {
+  if (!shell.top_page_is_ours()) return false;
+  return uri.starts_with("data:") || uri.starts_with("blob:");
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      auto* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      // The page never leaves our scheme; outside links go through open_external_url.
+      if (uri && (may_show_page(shell, uri) || may_frame(shell, uri))) {
+        webkit_policy_decision_use(decision);
+      } else if (uri && is_page_download(shell, uri)) {
+        webkit_policy_decision_download(decision);
+      } else {
+        webkit_policy_decision_ignore(decision);
+      }
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+      const char* uri =
+          webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+      if (uri && may_show_page(shell, uri)) return FALSE;
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  // Media capture, the clipboard and notifications for our own page only; anything else is
+  // declined.
+  bool ours = shell.top_page_is_ours();
+  if (ours && (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) ||
+               WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) ||
+               WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request))) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+// Notification.permission reads "granted" from the first load, without a request.
+void on_initialize_notification_permissions(WebKitWebContext* context, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  GList* allowed = nullptr;
+  std::string own = std::string(kScheme) + "://app/";
+  allowed = g_list_append(allowed, webkit_security_origin_new_for_uri(own.c_str()));
+  if (!shell.dev_url.empty())
+    allowed = g_list_append(allowed, webkit_security_origin_new_for_uri(shell.dev_url.c_str()));
+  webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
+  g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+}
+
+// ---- downloads of our page ----
+
+std::filesystem::path download_folder(const Shell& shell) {
+  if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); dir && *dir == '/')
+    return dir;
+  return shell.state.data_dir.parent_path() / "Downloads";
+}
+
+gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  auto folder = download_folder(shell);
+  if (!make_dirs(folder, 0755)) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  auto path = unused_download_path(folder, suggested ? suggested : "");
+  GError* error = nullptr;
+  char* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+  if (!uri) {
+    g_clear_error(&error);
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  webkit_download_set_allow_overwrite(download, FALSE);
+  webkit_download_set_destination(download, uri);
+  g_free(uri);
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  if (!uri || !is_page_download(shell, uri)) {
+    webkit_download_cancel(download);
+    return;
+  }
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), &shell);
+}
+
+// ---- the probe of the tests and benchmarks ----
+
+void on_probe_done(GObject* source, GAsyncResult* result, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
+                                                                          result, &error);
+  if (!value) {
+    shell.probe->done(false, error ? error->message : "the probe script failed");
+    if (error) g_error_free(error);
+  } else {
+    char* json = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+    shell.probe->done(true, json ? json : "null");
+    g_free(json);
+    g_object_unref(value);
+  }
+  if (shell.window) gtk_widget_destroy(shell.window);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || !shell.probe || shell.probed || !shell.top_page_is_ours())
+    return;
+  shell.probed = true;
+  webkit_web_view_call_async_javascript_function(view, shell.probe->script.c_str(), -1, nullptr,
+                                                 nullptr, nullptr, nullptr, on_probe_done, &shell);
+}
+
+// ---- building the window ----
+
+std::filesystem::path folder_of(const char* xdg_variable, const std::filesystem::path& fallback) {
+  const char* value = std::getenv(xdg_variable);
+  if (value && *value == '/') return std::filesystem::path(value) / "vesk" / "webview";
+  return fallback / "vesk" / "webview";
+}
+
+Result<void> make_private_dirs(const std::filesystem::path& dir) {
+  TRY_VOID(make_dirs(dir.parent_path(), 0700));
+  TRY_VOID(make_dirs(dir, 0700));
+  return {};
+}
+
+Result<void> build_view(Shell& shell) {
+  // Web storage lives beside the user's other application data, outside .vesk-v2, which
+  // the back end backs up, restores and wipes as its own.
+  auto home = shell.state.data_dir.parent_path();
+  auto data_dir = folder_of("XDG_DATA_HOME", home / ".local" / "share");
+  auto cache_dir = folder_of("XDG_CACHE_HOME", home / ".cache");
+  TRY_VOID(make_private_dirs(data_dir));
+  TRY_VOID(make_private_dirs(cache_dir));
+
+  if (shell.config.window.incognito) {
+    shell.data_manager =
+        GRef<WebKitWebsiteDataManager>(webkit_website_data_manager_new_ephemeral());
+  } else {
+    shell.data_manager = GRef<WebKitWebsiteDataManager>(
+        webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                        "base-cache-directory", cache_dir.c_str(), nullptr));
+  }
+  shell.context = GRef<WebKitWebContext>(
+      webkit_web_context_new_with_website_data_manager(shell.data_manager.get()));
+  webkit_web_context_register_uri_scheme(shell.context.get(), std::string(kScheme).c_str(),
+                                         on_scheme_request, &shell, nullptr);
+  g_signal_connect(shell.context.get(), "initialize-notification-permissions",
+                   G_CALLBACK(on_initialize_notification_permissions), &shell);
+  g_signal_connect(shell.context.get(), "download-started", G_CALLBACK(on_download_started),
+                   &shell);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(shell.context.get());
+  // Secure: crypto.subtle, the clipboard and media capture need a secure context.
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kScheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security,
+                                                              std::string(kScheme).c_str());
+
+  shell.content = GRef<WebKitUserContentManager>(webkit_user_content_manager_new());
+  auto script_text = page_api_script(shell.token);
+  WebKitUserScript* script =
+      webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(shell.content.get(), script);
+  webkit_user_script_unref(script);
+  std::string handler(kMessageHandler);
+  g_signal_connect(shell.content.get(), ("script-message-with-reply-received::" + handler).c_str(),
+                   G_CALLBACK(on_script_message), &shell);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(
+          shell.content.get(), handler.c_str(), nullptr))
+    return fail("the page's message handler could not be registered");
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_javascript(settings, shell.config.window.javascript_enabled);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_enable_developer_extras(settings, kDevServer);
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+  shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                            shell.context.get(), "user-content-manager",
+                                            shell.content.get(), "settings", settings, nullptr));
+  g_object_unref(settings);
+  g_signal_connect(shell.view, "decide-policy", G_CALLBACK(on_decide_policy), &shell);
+  g_signal_connect(shell.view, "permission-request", G_CALLBACK(on_permission_request), &shell);
+  g_signal_connect(shell.view, "load-changed", G_CALLBACK(on_load_changed), &shell);
+  return {};
+}
+
+void build_window(Shell& shell) {
+  const WindowConfig& w = shell.config.window;
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  shell.window = GTK_WIDGET(window);
+  gtk_window_set_title(window, w.title.c_str());
+  gtk_window_set_role(window, w.label.c_str());
+  gtk_window_set_default_size(window, w.width, w.height);
+  GdkGeometry geometry{};
+  geometry.min_width = w.min_width;
+  geometry.min_height = w.min_height;
+  gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  if (w.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(window, w.resizable);
+  gtk_window_set_decorated(window, w.decorations);
+  gtk_window_set_keep_above(window, w.always_on_top);
+  gtk_window_set_skip_taskbar_hint(window, w.skip_taskbar);
+
+  GdkPixbuf* icon =
+      gdk_pixbuf_new_from_data(shell.config.window_icon_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                               32, 32, 32 * 4, nullptr, nullptr);
+  gtk_window_set_icon(window, icon);
+  g_object_unref(icon);
+
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(shell.view));
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto& s = *static_cast<Shell*>(data);
+                     s.window = nullptr;
+                     s.view = nullptr;
+                     gtk_main_quit();
+                   }),
+                   &shell);
+  if (w.fullscreen) gtk_window_fullscreen(window);
+  if (w.maximized) gtk_window_maximize(window);
+  if (w.visible) {
+    gtk_widget_show_all(shell.window);
+    if (w.focus) gtk_window_present(window);
+  }
+}
+
+struct SignalWatch {
+  guint id;
+  SignalWatch(int signal, GSourceFunc fn, gpointer data)
+      : id(g_unix_signal_add(signal, fn, data)) {}
+  ~SignalWatch() { g_source_remove(id); }
+  SignalWatch(const SignalWatch&) = delete;
+  SignalWatch& operator=(const SignalWatch&) = delete;
+};
+
+}  // namespace
+
+Result<void> run_shell(const HostConfig& config, AppState& state, const ShellProbe* probe) {
+  g_set_prgname("vesk");
+  g_set_application_name(config.product_name.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
+
+  Shell shell(config, state, probe);
+  // Installed before the window exists: a polite stop from the session or a terminal closes the
+  // window like the user would, so web storage is written out.
+  auto close_window = +[](gpointer data) -> gboolean {
+    auto& s = *static_cast<Shell*>(data);
+    if (s.window) gtk_widget_destroy(s.window);
+    return G_SOURCE_CONTINUE;
+  };
+  SignalWatch term(SIGTERM, close_window, &shell);
+  SignalWatch interrupt(SIGINT, close_window, &shell);
+
+  shell.worker = std::make_unique<CommandWorker>(
+      [&state](std::string_view name, const Json& args, const EventSink& events) {
+        return command_router(state, events, name, args);
+      },
+      [&shell](WorkerOutput out) { post_output(shell, std::move(out)); });
+
+  TRY_VOID(build_view(shell));
+  build_window(shell);
+  std::string page =
+      kDevServer ? shell.dev_url : std::string(kPageOrigin) + "/" + config.window.url;
+  webkit_web_view_load_uri(shell.view, page.c_str());
+
+  gtk_main();
+
+  // The window is gone; a command still running finishes before the state it uses goes.
+  shell.worker.reset();
+  {
+    std::lock_guard lock(shell.outputs_mutex);
+    shell.outputs.clear();
+  }
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  for (auto& [id, pending] : shell.replies)
+    if (pending.reply) webkit_script_message_reply_unref(pending.reply);
+  shell.replies.clear();
+  return {};
+}
+
+}  // namespace vesk

@@ -1,0 +1,210 @@
+#include "tools/projects/projects.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+
+#include "base/trim.h"
+#include "base/utf8.h"
+#include "platform/process.h"
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::chrono::milliseconds kProbeTimeout{200};
+
+struct Socket {
+  int fd = -1;
+  explicit Socket(int f) : fd(f) {}
+  Socket(const Socket&) = delete;
+  Socket& operator=(const Socket&) = delete;
+  ~Socket() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+struct GitAnswer {
+  bool started = false;
+  std::string out;
+};
+
+GitAnswer git(const fs::path& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), "git");
+  auto r = run_process({.argv = std::move(args), .cwd = dir});
+  if (!r) return {};
+  return {true, std::move(r->out)};
+}
+
+// Output that is not valid UTF-8 counts as none.
+std::string git_text(const GitAnswer& a) {
+  if (!a.started || !is_valid_utf8(a.out)) return {};
+  return std::string(trim(a.out));
+}
+
+std::string_view strip_repeated(std::string_view text, std::string_view prefix) {
+  while (text.starts_with(prefix)) text.remove_prefix(prefix.size());
+  return text;
+}
+
+// The first `n` characters (not bytes) of valid UTF-8 text.
+std::string first_chars(std::string_view text, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t count = 0; i < text.size() && count < n; ++count) {
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+  }
+  return std::string(text.substr(0, i));
+}
+
+std::string escape_for_applescript(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '"')
+      out += "\\\"";
+    else
+      out.push_back(c);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool probe_port(std::uint16_t port) {
+  Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (s.fd < 0) return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
+  if (errno != EINPROGRESS) return false;
+  pollfd p{s.fd, POLLOUT, 0};
+  auto deadline = std::chrono::steady_clock::now() + kProbeTimeout;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    int r = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    break;
+  }
+  int error = 0;
+  socklen_t len = sizeof error;
+  if (::getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return false;
+  return error == 0;
+}
+
+std::optional<std::string> first_open_task(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!is_valid_utf8(line)) break;
+    std::string_view t = trim(line);
+    if (t.size() >= 5 && t.starts_with("- [ ]"))
+      return std::string(trim(strip_repeated(t, "- [ ]")));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> first_state_line(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream s;
+  s << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  std::string text = s.str();
+  if (!is_valid_utf8(text)) return std::nullopt;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    auto end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = trim(line);
+    if (line.empty() || line.starts_with("#")) continue;
+    line = strip_repeated(strip_repeated(line, "- "), "* ");
+    return first_chars(line, kStateSnippetChars);
+  }
+  return std::nullopt;
+}
+
+std::string session_command_line(std::string_view path, std::string_view command) {
+  std::string quoted = "'";
+  for (char c : path) {
+    if (c == '\'')
+      quoted += "'\\''";
+    else
+      quoted.push_back(c);
+  }
+  quoted += "'";
+  return "cd " + quoted + " && " + std::string(command);
+}
+
+std::string terminal_script(std::string_view command_line) {
+  return "tell application \"Terminal\"\n    activate\n    do script \"" +
+         escape_for_applescript(command_line) + "\"\nend tell";
+}
+
+std::expected<ProjectScanResult, std::string> scan_project(
+    const std::string& project_id, const std::string& path, std::optional<std::uint16_t> dev_port,
+    const std::optional<std::string>& task_file, const std::optional<std::string>& state_file) {
+  fs::path dir(path);
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return std::unexpected("Project path not found: " + path);
+  ProjectScanResult r;
+  r.project_id = project_id;
+  r.branch = git_text(git(dir, {"branch", "--show-current"}));
+  auto status = git(dir, {"status", "--porcelain"});
+  r.dirty = status.started && !status.out.empty();
+  r.last_commit_message = git_text(git(dir, {"log", "-1", "--format=%s"}));
+  r.last_commit_time = git_text(git(dir, {"log", "-1", "--format=%cI"}));
+  r.port_alive = dev_port && probe_port(*dev_port);
+  r.next_action = first_open_task(dir / (task_file ? *task_file : std::string(kDefaultTaskFile)));
+  r.state_snippet =
+      first_state_line(dir / (state_file ? *state_file : std::string(kDefaultStateFile)));
+  return r;
+}
+
+std::expected<void, std::string> open_terminal_with_command(const std::string& command_line) {
+  auto started = start_process({.argv = {"osascript", "-e", terminal_script(command_line)}});
+  if (!started)
+    return std::unexpected("Failed to open terminal: " + err_to_string(started.error()));
+  return {};
+}
+
+std::expected<bool, std::string> launch_session(
+    const std::string& path, const std::optional<std::string>& ide,
+    const std::optional<std::string>& dev_command,
+    const std::optional<std::vector<std::string>>& agents) {
+  std::string editor = ide ? *ide : std::string(kDefaultEditor);
+  auto opened = start_process({.argv = {"open", "-a", editor, path}});
+  if (!opened) return std::unexpected("Failed to open IDE: " + err_to_string(opened.error()));
+  if (dev_command) {
+    auto r = open_terminal_with_command(session_command_line(path, *dev_command));
+    if (!r) return std::unexpected(r.error());
+  }
+  if (agents) {
+    for (const auto& agent : *agents) {
+      auto r = open_terminal_with_command(session_command_line(path, agent));
+      if (!r) return std::unexpected(r.error());
+    }
+  }
+  return true;
+}
+
+}  // namespace vesk

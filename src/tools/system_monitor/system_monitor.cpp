@@ -1,0 +1,220 @@
+#include "tools/system_monitor/system_monitor.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <limits>
+#include <thread>
+
+#include "base/trim.h"
+#include "base/utf8.h"
+#include "platform/process.h"
+#include "platform/sysinfo.h"
+
+namespace vesk {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::filesystem::path kLiveRoot = "/";
+
+// An unsigned decimal of T's width: one optional "+", then digits only.
+template <class T>
+std::optional<T> read_unsigned(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  for (char c : text)
+    if (c < '0' || c > '9') return std::nullopt;
+  T value{};
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || ptr != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+std::vector<std::string_view> lines_of(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == text.size()) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The text between the first ":" and the next ":" or the end of the line.
+std::optional<std::string_view> second_field(std::string_view line) {
+  auto colon = line.find(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view rest = line.substr(colon + 1);
+  return rest.substr(0, rest.find(':'));
+}
+
+std::optional<std::uint32_t> time_remaining(std::string_view text) {
+  auto at = text.find("remaining");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view before = trim_end(text.substr(0, at));
+  auto semi = before.rfind(';');
+  std::string_view piece = trim(semi == std::string_view::npos ? before : before.substr(semi + 1));
+  auto colon = piece.find(':');
+  if (colon == std::string_view::npos || piece.find(':', colon + 1) != std::string_view::npos)
+    return std::nullopt;
+  auto hours = read_unsigned<std::uint32_t>(trim(piece.substr(0, colon)));
+  auto minutes = read_unsigned<std::uint32_t>(trim(piece.substr(colon + 1)));
+  if (!hours || !minutes) return std::nullopt;
+  // A figure too large for the field gives no time rather than a wrapped-around one.
+  std::uint64_t total = std::uint64_t{*hours} * 60 + *minutes;
+  if (total > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return static_cast<std::uint32_t>(total);
+}
+
+ProcessInfo to_info(const sysinfo::ProcessUsage& p) {
+  return ProcessInfo{p.pid, utf8_lossy(p.name), p.cpu, p.resident_bytes,
+                     sysinfo::state_name(p.state)};
+}
+
+}  // namespace
+
+BatteryInfo parse_pmset(std::string_view text) {
+  BatteryInfo info;
+  if (auto pct = text.find('%'); pct != std::string_view::npos) {
+    std::size_t start = pct;
+    while (start > 0 && text[start - 1] >= '0' && text[start - 1] <= '9') --start;
+    // Digits that begin the output have no character before them: no percentage.
+    if (start < pct && start > 0) {
+      if (auto v = read_unsigned<std::uint8_t>(text.substr(start, pct - start)))
+        info.percentage = *v;
+    }
+  }
+  bool charged = text.find("charged") != std::string_view::npos;
+  bool charging = text.find("charging") != std::string_view::npos;
+  bool discharging = text.find("discharging") != std::string_view::npos;
+  info.charging = charged || (charging && !discharging);
+  info.time_remaining_mins = time_remaining(text);
+  return info;
+}
+
+void parse_power_profile(std::string_view text, BatteryInfo& into) {
+  bool cycle_seen = false;
+  bool capacity_seen = false;
+  for (std::string_view line : lines_of(text)) {
+    if (!cycle_seen && line.find("Cycle Count") != std::string_view::npos) {
+      cycle_seen = true;
+      if (auto f = second_field(line)) into.cycle_count = read_unsigned<std::uint32_t>(trim(*f));
+    }
+    if (!capacity_seen && line.find("Maximum Capacity") != std::string_view::npos) {
+      capacity_seen = true;
+      if (auto f = second_field(line)) {
+        std::string_view v = trim(*f);
+        while (!v.empty() && v.back() == '%') v.remove_suffix(1);
+        into.health_percent = read_unsigned<std::uint8_t>(v);
+      }
+    }
+  }
+}
+
+std::optional<BatteryInfo> system_battery() {
+  auto pmset = run_process({.argv = {"pmset", "-g", "batt"}});
+  if (!pmset) return std::nullopt;
+  BatteryInfo info = parse_pmset(utf8_lossy(pmset->out));
+  if (auto profile = run_process({.argv = {"system_profiler", "SPPowerDataType"}}))
+    parse_power_profile(utf8_lossy(profile->out), info);
+  return info;
+}
+
+CpuStats cpu_stats(const std::filesystem::path& root, std::chrono::milliseconds pause) {
+  auto before = sysinfo::read_cpu_ticks(root);
+  std::this_thread::sleep_for(pause);
+  auto after = sysinfo::read_cpu_ticks(root);
+  CpuStats stats;
+  stats.per_core = sysinfo::cpu_usage(before, after);
+  stats.load_avg = sysinfo::read_load_average(root);
+  stats.core_count = stats.per_core.size();
+  return stats;
+}
+
+CpuStats system_cpu_stats() {
+  return cpu_stats(kLiveRoot, kCpuSamplePause);
+}
+
+std::vector<ProcessInfo> busiest_processes(const std::filesystem::path& root,
+                                           std::chrono::milliseconds pause) {
+  // Two samples a real interval apart: two back-to-back reads measure no CPU time at all, and
+  // "busiest first" would then be an arbitrary order.
+  auto t0 = Clock::now();
+  auto before = sysinfo::read_process_table(root);
+  std::this_thread::sleep_for(pause);
+  auto t1 = Clock::now();
+  auto after = sysinfo::read_process_table(root);
+  double elapsed = std::chrono::duration<double>(t1 - t0).count();
+  auto usage = sysinfo::process_usage(before, after, elapsed, ::sysconf(_SC_CLK_TCK));
+  std::stable_sort(usage.begin(), usage.end(),
+                   [](const auto& a, const auto& b) { return a.cpu > b.cpu; });
+  if (usage.size() > kMaxProcesses) usage.resize(kMaxProcesses);
+  std::vector<ProcessInfo> out;
+  out.reserve(usage.size());
+  for (const auto& p : usage) out.push_back(to_info(p));
+  return out;
+}
+
+std::vector<ProcessInfo> system_processes() {
+  return busiest_processes(kLiveRoot, kCpuSamplePause);
+}
+
+std::expected<void, std::string> kill_process(const std::filesystem::path& root,
+                                              std::uint32_t pid) {
+  auto not_found = [&] {
+    return std::unexpected("Process with PID " + std::to_string(pid) + " not found");
+  };
+  // kill() reads 0 as our own process group and a negative number (what a u32 above the
+  // largest pid becomes) as a group or every process we may signal: such ids are never a
+  // process of the table.
+  if (pid == 0 || pid > static_cast<std::uint32_t>(std::numeric_limits<pid_t>::max()))
+    return not_found();
+  auto pids = sysinfo::list_pids(root);
+  if (!std::binary_search(pids.begin(), pids.end(), pid)) return not_found();
+  if (::kill(static_cast<pid_t>(pid), SIGKILL) != 0)
+    return std::unexpected("Failed to kill process " + std::to_string(pid));
+  return {};
+}
+
+std::expected<void, std::string> system_kill_process(std::uint32_t pid) {
+  return kill_process(kLiveRoot, pid);
+}
+
+MemoryDiskStats memory_disk(const std::filesystem::path& root) {
+  auto mem = sysinfo::read_memory(root);
+  MemoryDiskStats stats;
+  stats.total_memory = mem.total;
+  stats.used_memory = mem.used;
+  stats.available_memory = mem.available;
+  stats.total_swap = mem.swap_total;
+  stats.used_swap = mem.swap_total - mem.swap_free;
+  for (auto& d : sysinfo::read_disks(root))
+    stats.disks.push_back({utf8_lossy(d.mount), d.total, d.available, utf8_lossy(d.fs_type)});
+  return stats;
+}
+
+MemoryDiskStats system_memory_disk() {
+  return memory_disk(kLiveRoot);
+}
+
+NetworkStats network_stats(const std::filesystem::path& root) {
+  NetworkStats stats;
+  for (auto& i : sysinfo::read_network(root))
+    stats.interfaces.push_back({utf8_lossy(i.name), i.received, i.transmitted});
+  return stats;
+}
+
+NetworkStats system_network_stats() {
+  return network_stats(kLiveRoot);
+}
+
+}  // namespace vesk

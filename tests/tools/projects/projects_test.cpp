@@ -1,0 +1,290 @@
+#include "tools/projects/projects.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "lib/records.h"
+#include "platform/process.h"
+#include "support/fake_bin.h"
+#include "support/loopback_server.h"
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::FakeBin;
+using testing::FakePath;
+using testing::ScopedEnv;
+using testing::write_text;
+
+// A world for git: its own HOME and no repository above the temporary folder.
+struct GitWorld {
+  FakeBin bin;
+  FakePath path{bin};
+  ScopedEnv home{"HOME", bin.scratch().string()};
+  ScopedEnv ceiling{"GIT_CEILING_DIRECTORIES", bin.scratch().parent_path().string()};
+  ScopedEnv nosystem{"GIT_CONFIG_NOSYSTEM", "1"};
+
+  void git(const fs::path& dir, std::vector<std::string> args) {
+    std::vector<std::string> argv = {"git", "-c", "user.name=Dev", "-c",
+                                     "user.email=dev@example.org"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto r = run_process({.argv = argv,
+                          .cwd = dir,
+                          .env_set = {{"GIT_AUTHOR_DATE", "2024-01-02T03:04:05+0200"},
+                                      {"GIT_COMMITTER_DATE", "2024-01-02T03:04:05+0200"}}});
+    ASSERT_TRUE(r && r->success()) << (r ? r->err : r.error().message);
+  }
+  fs::path repo() {
+    auto dir = bin.scratch() / "repo";
+    fs::create_directories(dir);
+    git(dir, {"init", "-q", "-b", "main"});
+    write_text(dir / "README.md", "hi\n");
+    git(dir, {"add", "README.md"});
+    git(dir, {"commit", "-q", "-m", "First commit  "});
+    return dir;
+  }
+};
+
+TEST(ScanProject, PathMustBeAFolder) {
+  GitWorld w;
+  write_text(w.bin.scratch() / "file", "x");
+  for (auto p : {w.bin.scratch() / "file", w.bin.scratch() / "missing"}) {
+    auto r = scan_project("p", p.string(), std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Project path not found: " + p.string());
+  }
+}
+
+TEST(ScanProject, GitStatesOfARepository) {
+  GitWorld w;
+  auto dir = w.repo();
+  auto clean = scan_project("id-1", dir.string(), std::nullopt, std::nullopt, std::nullopt);
+  ASSERT_TRUE(clean);
+  EXPECT_EQ(
+      encode(*clean).dump(),
+      R"({"project_id":"id-1","branch":"main","dirty":false,)"
+      R"("last_commit_message":"First commit","last_commit_time":"2024-01-02T03:04:05+02:00",)"
+      R"("next_action":null,"state_snippet":null,"port_alive":false})");
+
+  write_text(dir / "untracked.txt", "new");
+  EXPECT_TRUE(scan_project("p", dir.string(), {}, {}, {})->dirty);
+
+  w.git(dir, {"checkout", "-q", "--detach"});
+  auto detached = scan_project("p", dir.string(), {}, {}, {});
+  EXPECT_EQ(detached->branch, "");
+  EXPECT_EQ(detached->last_commit_message, "First commit");
+}
+
+TEST(ScanProject, NotARepositoryOrNoGit) {
+  GitWorld w;
+  auto plain = w.bin.scratch() / "plain";
+  fs::create_directories(plain);
+  auto r = scan_project("p", plain.string(), {}, {}, {});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->branch, "");
+  EXPECT_FALSE(r->dirty);
+  EXPECT_EQ(r->last_commit_message, "");
+  EXPECT_EQ(r->last_commit_time, "");
+
+  auto repo = w.repo();
+  write_text(repo / "untracked.txt", "new");
+  FakeBin none;
+  FakePath no_git(none, "");
+  auto without = scan_project("p", repo.string(), {}, {}, {});
+  ASSERT_TRUE(without);
+  EXPECT_EQ(without->branch, "");
+  EXPECT_FALSE(without->dirty);
+
+  // A git whose answers are not valid UTF-8 gives empty texts, but its status still counts.
+  FakeBin odd;
+  odd.add("git", "printf 'caf\\377\\n'");
+  FakePath odd_git(odd);
+  auto bad = scan_project("p", repo.string(), {}, {}, {});
+  EXPECT_EQ(bad->branch, "");
+  EXPECT_TRUE(bad->dirty);
+}
+
+TEST(ScanProject, PortProbe) {
+  GitWorld w;
+  auto dir = w.bin.scratch();
+  testing::LoopbackServer server;
+  server.start();
+  EXPECT_TRUE(scan_project("p", dir.string(), static_cast<std::uint16_t>(server.port()), {}, {})
+                  ->port_alive);
+  int closed_port = 0;
+  {
+    testing::LoopbackServer gone;
+    gone.start();
+    closed_port = gone.port();
+  }
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(
+      scan_project("p", dir.string(), static_cast<std::uint16_t>(closed_port), {}, {})->port_alive);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_FALSE(scan_project("p", dir.string(), std::nullopt, {}, {})->port_alive);
+}
+
+TEST(ScanProject, TaskFileTable) {
+  testing::TempHome home;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {"indented open item", "# Tasks\n- [x] done\n   - [ ] write the tests  \n- [ ] later\n",
+       "write the tests"},
+      {"bare box", "- [ ]\n- [ ] next\n", ""},
+      {"repeated boxes", "- [ ]- [ ]  twice\n", "twice"},
+      {"box after a blank stays", "- [ ] - [ ] x\n", "- [ ] x"},
+      {"all ticked", "- [x] a\n- [X] b\n* [ ] other form\n-[ ] tight\n", std::nullopt},
+      {"crlf", "- [ ] windows\r\n", "windows"},
+      {"stops at invalid utf-8", "- [x] a\n\xff\xfe\n- [ ] after\n", std::nullopt},
+      {"empty", "", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    write_text(home.path() / "tasks/todo.md", c.text);
+    auto r = scan_project("p", home.path().string(), {}, {}, {});
+    EXPECT_EQ(r->next_action, c.want) << c.name;
+  }
+  EXPECT_EQ(first_open_task(home.path() / "missing.md"), std::nullopt);
+  // An absolute task file replaces the project folder.
+  testing::TempHome other;
+  write_text(other.path() / "list.md", "- [ ] elsewhere\n");
+  auto r = scan_project("p", home.path().string(), {}, (other.path() / "list.md").string(), {});
+  EXPECT_EQ(r->next_action, "elsewhere");
+  auto relative = scan_project("p", other.path().string(), {}, std::string("list.md"), {});
+  EXPECT_EQ(relative->next_action, "elsewhere");
+}
+
+TEST(ScanProject, StateFileTable) {
+  testing::TempHome home;
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {"heading, blank, list line", "# State\n\n- Shipping the beta\n", "Shipping the beta"},
+      {"long line", std::string(300, 'z') + "\n", std::string(120, 'z')},
+      {"characters, not bytes", std::string(130, 'e') + "\n", std::string(120, 'e')},
+      {"dash then star", "- * both\n", "both"},
+      {"lone dash", "  -  \n", "-"},
+      {"repeated markers", "- - * * deep\n", "deep"},
+      {"only headings", "# a\n## b\n   \n", std::nullopt},
+      {"not utf-8", "plain first line\n\xff\n", std::nullopt},
+      {"crlf", "\r\nfirst\r\n", "first"},
+  };
+  for (const auto& c : cases) {
+    write_text(home.path() / "PROJECT_STATE.md", c.text);
+    auto r = scan_project("p", home.path().string(), {}, {}, {});
+    EXPECT_EQ(r->state_snippet, c.want) << c.name;
+  }
+  std::string accents;
+  for (int i = 0; i < 130; ++i) accents += "\xc3\xa9";
+  write_text(home.path() / "notes.md", accents);
+  auto r = scan_project("p", home.path().string(), {}, {}, std::string("notes.md"));
+  EXPECT_EQ(r->state_snippet->size(), 240u);
+}
+
+// Undoes the AppleScript string escaping of the Terminal script's command line.
+std::string command_of(const std::string& script) {
+  auto start = script.find("do script \"") + 11;
+  auto end = script.rfind("\"\nend tell");
+  std::string out;
+  for (std::size_t i = start; i < end; ++i) {
+    if (script[i] == '\\' && i + 1 < end) ++i;
+    out.push_back(script[i]);
+  }
+  return out;
+}
+
+TEST(LaunchSession, ScriptAndQuoting) {
+  EXPECT_EQ(terminal_script("cd '/p' && echo \"a\\b\""),
+            "tell application \"Terminal\"\n    activate\n    do script \"cd '/p' && echo "
+            "\\\"a\\\\b\\\"\"\nend tell");
+  EXPECT_EQ(session_command_line("/it's/here", "npm run dev"),
+            "cd '/it'\\''s/here' && npm run dev");
+
+  // The path reaches the shell as one word and the command unchanged.
+  testing::TempHome home;
+  auto dir = home.path() / "it's a \"dir\" $(x)";
+  fs::create_directories(dir);
+  std::string command = "pwd > out.txt && printf '%s' \"say \\\"hi\\\" \\\\ back\" >> out.txt";
+  std::string line = command_of(terminal_script(session_command_line(dir.string(), command)));
+  auto r = run_process({.argv = {"/bin/sh", "-c", line}});
+  ASSERT_TRUE(r && r->success()) << line;
+  EXPECT_EQ(testing::read_text(dir / "out.txt"), dir.string() + "\nsay \"hi\" \\ back");
+}
+
+std::vector<std::vector<std::string>> wait_for_calls(const FakeBin& bin, const std::string& name,
+                                                     std::size_t n) {
+  for (int i = 0; i < 300 && bin.calls(name).size() < n; ++i) std::this_thread::sleep_for(10ms);
+  return bin.calls(name);
+}
+
+TEST(LaunchSession, EditorThenTerminalsInOrder) {
+  FakeBin bin;
+  bin.add_recording("open");
+  bin.add_recording("osascript", "sleep 2");
+  FakePath path(bin);
+  auto start = std::chrono::steady_clock::now();
+  auto r = launch_session("/work/app", std::nullopt, "npm run dev",
+                          std::vector<std::string>{"claude", "codex --yolo"});
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(*r);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+  auto opens = wait_for_calls(bin, "open", 1);
+  EXPECT_EQ(opens, (std::vector<std::vector<std::string>>{{"-a", "Cursor", "/work/app"}}));
+  auto terms = wait_for_calls(bin, "osascript", 3);
+  ASSERT_EQ(terms.size(), 3u);
+  std::vector<std::string> lines;
+  for (auto& t : terms) {
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0], "-e");
+    lines.push_back(command_of(t[1]));
+  }
+  // Started one after another; the fakes may record in any order, so compare as sets.
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"cd '/work/app' && claude", "cd '/work/app' && codex --yolo",
+                                      "cd '/work/app' && npm run dev"}));
+}
+
+TEST(LaunchSession, EditorOnlyAndStartFailures) {
+  {
+    FakeBin bin;
+    bin.add_recording("open");
+    bin.add_recording("osascript");
+    FakePath path(bin);
+    ASSERT_TRUE(launch_session("/p", std::string(""), std::nullopt, std::nullopt));
+    EXPECT_EQ(wait_for_calls(bin, "open", 1),
+              (std::vector<std::vector<std::string>>{{"-a", "", "/p"}}));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(bin.calls("osascript").empty());
+  }
+  {
+    FakeBin bin;
+    bin.add_recording("osascript");
+    FakePath path(bin, "");
+    auto r = launch_session("/p", std::string("Code"), std::string("make"), std::nullopt);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), "Failed to open IDE: No such file or directory (os error 2)");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(bin.calls("osascript").empty());
+  }
+  FakeBin bin;
+  bin.add_recording("open");
+  FakePath path(bin, "");
+  auto r = launch_session("/p", std::nullopt, std::string("make"), std::nullopt);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "Failed to open terminal: No such file or directory (os error 2)");
+  EXPECT_EQ(wait_for_calls(bin, "open", 1).size(), 1u);
+}
+
+}  // namespace
+}  // namespace vesk

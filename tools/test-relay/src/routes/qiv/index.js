@@ -1,0 +1,9 @@
+import { resolveRoute } from './resolve.js';
+import { mineRoute } from './mine.js';
+import { registryRoute } from './registry.js';
+import { claimRoute } from './claim.js';
+import { updateRoute } from './update.js';
+import { transferRoute } from './transfer.js';
+import { revokeRoute } from './revoke.js';
+
+export const qivRoutes = [resolveRoute, mineRoute, registryRoute, claimRoute, updateRoute, transferRoute, revokeRoute];

@@ -1,0 +1,6 @@
+export * from './qivName';
+export * from './qivHash';
+export * from './qivRecord';
+export * from './qivRelay';
+export * from './qivContract';
+export * from './nameHint';

@@ -1,0 +1,69 @@
+import { fireEvent, screen } from '@testing-library/react';
+import { beforeEach, describe, expect, test } from 'vitest';
+import { initialChatFields } from '../../stores/chatStore';
+import { useAuthStore, useChatStore, useRelayStore, type ChatRecord, type MessageRecord } from '../../stores';
+import { renderScreen } from '../../test/renderScreen';
+import { ChatInfoScreen } from './ChatInfoScreen';
+import { peerPaymentRecipient } from './peerWallet';
+
+const ME = '0x1111111111111111111111111111111111111111';
+const PEER = '0x2222222222222222222222222222222222222222';
+const msg = (senderId: string): Pick<MessageRecord, 'senderId'> => ({ senderId });
+
+describe('peer wallet', () => {
+  test.each<[string, Partial<ChatRecord>, string[], string | null]>([
+    ['the peer address, trimmed and lower-cased', { peerWalletAddress: ` ${PEER.toUpperCase().replace('0X', '0x')} ` }, [], PEER],
+    ['a .qiv name', { name: 'General', peerWalletAddress: null }, [], 'general.qiv'],
+    ['a malformed peer and a name with a space: the first foreign wallet sender', { name: 'Ada L', peerWalletAddress: '0x12' }, ['me', ` ${ME.toUpperCase().replace('0X', '0x')}`, ` ${PEER} `], PEER],
+    ['nothing', { name: 'Ada L' }, ['me', ME], null],
+  ])('%s', (_why, over, senders, expected) => {
+    expect(peerPaymentRecipient({ name: 'x y', ...over }, senders.map(msg), ME)).toBe(expected);
+  });
+});
+
+describe('ChatInfoScreen', () => {
+  beforeEach(() => {
+    useChatStore.setState({ ...initialChatFields() });
+    useAuthStore.setState({ walletAddress: ME });
+    useRelayStore.setState({ status: 'connected' });
+  });
+
+  test('no chat selected', () => {
+    const { nav } = renderScreen(<ChatInfoScreen />);
+    expect(screen.getByText('No chat selected')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'Back to chats' }));
+    expect(nav.navigateChat).toHaveBeenCalledWith('list');
+  });
+
+  test('a direct chat: identity, Pay to the .qiv name, mute, counts, clear and block', () => {
+    useChatStore.setState({
+      chats: [{ id: 'c1', name: 'peer-01.qiv', chatType: 'direct', pinned: false }],
+      currentChatId: 'c1',
+      messages: { c1: [{ messageId: 'm1', chatId: 'c1', senderId: PEER, plaintext: 'hi', timestamp: 1, status: 'received' }] },
+    });
+    const { nav } = renderScreen(<ChatInfoScreen />);
+    for (const text of ['DIRECT MESSAGE', 'Online', 'E2EE', 'RELAY', 'Messages: 1', 'Status: connected', 'E2E Encrypted', 'Session key verified']) {
+      expect(screen.getByText(text)).toBeInTheDocument();
+    }
+    fireEvent.click(screen.getByRole('button', { name: 'Pay' }));
+    expect(nav.navigateSettings).toHaveBeenCalledWith('wallet', { sendRecipient: 'peer-01.qiv' });
+    fireEvent.click(screen.getByRole('switch'));
+    expect(useChatStore.getState().chats[0].muted).toBe(true);
+    expect(screen.getByRole('button', { name: 'Unmute' })).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('tab', { name: 'files' }));
+    expect(screen.getByText('backup.zip')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'Clear Chat History' }));
+    expect(screen.getByText('Messages: 0')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'Block Contact' }));
+    expect(useChatStore.getState().chats).toEqual([]);
+    expect(nav.navigateChat).toHaveBeenLastCalledWith('list');
+  });
+
+  test('an AI chat offline: its tags, no Pay', () => {
+    useRelayStore.setState({ status: 'disconnected' });
+    useChatStore.setState({ chats: [{ id: 'a', name: 'Helper bot', chatType: 'ai', pinned: false }], currentChatId: 'a' });
+    renderScreen(<ChatInfoScreen />);
+    for (const text of ['AI AGENT', 'Offline', 'LOCAL AI', 'OFFLINE']) expect(screen.getByText(text)).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Pay' })).toBeNull();
+  });
+});

@@ -1,0 +1,174 @@
+import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { initialWidgetFields, useWidgetStore } from '../../stores/widgetStore';
+import { renderScreen } from '../../test/renderScreen';
+import { HubHomeScreen } from './HubHomeScreen';
+import { arrowTarget, gridColumns, pinToggle, reorderedBoard } from './hubModel';
+
+function seed(fields: Partial<ReturnType<typeof initialWidgetFields>>) {
+  useWidgetStore.setState({ ...initialWidgetFields(), ...fields });
+}
+
+const cards = () => [...document.querySelectorAll<HTMLElement>('[data-hub-card]')].map((c) => c.dataset.hubCard);
+const card = (id: string) => document.querySelector<HTMLElement>(`[data-hub-card="${id}"]`)!;
+
+async function openHub(props: Parameters<typeof HubHomeScreen>[0] = {}) {
+  const view = renderScreen(<HubHomeScreen {...props} />);
+  await waitFor(() => expect(document.querySelector('[data-hub-loading]')).toBeNull());
+  return view;
+}
+
+describe('HubHomeScreen', () => {
+  beforeEach(() => seed({}));
+
+  it('shows placeholders for 250 ms, then the empty state, whose action opens the store', async () => {
+    const { nav } = renderScreen(<HubHomeScreen />);
+    expect(document.querySelectorAll('[data-hub-loading] .vesk-shimmer').length).toBeGreaterThan(0);
+    expect(await screen.findByText('No widgets installed')).toBeInTheDocument();
+    expect(screen.getByText('Add widgets from the App Store to build your Hub.')).toBeInTheDocument();
+    expect(screen.queryByText(/pinned to chats/)).toBeNull();
+    expect(screen.getByText('0 installed')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'Browse App Store' }));
+    expect(nav.navigateHub).toHaveBeenCalledWith('store');
+    fireEvent.click(screen.getByRole('button', { name: /Call Lab/ }));
+    expect(nav.navigateHub).toHaveBeenLastCalledWith('call-lab');
+  });
+
+  it('builds entries in installation order, titles registry-only ids and skips unknown ones', async () => {
+    seed({ installedWidgets: ['crypto_tracker', 'no-such-thing', 'x-feed', 'cpu-monitor'], favoriteWidgets: ['cpu-monitor'] });
+    const onNavigate = vi.fn();
+    const { nav } = await openHub({ onNavigate });
+    expect(cards()).toEqual(['cpu-monitor', 'crypto_tracker', 'x-feed']); // favourites section first
+    const crypto = card('crypto_tracker');
+    expect(crypto).toHaveAccessibleName('Crypto Tracker — real essentials widget');
+    expect(within(crypto).getByText('ESSENTIALS')).toBeInTheDocument();
+    expect(await within(crypto).findByText('PriceTicker is not built yet')).toBeInTheDocument();
+    expect(within(card('x-feed')).queryByText('X Feed')).toBeNull(); // draws its own title
+    expect(screen.getByText('4 installed')).toBeInTheDocument();
+    expect(screen.getByText('★ Favorites')).toBeInTheDocument();
+    expect(screen.queryByText('Preview')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: /Add Widget/ }));
+    expect(onNavigate).toHaveBeenCalledWith('store');
+    expect(nav.navigateHub).not.toHaveBeenCalled();
+  });
+
+  it('filters by query and category, highlights, and words the no-match line', async () => {
+    seed({ installedWidgets: ['cpu-monitor', 'memory-disk', 'quick-notes', 'calculator', 'vpn-status'] });
+    await openHub();
+    fireEvent.change(screen.getByPlaceholderText('Search widgets…'), { target: { value: '  sys ' } });
+    expect(cards()).toEqual(['cpu-monitor', 'memory-disk']); // category "system"
+    fireEvent.change(screen.getByPlaceholderText('Search widgets…'), { target: { value: 'RAM' } });
+    expect(cards()).toEqual(['memory-disk']);
+    fireEvent.change(screen.getByPlaceholderText('Search widgets…'), { target: { value: 'mon' } });
+    expect([...document.querySelectorAll('[data-hub-card] mark')].map((m) => m.textContent)).toEqual(['Mon']); // "CPU Monitor"
+    fireEvent.change(screen.getByPlaceholderText('Search widgets…'), { target: { value: ' zebra ' } });
+    expect(screen.getByText('No widgets match "zebra".')).toBeInTheDocument();
+    fireEvent.change(screen.getByPlaceholderText('Search widgets…'), { target: { value: '' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Media' }));
+    expect(screen.getByText('No widgets match category "media".')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'Security' }));
+    expect(cards()).toEqual(['vpn-status']);
+  });
+
+  it('pins, unpins and reports four pinned honestly', async () => {
+    const five = ['cpu-monitor', 'memory-disk', 'quick-notes', 'calculator', 'world-clock'];
+    seed({ installedWidgets: [...five, 'bookmarks'], enabledWidgets: five });
+    await openHub();
+    expect(screen.getByText('4 pinned to chats')).toBeInTheDocument();
+    expect(document.querySelectorAll('[data-pin-mark]')).toHaveLength(4);
+    expect(card('world-clock').querySelector('[data-pin-mark]')).toBeNull();
+
+    fireEvent.contextMenu(card('bookmarks'), { clientX: 10, clientY: 10 });
+    fireEvent.click(screen.getByRole('menuitem', { name: /Pin to chats/ }));
+    expect(await screen.findByText('Four widgets are already pinned to chats — Bookmarks is enabled but not pinned')).toBeInTheDocument();
+    expect(useWidgetStore.getState().enabledWidgets).toEqual([...five, 'bookmarks']);
+
+    fireEvent.mouseEnter(card('cpu-monitor'));
+    fireEvent.click(within(card('cpu-monitor')).getByRole('button', { name: 'Unpin from chats' }));
+    expect(await screen.findByText('CPU Monitor unpinned from chats')).toBeInTheDocument();
+    expect(useWidgetStore.getState().enabledWidgets.slice(0, 4)).toEqual(['memory-disk', 'quick-notes', 'calculator', 'world-clock']);
+  });
+
+  it('opens a card in the runtime panel at large size, enables it, and uninstall hides the panel', async () => {
+    seed({ installedWidgets: ['weather', 'calculator'], favoriteWidgets: ['weather'], board: [{ slotId: 's1', widgetId: 'weather', index: 0 }] });
+    await openHub();
+    fireEvent.keyDown(card('weather'), { key: 'Enter' });
+    const panel = document.querySelector<HTMLElement>('[data-hub-runtime="weather"]')!;
+    expect(within(panel).getByText('Hub runtime / essentials')).toBeInTheDocument();
+    const body = await within(panel).findByText('WeatherBrief is not built yet');
+    expect(body).toHaveAttribute('data-size', 'large');
+    expect(useWidgetStore.getState().enabledWidgets).toEqual(['weather']);
+    expect(within(panel).getByRole('button', { name: /Pinned/ })).toBeInTheDocument();
+
+    fireEvent.contextMenu(card('weather'), { clientX: 10, clientY: 10 });
+    fireEvent.click(screen.getByRole('menuitem', { name: /Uninstall/ }));
+    expect(await screen.findByText('Weather uninstalled')).toBeInTheDocument();
+    const s = useWidgetStore.getState();
+    expect([s.installedWidgets, s.enabledWidgets, s.favoriteWidgets, s.board]).toEqual([['calculator'], [], ['weather'], []]);
+    expect(document.querySelector('[data-hub-runtime]')).toBeNull();
+  });
+
+  it('moves the focus through the Live grid by the columns the grid lays out', async () => {
+    const ids = ['cpu-monitor', 'memory-disk', 'quick-notes', 'calculator', 'world-clock', 'bookmarks', 'vpn-status'];
+    seed({ installedWidgets: ids });
+    await openHub();
+    const grid = document.querySelector<HTMLElement>('[data-hub-section="live"] .hub-grid')!;
+    const cases: Array<[number, string, string, string]> = [
+      [600, 'cpu-monitor', 'ArrowDown', 'quick-notes'],
+      [840, 'cpu-monitor', 'ArrowDown', 'quick-notes'],
+      [900, 'cpu-monitor', 'ArrowDown', 'calculator'],
+      [600, 'vpn-status', 'ArrowRight', 'vpn-status'],
+      [600, 'memory-disk', 'ArrowLeft', 'cpu-monitor'],
+      [600, 'bookmarks', 'ArrowDown', 'vpn-status'],
+      [200, 'memory-disk', 'ArrowUp', 'cpu-monitor'],
+    ];
+    for (const [width, from, key, to] of cases) {
+      vi.spyOn(grid, 'getBoundingClientRect').mockReturnValue({ width } as DOMRect);
+      card(from).focus();
+      const notPrevented = fireEvent.keyDown(card(from), { key });
+      expect(document.activeElement, `${width} ${from} ${key}`).toBe(card(to));
+      expect(notPrevented).toBe(false);
+    }
+  });
+
+  it('reorders the board while a card is dragged, and leaves it alone without a slot', async () => {
+    const board = [
+      { slotId: 'a', widgetId: 'cpu-monitor', index: 0 },
+      { slotId: 'b', widgetId: 'calculator', index: 1 },
+      { slotId: 'c', widgetId: 'quick-notes', index: 2 },
+    ];
+    seed({ installedWidgets: ['cpu-monitor', 'calculator', 'quick-notes', 'bookmarks'], board });
+    await openHub();
+    fireEvent.dragStart(card('cpu-monitor'));
+    expect(card('cpu-monitor')).toHaveAttribute('data-dragging', 'true');
+    fireEvent.dragOver(card('quick-notes'));
+    expect(useWidgetStore.getState().board.map((s) => [s.slotId, s.index])).toEqual([['b', 0], ['c', 1], ['a', 2]]);
+    fireEvent.dragEnd(card('cpu-monitor'));
+    expect(card('cpu-monitor')).toHaveAttribute('data-dragging', 'false');
+    fireEvent.dragStart(card('bookmarks')); // position 3 has no slot
+    fireEvent.dragOver(card('cpu-monitor'));
+    expect(useWidgetStore.getState().board.map((s) => s.slotId)).toEqual(['b', 'c', 'a']);
+    expect(cards()).toEqual(['cpu-monitor', 'calculator', 'quick-notes', 'bookmarks']); // cards keep installation order
+  });
+});
+
+describe('hub model', () => {
+  it('pin toggle with 3, 4 and 5 enabled', () => {
+    const three = ['a', 'b', 'c'];
+    const rows: Array<[string[], string, string, string]> = [
+      [three, 'd', 'enable', 'T pinned to chats'],
+      [three, 'a', 'disable', 'T unpinned from chats'],
+      [[...three, 'd'], 'e', 'enable', 'Four widgets are already pinned to chats — T is enabled but not pinned'],
+      [[...three, 'd', 'e'], 'e', 'none', 'Four widgets are already pinned to chats — T is enabled but not pinned'],
+      [[...three, 'd', 'e'], 'd', 'disable', 'T unpinned from chats'],
+    ];
+    for (const [enabled, id, action, text] of rows) expect(pinToggle(id, 'T', enabled), `${enabled} ${id}`).toMatchObject({ action, toast: text });
+  });
+
+  it('grid geometry and drag order', () => {
+    expect([0, 279, 600, 840, 863, 864].map(gridColumns)).toEqual([1, 1, 2, 2, 2, 3]);
+    expect(arrowTarget('Enter', 0, 3, 2)).toBeNull();
+    expect(reorderedBoard([], 0, 1)).toBeNull();
+  });
+});
+

@@ -1,0 +1,33 @@
+// The keyboard road to the PIN keypad: digits, Backspace and Enter do what the keys on screen do.
+import { useEffect, useRef } from 'react';
+
+export interface PinKeyboardHandlers {
+  onDigit(digit: string): void;
+  onBack(): void;
+  /** Enter: ends the entry now instead of after the pause that ends it otherwise. */
+  onEnter?(): void;
+}
+
+function typingIntoField(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName);
+}
+
+/** Listens on the window while `enabled`, so a click elsewhere on the screen does not cut the keyboard off. */
+export function usePinKeyboard(handlers: PinKeyboardHandlers, enabled: boolean): void {
+  const latest = useRef(handlers);
+  latest.current = handlers;
+  useEffect(() => {
+    if (!enabled) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.defaultPrevented || e.altKey || e.ctrlKey || e.metaKey || e.isComposing || typingIntoField(e.target)) return;
+      if (/^[0-9]$/.test(e.key)) latest.current.onDigit(e.key);
+      else if (e.key === 'Backspace') latest.current.onBack();
+      else if (e.key === 'Enter' && latest.current.onEnter) latest.current.onEnter();
+      else return;
+      e.preventDefault();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [enabled]);
+}

@@ -1,0 +1,109 @@
+// Search across the messages of every chat: at most 100 results, newest first, grouped by chat.
+import type { ChatRecord, MessageRecord } from '../../stores';
+
+export const SEARCH_MIN_CHARS = 2;
+export const SEARCH_LIMIT = 100;
+const BEFORE = 30;
+const AFTER = 60;
+
+export interface SearchResult {
+  message: MessageRecord;
+  chatName: string;
+}
+
+export interface SearchGroup {
+  chatId: string;
+  chatName: string;
+  results: SearchResult[];
+}
+
+// Message records are replaced, never changed, so a lower-cased text stays good for its record.
+const lowered = new WeakMap<MessageRecord, string>();
+function lowerOf(m: MessageRecord): string {
+  let text = lowered.get(m);
+  if (text === undefined) {
+    text = m.plaintext.toLowerCase();
+    lowered.set(m, text);
+  }
+  return text;
+}
+
+export function searchMessages(
+  messages: Readonly<Record<string, readonly MessageRecord[]>>,
+  chats: readonly ChatRecord[],
+  query: string,
+): SearchResult[] {
+  const q = query.trim().toLowerCase();
+  if (q.length < SEARCH_MIN_CHARS) return [];
+  const names = new Map(chats.map((c) => [c.id, c.name] as const));
+  const hits: MessageRecord[] = [];
+  for (const chatId of Object.keys(messages)) {
+    for (const m of messages[chatId]) {
+      if (typeof m.plaintext === 'string' && lowerOf(m).includes(q)) hits.push(m);
+    }
+  }
+  hits.sort((a, b) => b.timestamp - a.timestamp);
+  return hits.slice(0, SEARCH_LIMIT).map((message) => ({ message, chatName: names.get(message.chatId) ?? 'Unknown' }));
+}
+
+/** Results grouped by chat, groups in the order of their newest result. */
+export function groupResults(results: readonly SearchResult[]): SearchGroup[] {
+  const groups = new Map<string, SearchGroup>();
+  for (const r of results) {
+    let g = groups.get(r.message.chatId);
+    if (!g) {
+      g = { chatId: r.message.chatId, chatName: r.chatName, results: [] };
+      groups.set(r.message.chatId, g);
+    }
+    g.results.push(r);
+  }
+  return [...groups.values()];
+}
+
+export function countLine(n: number): string {
+  return `${n} result${n === 1 ? '' : 's'} found`;
+}
+
+/**
+ * Where the query first matches in the original text. Lower-casing can lengthen a character
+ * ("İ" becomes two code units), so offsets found in the lower-cased text are mapped back.
+ */
+export function findMatch(text: string, query: string): { start: number; end: number } | null {
+  const q = query.trim().toLowerCase();
+  if (q === '') return null;
+  const lower = text.toLowerCase();
+  const at = lower.indexOf(q);
+  if (at < 0) return null;
+  if (lower.length === text.length) return { start: at, end: at + q.length };
+  const origin: number[] = []; // lower-cased offset -> original offset
+  for (let i = 0; i < text.length; ) {
+    const cp = text.codePointAt(i)!;
+    const ch = String.fromCodePoint(cp);
+    for (let k = 0; k < ch.toLowerCase().length; k += 1) origin.push(i);
+    i += ch.length;
+  }
+  origin.push(text.length);
+  const start = origin[at];
+  const last = origin[at + q.length - 1];
+  const end = last + String.fromCodePoint(text.codePointAt(last)!).length;
+  return { start, end };
+}
+
+export interface Snippet {
+  before: string;
+  match: string;
+  after: string;
+}
+
+/** Up to 30 characters before the first match and up to 60 after it, "…" where text was cut. */
+export function snippetOf(text: string, query: string): Snippet {
+  const hit = findMatch(text, query);
+  if (!hit) return { before: text.length > AFTER ? `${text.slice(0, AFTER)}…` : text, match: '', after: '' };
+  const from = Math.max(0, hit.start - BEFORE);
+  const to = Math.min(text.length, hit.end + AFTER);
+  return {
+    before: (from > 0 ? '…' : '') + text.slice(from, hit.start),
+    match: text.slice(hit.start, hit.end),
+    after: text.slice(hit.end, to) + (to < text.length ? '…' : ''),
+  };
+}

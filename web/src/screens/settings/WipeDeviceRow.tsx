@@ -1,0 +1,41 @@
+// "Wipe Device" with its confirmation; used by the settings home and the security screen.
+import { useState } from 'react';
+import { useToast } from '../../frame/toast';
+import { Dialog } from './Dialog';
+import { SettingsRow } from './SettingsRow';
+import { wipeDevice } from './wipeDevice';
+
+export function WipeDeviceRow() {
+  const [open, setOpen] = useState(false);
+  const { toast } = useToast();
+
+  const wipe = async () => {
+    setOpen(false);
+    const outcome = await wipeDevice();
+    if (!outcome.ok) toast(`Wipe failed: ${outcome.error}`, 'error');
+  };
+
+  return (
+    <>
+      <SettingsRow icon="trash" title="Wipe Device" subtitle="Permanently erase all local data" danger onClick={() => setOpen(true)} />
+      {open && (
+        <Dialog
+          title="Wipe all data?"
+          onCancel={() => setOpen(false)}
+          buttons={
+            <>
+              <button type="button" className="vk-set-btn" onClick={() => setOpen(false)}>
+                Cancel
+              </button>
+              <button type="button" className="vk-set-btn vk-set-btn--danger" onClick={() => void wipe()}>
+                Wipe
+              </button>
+            </>
+          }
+        >
+          <p>This will permanently delete all messages, keys, and settings. This cannot be undone.</p>
+        </Dialog>
+      )}
+    </>
+  );
+}

@@ -1,0 +1,103 @@
+// The relay field of the settings screen: probing a typed URL, and the rules a URL must meet
+// before it is saved as the relay of every later session.
+import { isDesktopRuntime } from '../../bridge';
+import { DEFAULT_RELAY_URL, toHttpBase } from '../../relay/relayUrl';
+import { disconnectRelay, updateRelayServerUrl } from '../../relay/relayConnection';
+import { authStore, settingsStore } from '../../stores';
+
+export const RELAY_TEST_TIMEOUT_MS = 5_000;
+
+export interface RelayResult {
+  ok: boolean;
+  text: string;
+}
+
+/** The socket a test opens: "http" becomes "ws" and trailing slashes go, as the session does it. */
+export function probeUrl(field: string): string {
+  return `${field.trim().replace(/^http/, 'ws').replace(/\/+$/, '')}/ws?probe=1`;
+}
+
+/** Opens the relay's probe socket and answers how it went; nothing is stored. */
+export function testRelayConnection(field: string, timeoutMs = RELAY_TEST_TIMEOUT_MS): Promise<RelayResult> {
+  return new Promise((resolve) => {
+    let socket: WebSocket;
+    try {
+      socket = new WebSocket(probeUrl(field));
+    } catch (error) {
+      const message = error instanceof Error ? error.message : '';
+      resolve({ ok: false, text: message || 'Invalid URL' });
+      return;
+    }
+    let done = false;
+    const finish = (result: RelayResult) => {
+      if (done) return;
+      done = true;
+      clearTimeout(timer);
+      resolve(result);
+    };
+    const timer = setTimeout(() => {
+      socket.close();
+      finish({ ok: false, text: 'Timed out after 5s' });
+    }, timeoutMs);
+    socket.onopen = () => {
+      socket.close();
+      finish({ ok: true, text: 'Reachable' });
+    };
+    socket.onerror = () => finish({ ok: false, text: 'Could not connect' });
+  });
+}
+
+function isLoopbackHost(hostname: string): boolean {
+  const h = hostname.toLowerCase();
+  return h === 'localhost' || h.endsWith('.localhost') || /^127\.\d{1,3}\.\d{1,3}\.\d{1,3}$/.test(h) || h === '[::1]';
+}
+
+function httpOrigin(url: string): string | null {
+  try {
+    return new URL(toHttpBase(url)).origin;
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Why a URL may not become the relay, or null when it may. Plain ws/http is kept to this
+ * machine (the token and every message would cross the network unencrypted), and the desktop
+ * window's policy admits HTTP only to the default relay and to loopback hosts, so any other
+ * relay there would fail its login, sync and names without a word.
+ */
+export function relayUrlRefusal(url: string, desktop = isDesktopRuntime()): string | null {
+  let parsed: URL;
+  try {
+    parsed = new URL(url);
+  } catch {
+    return 'Not a relay URL.';
+  }
+  if (!['ws:', 'wss:', 'http:', 'https:'].includes(parsed.protocol) || parsed.hostname === '') return 'Not a relay URL.';
+  const plain = parsed.protocol === 'ws:' || parsed.protocol === 'http:';
+  const local = isLoopbackHost(parsed.hostname);
+  if (plain && !local) return 'Use wss:// for a relay on another machine.';
+  if (desktop) {
+    const admitted =
+      httpOrigin(url) === httpOrigin(DEFAULT_RELAY_URL) || (plain && (parsed.hostname === '127.0.0.1' || parsed.hostname === 'localhost'));
+    if (!admitted) return 'This window can reach only the default relay or one on this machine.';
+  }
+  return null;
+}
+
+/** Stores the relay URL and moves the session there; answers the line to show. */
+export function saveRelayUrl(field: string): RelayResult {
+  const url = field.trim();
+  const refusal = relayUrlRefusal(url);
+  if (refusal) return { ok: false, text: refusal };
+  const previous = settingsStore.getState().relayServerUrl ?? DEFAULT_RELAY_URL;
+  settingsStore.getState().setRelayServerUrl(url);
+  if (httpOrigin(previous) !== httpOrigin(url)) {
+    // A token belongs to the relay that issued it: another relay would refuse every reconnect.
+    // Without one, the session bootstrap logs in at the new relay with the stored wallet key.
+    disconnectRelay();
+    authStore.getState().clearSession();
+  }
+  updateRelayServerUrl(url);
+  return { ok: true, text: 'Saved. Reconnecting...' };
+}
