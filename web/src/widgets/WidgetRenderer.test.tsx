@@ -75,7 +75,7 @@ describe('WidgetRenderer', () => {
     expect(await screen.findByText('kaput')).toBeInTheDocument();
     expect(await screen.findByText('Something went wrong rendering this widget.')).toBeInTheDocument();
     expect(screen.getAllByText('Widget crashed')).toHaveLength(2);
-    expect(await screen.findByText('QuickNotes is not built yet')).toBeInTheDocument();
+    expect(await screen.findByText('no notes yet')).toBeInTheDocument();
     expect(console.error).toHaveBeenCalledWith('[WidgetRenderer] Widget crash:', expect.any(Error), expect.any(String));
 
     const [crashRetry] = screen.getAllByRole('button', { name: 'Retry' });
