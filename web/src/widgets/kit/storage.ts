@@ -50,6 +50,8 @@ export function onJsonWrite(key: string, listener: WriteListener): () => void {
 }
 
 export interface StoredOptions<T> {
+  /** Applied to every value read (a stored running timer comes back paused). */
+  onRead?: (value: T) => T;
   /** Write the value back once right after mounting, unchanged. */
   writeAtMount?: boolean;
   /** Applied to the value read again after another mount's write (a change still pending on top). */
@@ -73,12 +75,15 @@ export function useStoredJson<T>(
   check?: (value: unknown) => value is T,
   options: StoredOptions<T> = {},
 ): [T, StoredSetter<T>, () => void] {
-  const read = useCallback(() => readJson(key, fallback(), check), [key]); // eslint-disable-line react-hooks/exhaustive-deps
+  const opts = useRef(options);
+  opts.current = options;
+  const read = useCallback(() => {
+    const value = readJson(key, fallback(), check);
+    return opts.current.onRead ? opts.current.onRead(value) : value;
+  }, [key]); // eslint-disable-line react-hooks/exhaustive-deps
   const [value, setValue] = useState<T>(read);
   const current = useRef(value);
   const me = useRef(Symbol(key));
-  const opts = useRef(options);
-  opts.current = options;
   const keyRef = useRef(key);
 
   if (keyRef.current !== key) {
