@@ -15,9 +15,19 @@ type Method = keyof typeof LEVELS;
 
 type Listener = (entries: readonly ConsoleEntry[]) => void;
 
+// A call costs one small record: its text and time are made only for the entries still in the
+// buffer when the views are told, once per microtask.
+interface RawEntry {
+  n: number;
+  at: number;
+  level: ConsoleLevel;
+  args: unknown[];
+  shown?: ConsoleEntry;
+}
+
 const feed = {
   installed: false,
-  entries: [] as ConsoleEntry[],
+  raw: [] as RawEntry[],
   next: 1,
   listeners: new Set<Listener>(),
   scheduled: false,
@@ -41,16 +51,37 @@ export function formatConsoleArgs(args: readonly unknown[]): string {
   return args.map(part).join(' ');
 }
 
-function clock(d: Date): string {
-  const p = (x: number) => String(x).padStart(2, '0');
-  return `${p(d.getHours())}:${p(d.getMinutes())}:${p(d.getSeconds())}`;
+let clockSecond = -1;
+let clockText = '';
+function clock(at: number): string {
+  const second = Math.floor(at / 1000);
+  if (second !== clockSecond) {
+    const d = new Date(at);
+    const p = (x: number) => String(x).padStart(2, '0');
+    clockSecond = second;
+    clockText = `${p(d.getHours())}:${p(d.getMinutes())}:${p(d.getSeconds())}`;
+  }
+  return clockText;
+}
+
+function shown(e: RawEntry): ConsoleEntry {
+  if (!e.shown) {
+    e.shown = { n: e.n, time: clock(e.at), level: e.level, message: formatConsoleArgs(e.args) };
+    e.args = [];
+  }
+  return e.shown;
+}
+
+function trim() {
+  if (feed.raw.length > CONSOLE_CAP) feed.raw = feed.raw.slice(-CONSOLE_CAP);
 }
 
 // One delivery per microtask: a burst of logging costs one render per view, and a view that
 // logs while it is told of entries cannot feed itself.
 function deliver() {
   feed.scheduled = false;
-  const snapshot = feed.entries.slice();
+  trim();
+  const snapshot = feed.raw.map(shown);
   feed.delivering = true;
   try {
     for (const l of [...feed.listeners]) l(snapshot);
@@ -59,10 +90,11 @@ function deliver() {
   }
 }
 
-function record(level: ConsoleLevel, args: readonly unknown[]) {
+function record(level: ConsoleLevel, args: unknown[]) {
   if (feed.delivering) return;
-  feed.entries.push({ n: feed.next++, time: clock(new Date()), level, message: formatConsoleArgs(args) });
-  if (feed.entries.length > CONSOLE_CAP) feed.entries.splice(0, feed.entries.length - CONSOLE_CAP);
+  feed.raw.push({ n: feed.next++, at: Date.now(), level, args });
+  // Trimmed in steps, not at every call.
+  if (feed.raw.length >= CONSOLE_CAP * 4) trim();
   if (!feed.scheduled && feed.listeners.size > 0) {
     feed.scheduled = true;
     queueMicrotask(deliver);
@@ -88,7 +120,8 @@ export function installConsoleHooks(): void {
 }
 
 export function consoleEntries(): readonly ConsoleEntry[] {
-  return feed.entries.slice();
+  trim();
+  return feed.raw.map(shown);
 }
 
 export function subscribeConsole(listener: Listener): () => void {
@@ -97,7 +130,7 @@ export function subscribeConsole(listener: Listener): () => void {
 }
 
 export function clearConsole(): void {
-  feed.entries = [];
+  feed.raw = [];
   if (!feed.scheduled) {
     feed.scheduled = true;
     queueMicrotask(deliver);

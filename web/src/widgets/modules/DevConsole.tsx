@@ -1,9 +1,17 @@
-import { useEffect, useRef, useState } from 'react';
+import { memo, useEffect, useRef, useState } from 'react';
+import './DevConsole.css';
 import type { WidgetProps } from '../registry';
-import { clearConsole, consoleEntries, installConsoleHooks, subscribeConsole, type ConsoleEntry, type ConsoleLevel } from '../logic/consoleFeed';
+import { clearConsole, consoleEntries, installConsoleHooks, subscribeConsole, type ConsoleEntry } from '../logic/consoleFeed';
 import { WidgetBody, mono, smallButton } from '../kit/ui';
 
-const LEVEL_COLOURS: Record<ConsoleLevel, string> = { INFO: 'var(--vk-fg-3)', WARN: 'var(--vk-warn)', ERROR: 'var(--vk-bad)' };
+// Entries keep their identity across deliveries, so a line renders once.
+const Line = memo(function Line({ entry }: { entry: ConsoleEntry }) {
+  return (
+    <div className="vk-console-line" data-entry={entry.n} data-time={entry.time} data-level={entry.level}>
+      {entry.message}
+    </div>
+  );
+});
 
 export default function DevConsole({ size }: WidgetProps) {
   const [entries, setEntries] = useState<readonly ConsoleEntry[]>(() => {
@@ -33,13 +41,7 @@ export default function DevConsole({ size }: WidgetProps) {
         {entries.length === 0 ? (
           <div style={{ color: 'var(--vk-fg-4)', textAlign: 'center', padding: 8 }}>no logs yet · stdout idle</div>
         ) : (
-          entries.map((e) => (
-            <div key={e.n} data-entry={e.n} style={{ display: 'flex', gap: 6, paddingLeft: 4, borderLeft: e.level === 'INFO' ? '2px solid transparent' : `2px solid ${LEVEL_COLOURS[e.level]}` }}>
-              <span style={{ color: 'var(--vk-fg-4)' }}>{e.time}</span>
-              <span style={{ color: LEVEL_COLOURS[e.level] }}>{e.level}</span>
-              <span style={{ color: 'var(--vk-fg-2)', whiteSpace: 'pre-wrap', overflowWrap: 'anywhere' }}>{e.message}</span>
-            </div>
-          ))
+          entries.map((e) => <Line key={e.n} entry={e} />)
         )}
         <div ref={end} />
       </div>

@@ -234,8 +234,10 @@ describe('DevConsole', () => {
     for (const root of [a.getByTestId('a'), b.getByTestId('b')]) {
       const lines = root.querySelectorAll('[data-entry]');
       expect(lines).toHaveLength(CONSOLE_CAP);
-      expect(lines[0]).toHaveTextContent(/INFO\s*line 7$/);
-      expect(lines[CONSOLE_CAP - 1]).toHaveTextContent(/^\d\d:\d\d:\d\dERROR\s*bad$/);
+      expect([lines[0].getAttribute('data-level'), lines[0].textContent]).toEqual(['INFO', 'line 7']);
+      const last = lines[CONSOLE_CAP - 1];
+      expect([last.getAttribute('data-level'), last.textContent]).toEqual(['ERROR', 'bad']);
+      expect(last.getAttribute('data-time')).toMatch(/^\d\d:\d\d:\d\d$/);
       expect(within(root as HTMLElement).getByText(`LIVE · ${CONSOLE_CAP}`)).toBeInTheDocument();
     }
     // A listener that logs each delivery: its own line is passed on, not recorded.
