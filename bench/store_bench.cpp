@@ -170,7 +170,6 @@ void BM_SendMessageInto100k(benchmark::State& st) {
     if (!sent) st.SkipWithError("send failed");
   }
   st.SetItemsProcessed(st.iterations());
-  // Every send appends to the audit log, which each append reads whole.
   st.counters["audit_lines"] = static_cast<double>(st.iterations());
 }
 BENCHMARK(BM_SendMessageInto100k)->Unit(benchmark::kMicrosecond);

@@ -1,4 +1,5 @@
-# The desktop app: the window (src/shell/shell_*.cpp, src/shell/run.cpp) and the embedded front end.
+# The desktop app: the window (src/shell/shell_gtk.cpp, src/shell/run.cpp) and the embedded
+# front end.
 # Included by CMakeLists.txt.
 
 pkg_check_modules(PIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)

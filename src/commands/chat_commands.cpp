@@ -36,13 +36,13 @@ void add_chat_commands(CommandTable& t) {
   add(t, make_command("save_attachment", Gate::Locked,
                       {"messageId", "chatId", "filename", "mimeType", "base64Data"},
                       [](CommandContext& ctx, std::string message_id, std::string chat_id,
-                         std::string filename, std::string mime_type, std::string base64_data) {
-                        return save_attachment(ctx.state, message_id, chat_id, filename, mime_type,
-                                               base64_data);
+                         PathText filename, std::string mime_type, std::string base64_data) {
+                        return save_attachment(ctx.state, message_id, chat_id, filename.value,
+                                               mime_type, base64_data);
                       }));
   add(t, make_command("load_attachment", Gate::Locked, {"attachmentId"},
-                      [](CommandContext& ctx, std::string attachment_id) {
-                        return load_attachment(ctx.state, attachment_id);
+                      [](CommandContext& ctx, PathText attachment_id) {
+                        return load_attachment(ctx.state, attachment_id.value);
                       }));
   add(t, make_command("storage_stats", Gate::Locked,
                       [](CommandContext& ctx) { return storage_stats(ctx.state); }));

@@ -12,6 +12,15 @@ std::string invalid_argument(std::string_view command, std::string_view key,
          "`: " + reason;
 }
 
+std::string refused_call_text(const JsonFault& fault, std::string_view malformed) {
+  if (fault.kind == JsonFault::Kind::TooDeep && fault.outline.is_object()) {
+    auto cmd = fault.outline.find("cmd");
+    if (cmd != fault.outline.end() && cmd->is_string())
+      return "invalid arguments for command `" + cmd->get<std::string>() + "`: " + fault.text;
+  }
+  return std::string(malformed) + ": " + fault.text;
+}
+
 const CommandTable& command_table() {
   static const CommandTable table = [] {
     CommandTable t;

@@ -13,11 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "lib/app_state.h"
 #include "base/error.h"
-#include "lib/event_sink.h"
 #include "base/json.h"
+#include "base/strict_json.h"
 #include "commands/lock_gate.h"
+#include "lib/app_state.h"
+#include "lib/event_sink.h"
 #include "lib/records.h"
 
 namespace vesk {
@@ -52,6 +53,12 @@ std::string not_available(std::string_view name);
 
 std::string invalid_argument(std::string_view command, std::string_view key,
                              const std::string& reason);
+
+// The refusal of a call text that the strict JSON parser refused (`fault.text`), from a
+// caller that reads {cmd, args} calls: a value nested too deep is an argument error of its
+// command when the name could still be read, anything else is `malformed` followed by the
+// fault.
+std::string refused_call_text(const JsonFault& fault, std::string_view malformed);
 
 // ---- the glue that builds table entries from typed functions ----
 

@@ -43,29 +43,33 @@ void add_tool_commands(CommandTable& t) {
   add(t, make_command("media_control", Gate::Open, {"action"},
                       [](CommandContext&, std::string action) { return media_control(action); }));
   add(t, make_command("capture_screenshot", Gate::Open, {"mode", "dataDir"},
-                      [](CommandContext&, std::string mode, std::string data_dir) {
-                        return capture_screenshot(mode, data_dir);
+                      [](CommandContext&, std::string mode, PathText data_dir) {
+                        return capture_screenshot(mode, data_dir.value);
                       }));
   add(t, make_command(
              "list_screenshots", Gate::Open, {"dataDir"},
-             [](CommandContext&, std::string data_dir) { return list_screenshots(data_dir); }));
+             [](CommandContext&, PathText data_dir) { return list_screenshots(data_dir.value); }));
   add(t,
       make_command("clipboard_read", Gate::Open, [](CommandContext&) { return clipboard_read(); }));
   add(t,
       make_command("fetch_rss", Gate::Open, {"urls"},
                    [](CommandContext&, std::vector<std::string> urls) { return fetch_rss(urls); }));
-  add(t, make_command(
-             "scan_project", Gate::Open, {"projectId", "path", "devPort", "taskFile", "stateFile"},
-             [](CommandContext&, std::string project_id, std::string path,
-                std::optional<std::uint16_t> dev_port, std::optional<std::string> task_file,
-                std::optional<std::string> state_file) {
-               return scan_project(project_id, path, dev_port, task_file, state_file);
-             }));
+  add(t, make_command("scan_project", Gate::Open,
+                      {"projectId", "path", "devPort", "taskFile", "stateFile"},
+                      [](CommandContext&, std::string project_id, PathText path,
+                         std::optional<std::uint16_t> dev_port, std::optional<PathText> task_file,
+                         std::optional<PathText> state_file) {
+                        auto text = [](const std::optional<PathText>& p) {
+                          return p ? std::optional<std::string>(p->value) : std::nullopt;
+                        };
+                        return scan_project(project_id, path.value, dev_port, text(task_file),
+                                            text(state_file));
+                      }));
   add(t, make_command("launch_session", Gate::Open, {"path", "ide", "devCommand", "agents"},
-                      [](CommandContext&, std::string path, std::optional<std::string> ide,
+                      [](CommandContext&, PathText path, std::optional<std::string> ide,
                          std::optional<std::string> dev_command,
                          std::optional<std::vector<std::string>> agents) {
-                        return launch_session(path, ide, dev_command, agents);
+                        return launch_session(path.value, ide, dev_command, agents);
                       }));
   add(t, make_command("open_external_url", Gate::Open, {"url"},
                       [](CommandContext&, std::string url) { return open_external_url(url); }));

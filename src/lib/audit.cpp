@@ -7,23 +7,14 @@
 #include <cerrno>
 #include <charconv>
 
-#include "lib/clock.h"
+#include "base/trim.h"
 #include "base/utf8.h"
-#include "lib/vault.h"
+#include "lib/clock.h"
+#include "lib/digests.h"
+#include "platform/unique_fd.h"
 
 namespace vesk {
 namespace {
-
-// Closes the descriptor on every path.
-struct Fd {
-  int fd;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 std::string_view without_cr(std::string_view line) {
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -111,8 +102,8 @@ Result<void> write_all(int fd, std::string_view text) {
 // still counts. Reads in blocks, so memory stays flat however long the log is.
 template <class F>
 Result<void> for_each_line(const std::filesystem::path& path, F&& fn) {
-  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.fd < 0) return std::unexpected(io_error(errno));
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return std::unexpected(io_error(errno));
   constexpr std::size_t kBlock = 256 * 1024;
   std::string buf;
   std::uint64_t number = 0;
@@ -124,7 +115,7 @@ Result<void> for_each_line(const std::filesystem::path& path, F&& fn) {
     }
     auto old = buf.size();
     buf.resize(old + kBlock);
-    ssize_t n = ::read(file.fd, buf.data() + old, kBlock);
+    ssize_t n = ::read(file.get(), buf.data() + old, kBlock);
     if (n < 0) {
       buf.resize(old);
       if (errno == EINTR) continue;
@@ -275,9 +266,9 @@ Result<void> append_audit(AppState& state, std::string_view event, const nlohman
 
   Tail tail;
   {
-    Fd file(::open(state.audit_log_path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0) return std::unexpected(io_error(errno));
-    tail = TRY(read_tail(file.fd));
+    UniqueFd file(::open(state.audit_log_path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) return std::unexpected(io_error(errno));
+    tail = TRY(read_tail(file.get()));
   }
   std::string prev_hash = tail.prev_hash ? *tail.prev_hash : std::string(kAuditAnchor);
   auto ts = now_ts();
@@ -295,9 +286,9 @@ Result<void> append_audit(AppState& state, std::string_view event, const nlohman
   text += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   text += "\n";
 
-  Fd out(::open(state.audit_log_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-  if (out.fd < 0) return std::unexpected(io_error(errno));
-  return write_all(out.fd, text);
+  UniqueFd out(::open(state.audit_log_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  if (out.get() < 0) return std::unexpected(io_error(errno));
+  return write_all(out.get(), text);
 }
 
 Result<std::vector<std::string>> get_audit_tail(AppState& state, std::uint64_t limit) {

@@ -7,14 +7,15 @@
 
 #include <cerrno>
 
+#include "base/trim.h"
+#include "base/utf8.h"
 #include "lib/audit.h"
 #include "lib/clock.h"
 #include "lib/db.h"
 #include "lib/ids.h"
 #include "lib/startup.h"
-#include "base/trim.h"
-#include "base/utf8.h"
 #include "lib/vault.h"
+#include "platform/unique_fd.h"
 
 namespace vesk {
 namespace {
@@ -24,16 +25,6 @@ namespace fs = std::filesystem;
 // Backups hold the store's sealed data and its audit trail: as private as the store.
 constexpr unsigned kPrivateDir = 0700;
 constexpr mode_t kPrivateFile = 0600;
-
-struct Fd {
-  int fd;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 std::string path_text(const fs::path& p) {
   return utf8_lossy(p.string());
@@ -51,29 +42,29 @@ Result<void> remove_file(const fs::path& p) {
 }
 
 Result<void> create_private_file(const fs::path& p) {
-  Fd out(::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFile));
-  if (out.fd < 0) return std::unexpected(io_error(errno));
+  UniqueFd out(::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFile));
+  if (out.get() < 0) return std::unexpected(io_error(errno));
   return {};
 }
 
 // Copies `from` over `to` (created private, or truncated and made private), and flushes it
 // to disk so that a rename of the copy never lands an empty file after a crash.
 Result<void> copy_private(const fs::path& from, const fs::path& to) {
-  Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.fd < 0) return std::unexpected(io_error(errno));
-  Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFile));
-  if (out.fd < 0) return std::unexpected(io_error(errno));
-  if (::fchmod(out.fd, kPrivateFile) != 0) return std::unexpected(io_error(errno));
+  UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return std::unexpected(io_error(errno));
+  UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFile));
+  if (out.get() < 0) return std::unexpected(io_error(errno));
+  if (::fchmod(out.get(), kPrivateFile) != 0) return std::unexpected(io_error(errno));
   char buf[1 << 16];
   for (;;) {
-    ssize_t n = ::read(in.fd, buf, sizeof buf);
+    ssize_t n = ::read(in.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(io_error(errno));
     }
     if (n == 0) break;
     for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out.fd, buf + done, static_cast<std::size_t>(n - done));
+      ssize_t w = ::write(out.get(), buf + done, static_cast<std::size_t>(n - done));
       if (w < 0) {
         if (errno == EINTR) continue;
         return std::unexpected(io_error(errno));
@@ -81,7 +72,7 @@ Result<void> copy_private(const fs::path& from, const fs::path& to) {
       done += w;
     }
   }
-  if (::fsync(out.fd) != 0) return std::unexpected(io_error(errno));
+  if (::fsync(out.get()) != 0) return std::unexpected(io_error(errno));
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "base/base64.h"
+#include "base/strict_json.h"
 #include "base/trim.h"
 #include "base/unicode_text.h"
 #include "base/utf8.h"
@@ -21,25 +22,25 @@ bool is_field_key(std::string_view key) {
   return found;
 }
 
-// Parses JSON text and reports the first field of T whose key the top-level object holds
-// twice. Keys that T does not define are ignored, duplicates included.
+// Parses JSON text from outside (depth-limited) and reports the first field of T whose key
+// the top-level object holds twice. Keys that T does not define are ignored, duplicates
+// included.
 template <class T>
 std::expected<Json, std::string> parse_without_duplicates(std::string_view text) {
-  std::set<std::string> seen;
   std::optional<std::string> duplicate;
-  Json::parser_callback_t watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::key && depth == 1 && !duplicate) {
-      const auto& key = parsed.get_ref<const std::string&>();
-      if (is_field_key<T>(key) && !seen.insert(key).second) duplicate = key;
-    }
+  StrictJsonOptions options;
+  options.refuse_repeated = [&](std::size_t depth, std::string_view key) {
+    if (depth != 1 || !is_field_key<T>(key)) return false;
+    if (!duplicate) duplicate = std::string(key);
     return true;
   };
-  Json value = Json::parse(text.begin(), text.end(), watch, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::unexpected(std::string("invalid JSON"));
-  // A key at depth 1 belongs to the top-level value only when that value is an object.
-  if (duplicate && value.is_object())
+  auto value = parse_strict_json(text, options);
+  if (value) return std::move(*value);
+  if (value.error().kind == JsonFault::Kind::Syntax)
+    return std::unexpected(std::string("invalid JSON"));
+  if (value.error().kind == JsonFault::Kind::RepeatedKey)
     return std::unexpected("duplicate field `" + *duplicate + "`");
-  return value;
+  return std::unexpected(value.error().text);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/path_text.h"
 
 namespace vesk {
 
@@ -112,7 +113,7 @@ std::string json_type_name(const Json& j);
 
 template <class T>
 std::string_view expected_name() {
-  if constexpr (std::is_same_v<T, std::string>)
+  if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, PathText>)
     return "a string";
   else if constexpr (std::is_same_v<T, bool>)
     return "true or false";
@@ -182,6 +183,12 @@ Decoded decode_into(const Json& j, T& out) {
   } else if constexpr (std::is_same_v<T, std::string>) {
     if (!j.is_string()) return std::unexpected(found_reason("a string", j));
     out = j.get<std::string>();
+    return {};
+  } else if constexpr (std::is_same_v<T, PathText>) {
+    if (!j.is_string()) return std::unexpected(found_reason("a string", j));
+    const auto& text = j.get_ref<const std::string&>();
+    if (auto fault = path_text_fault(text)) return std::unexpected(*fault);
+    out.value = text;
     return {};
   } else if constexpr (std::is_same_v<T, bool>) {
     if (!j.is_boolean()) return std::unexpected(found_reason("true or false", j));

@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <fstream>
 
-#include "lib/audit.h"
 #include "base/base64.h"
 #include "base/hex.h"
+#include "lib/audit.h"
 
 namespace vesk {
 namespace {
@@ -204,31 +204,6 @@ Result<Blob> unwrap_with_master(AppState& state, std::span<const unsigned char> 
   if (sealed.size() < kNonceBytes) return fail("Wrapped blob too short");
   auto key = TRY(get_master_key(state));
   return decrypt_bytes(key, sealed);
-}
-
-std::string hash_text(std::string_view text) {
-  ensure_sodium();
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(text.data()), text.size());
-  return to_hex(digest);
-}
-
-std::string hash_pin(std::string_view salt, std::string_view pin) {
-  std::string input;
-  input.reserve(salt.size() + 1 + pin.size());
-  input.append(salt).append(":").append(pin);
-  return hash_text(input);
-}
-
-std::string to_hex(std::span<const unsigned char> bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char b : bytes) {
-    out.push_back(digits[b >> 4]);
-    out.push_back(digits[b & 0x0f]);
-  }
-  return out;
 }
 
 Result<void> store_wallet_key(AppState& state, std::string_view private_key_hex) {

@@ -8,10 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "lib/app_state.h"
-#include "lib/db.h"
 #include "base/error.h"
 #include "base/trim.h"
+#include "lib/app_state.h"
+#include "lib/db.h"
+#include "lib/digests.h"
 
 namespace vesk {
 
@@ -45,14 +46,6 @@ Blob random_bytes(std::size_t n);
 Result<Key32> get_master_key(AppState& state);
 Result<Blob> wrap_with_master(AppState& state, std::span<const unsigned char> plaintext);
 Result<Blob> unwrap_with_master(AppState& state, std::span<const unsigned char> sealed);
-
-// Lower-case hexadecimal SHA-256 of the text's bytes.
-std::string hash_text(std::string_view text);
-// hash_text of salt + ":" + pin.
-std::string hash_pin(std::string_view salt, std::string_view pin);
-
-// Lower-case hexadecimal text.
-std::string to_hex(std::span<const unsigned char> bytes);
 
 // The wallet private key, kept both in the credential store and sealed in wallet.key.enc.
 Result<void> store_wallet_key(AppState& state, std::string_view private_key_hex);

@@ -44,7 +44,7 @@ struct ProcessResult {
 // killed and `timed_out` is set.
 Result<ProcessResult> run_process(const ProcessOptions& options);
 
-// Starts the program in a session of its own, with the application's standard streams, and
+// Starts the program in a session of its own, its standard streams on /dev/null, and
 // returns its pid at once. The child is reaped when it ends, so it never lingers as a zombie.
 Result<int> start_process(const ProcessOptions& options);
 

@@ -2,6 +2,9 @@
 
 #include <sodium.h>
 
+#include "base/strict_json.h"
+#include "commands/router.h"
+
 namespace vesk {
 
 std::string new_page_token() {
@@ -92,14 +95,19 @@ std::expected<PageCall, CallRefusal> parse_page_call(std::string_view message,
   auto malformed = [](std::string text) {
     return std::unexpected(CallRefusal{false, std::move(text)});
   };
-  Json j = Json::parse(message, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return refused();
+  auto parsed = parse_strict_json(message);
+  if (!parsed && parsed.error().kind == JsonFault::Kind::Syntax) return refused();
+  // A refused text is still answered as our page's only when it carries the token.
+  Json& j = parsed ? *parsed : parsed.error().outline;
+  if (!j.is_object()) return refused();
   auto t = j.find("token");
   if (t == j.end() || !t->is_string()) return refused();
   const auto& given = t->get_ref<const std::string&>();
   if (given.size() != token.size() || token.empty() ||
       sodium_memcmp(given.data(), token.data(), token.size()) != 0)
     return refused();
+
+  if (!parsed) return malformed(refused_call_text(parsed.error(), "Malformed call"));
 
   auto kind = j.find("kind");
   if (kind == j.end() || !kind->is_string()) return malformed("Malformed call");
@@ -109,7 +117,7 @@ std::expected<PageCall, CallRefusal> parse_page_call(std::string_view message,
     if (cmd == j.end() || !cmd->is_string()) return malformed("Malformed call: no command name");
     call.cmd = cmd->get<std::string>();
     auto args = j.find("args");
-    call.args = args == j.end() ? Json::object() : *args;
+    call.args = args == j.end() ? Json::object() : std::move(*args);
     return call;
   }
   if (*kind != "listen" && *kind != "unlisten") return malformed("Malformed call");

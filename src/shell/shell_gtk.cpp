@@ -1,6 +1,6 @@
-// The desktop shell on GTK 3 and WebKitGTK: one window, our own scheme serving the embedded
-// front end under its policy, the page API as a top-frame user script, and the command
-// channel to the worker thread.
+// The desktop shell's GTK 3 and WebKitGTK backend: the window, the web view, our own
+// scheme, the user script and the worker's channel to the main loop. What each callback
+// decides comes from the platform-neutral core (shell_core.h).
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -20,6 +20,7 @@
 #include "shell/download_target.h"
 #include "shell/page_api.h"
 #include "shell/shell.h"
+#include "shell/shell_core.h"
 
 namespace vesk {
 
@@ -73,22 +74,11 @@ constexpr bool kDevServer = true;
 constexpr bool kDevServer = false;
 #endif
 
-std::vector<PolicyDirective> probe_policy(const HostConfig& config, const ShellProbe* probe) {
-  auto policy = config.policy;
-  if (probe && !probe->frame_origin.empty())
-    for (auto& d : policy)
-      if (d.name == "frame-src") d.sources.push_back(probe->frame_origin);
-  return policy;
-}
-
-struct Shell {
+struct Shell final : ShellBackend {
   const HostConfig& config;
   AppState& state;
   const ShellProbe* probe;
-  std::string token = new_page_token();
-  std::vector<PolicyDirective> directives = probe_policy(config, probe);
-  std::string policy = policy_header(directives, config.script_hashes);
-  std::string dev_url = kDevServer ? config.dev_url : std::string();
+  ShellCore core;
 
   GRef<WebKitWebsiteDataManager> data_manager;
   GRef<WebKitWebContext> context;
@@ -102,36 +92,33 @@ struct Shell {
   std::unique_ptr<CommandWorker> worker;
 
   std::map<std::uint64_t, PendingReply> replies;
-  std::map<std::uint64_t, std::string> listeners;  // listener id -> event
-  std::uint64_t next_request = 1;
-  std::uint64_t next_listener = 1;
   bool probed = false;
 
-  Shell(const HostConfig& c, AppState& s, const ShellProbe* p) : config(c), state(s), probe(p) {}
+  Shell(const HostConfig& c, AppState& s, const ShellProbe* p)
+      : config(c),
+        state(s),
+        probe(p),
+        core(c, *this, new_page_token(), kDevServer ? c.dev_url : std::string(),
+             p ? std::string_view(p->frame_origin) : std::string_view()) {}
 
-  bool top_page_is_ours() const {
+  std::string page_uri() const override {
     const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
-    return uri && is_own_page(uri, dev_url);
+    return uri ? uri : "";
+  }
+  void run_script(const std::string& script) override {
+    if (!view) return;
+    webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                        nullptr, nullptr);
+  }
+  void reply(std::uint64_t request, const std::string& json) override {
+    auto it = replies.find(request);
+    if (it == replies.end()) return;
+    send_reply(it->second, json);
+    replies.erase(it);
   }
 };
 
 // ---- worker outputs back on the main loop ----
-
-void deliver(Shell& shell, WorkerOutput& out) {
-  if (out.kind == WorkerOutput::Kind::Event) {
-    bool wanted = false;
-    for (const auto& [id, event] : shell.listeners) wanted = wanted || event == out.event;
-    if (!wanted || !shell.view) return;
-    auto script = event_script(shell.token, out.event, out.json);
-    webkit_web_view_evaluate_javascript(shell.view, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
-    return;
-  }
-  auto it = shell.replies.find(out.request_id);
-  if (it == shell.replies.end()) return;
-  send_reply(it->second, out.json);
-  shell.replies.erase(it);
-}
 
 gboolean drain_outputs(gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
@@ -140,7 +127,7 @@ gboolean drain_outputs(gpointer data) {
     std::lock_guard lock(shell.outputs_mutex);
     batch.swap(shell.outputs);
   }
-  for (auto& out : batch) deliver(shell, out);
+  for (auto& out : batch) shell.core.deliver(out);
   return G_SOURCE_REMOVE;
 }
 
@@ -163,72 +150,31 @@ void reply_now(WebKitScriptMessageReply* reply, JSCContext* context, const std::
   send_reply(pending, text);
 }
 
-// The shell's own commands: of these only the event subscription is built; the rest of
-// what the configuration grants is refused here rather than pretended.
-std::string shell_command(Shell& shell, std::string_view group, std::string_view command,
-                          const PageCall& call) {
-  const std::string& label = shell.config.window.label;
-  std::string name = std::string(group) + "." + std::string(command);
-  if (!permits(shell.config, label, group, command))
-    return page_error(name + " not allowed on window " + label);
-  if (group == "event" && command == "listen") {
-    std::uint64_t id = shell.next_listener++;
-    shell.listeners[id] = call.event;
-    return "{\"ok\":true,\"value\":" + std::to_string(id) + "}";
-  }
-  if (group == "event" && command == "unlisten") {
-    auto it = shell.listeners.find(call.id);
-    if (it != shell.listeners.end() && it->second == call.event) shell.listeners.erase(it);
-    return "{\"ok\":true,\"value\":null}";
-  }
-  return page_error(name + " is not available in this shell");
-}
-
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
                            WebKitScriptMessageReply* reply, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
   JSCContext* context = jsc_value_get_context(message);
-  if (!jsc_value_is_string(message) || !shell.top_page_is_ours()) {
-    webkit_script_message_reply_return_error_message(
-        reply, "Calls are accepted only from the app's own page");
-    return TRUE;
+  std::string text;
+  if (jsc_value_is_string(message)) {
+    char* chars = jsc_value_to_string(message);
+    text = chars;
+    g_free(chars);
   }
-  char* text = jsc_value_to_string(message);
-  auto call = parse_page_call(text, shell.token);
-  g_free(text);
-  if (!call) {
-    if (call.error().foreign) {
-      webkit_script_message_reply_return_error_message(reply, call.error().text.c_str());
-    } else {
-      reply_now(reply, context, page_error(call.error().text));
-    }
-    return TRUE;
-  }
-  switch (call->kind) {
-    case PageCall::Kind::Listen:
-      reply_now(reply, context, shell_command(shell, "event", "listen", *call));
+  auto answer = shell.core.on_message(jsc_value_is_string(message) ? &text : nullptr);
+  switch (answer.kind) {
+    case MessageAnswer::Kind::Refuse:
+      webkit_script_message_reply_return_error_message(reply, answer.text.c_str());
       return TRUE;
-    case PageCall::Kind::Unlisten:
-      reply_now(reply, context, shell_command(shell, "event", "unlisten", *call));
+    case MessageAnswer::Kind::Reply:
+      reply_now(reply, context, answer.text);
       return TRUE;
-    case PageCall::Kind::Invoke:
+    case MessageAnswer::Kind::Run:
       break;
   }
-  std::string_view cmd = call->cmd;
-  if (cmd.starts_with("plugin:")) {
-    auto bar = cmd.find('|');
-    if (bar == std::string_view::npos) {
-      reply_now(reply, context, page_reply(cmd, std::nullopt));
-    } else {
-      reply_now(reply, context,
-                shell_command(shell, cmd.substr(7, bar - 7), cmd.substr(bar + 1), *call));
-    }
-    return TRUE;
-  }
-  std::uint64_t id = shell.next_request++;
-  shell.replies.emplace(id, PendingReply{webkit_script_message_reply_ref(reply),
-                                         GRef<JSCContext>(JSC_CONTEXT(g_object_ref(context)))});
-  shell.worker->submit(id, std::move(call->cmd), std::move(call->args));
+  shell.replies.emplace(answer.request,
+                        PendingReply{webkit_script_message_reply_ref(reply),
+                                     GRef<JSCContext>(JSC_CONTEXT(g_object_ref(context)))});
+  shell.worker->submit(answer.request, std::move(answer.cmd), std::move(answer.args));
   return TRUE;
 }
 
@@ -236,20 +182,20 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
 
 void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
-  AssetResponse answer = shell.config.assets.serve(webkit_uri_scheme_request_get_path(request));
-  auto* body = new std::string(std::move(answer.body));
+  SchemeAnswer answer = shell.core.serve(webkit_uri_scheme_request_get_path(request));
+  auto* body = new std::string(std::move(answer.asset.body));
   GBytes* bytes = g_bytes_new_with_free_func(
       body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  std::string reason(answer.reason);
-  webkit_uri_scheme_response_set_status(response, answer.status, reason.c_str());
-  std::string mime(answer.mime_type);
+  std::string reason(answer.asset.reason);
+  webkit_uri_scheme_response_set_status(response, answer.asset.status, reason.c_str());
+  std::string mime(answer.asset.mime_type);
   webkit_uri_scheme_response_set_content_type(response, mime.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", mime.c_str());
-  soup_message_headers_append(headers, "Content-Security-Policy", shell.policy.c_str());
+  for (const auto& [name, value] : answer.headers)
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -259,31 +205,6 @@ void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
 
 // ---- navigation ----
 
-bool may_show_page(const Shell& shell, std::string_view uri) {
-  return is_own_page(uri, shell.dev_url) || uri == "about:blank" || uri == "about:srcdoc";
-}
-
-// An origin that frame-src names (the relay's call lab): a frame may load it, the window
-// may not. Navigation actions do not tell frames from the window, so the window's case is
-// refused when its response arrives.
-bool may_frame(const Shell& shell, std::string_view uri) {
-  for (const auto& d : shell.directives) {
-    if (d.name != "frame-src") continue;
-    for (const auto& origin : d.sources)
-      if (origin.find("://") != std::string::npos && origin.find('*') == std::string::npos &&
-          (uri == origin || uri.starts_with(origin + "/")))
-        return true;
-  }
-  return false;
-}
-
-// A file our own page hands over as a data: or blob: address (a screenshot's "save"); any
-// other address that is not a page of ours is refused, as before.
-bool is_page_download(const Shell& shell, std::string_view uri) {
-  if (!shell.top_page_is_ours()) return false;
-  return uri.starts_with("data:") || uri.starts_with("blob:");
-}
-
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
@@ -292,10 +213,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       auto* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      // The page never leaves our scheme; outside links go through open_external_url.
-      if (uri && (may_show_page(shell, uri) || may_frame(shell, uri))) {
+      if (uri && shell.core.may_navigate(uri)) {
         webkit_policy_decision_use(decision);
-      } else if (uri && is_page_download(shell, uri)) {
+      } else if (uri && shell.core.may_download(uri)) {
         webkit_policy_decision_download(decision);
       } else {
         webkit_policy_decision_ignore(decision);
@@ -303,6 +223,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       return TRUE;
     }
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      if (shell.core.may_open_window()) return FALSE;
       webkit_policy_decision_ignore(decision);
       return TRUE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
@@ -310,7 +231,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
       const char* uri =
           webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
-      if (uri && may_show_page(shell, uri)) return FALSE;
+      if (uri && shell.core.may_show_in_window(uri)) return FALSE;
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -320,12 +241,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
-  // Media capture, the clipboard and notifications for our own page only; anything else is
-  // declined.
-  bool ours = shell.top_page_is_ours();
-  if (ours && (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) ||
-               WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) ||
-               WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request))) {
+  Permission kind = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)     ? Permission::Media
+                    : WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)    ? Permission::Clipboard
+                    : WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) ? Permission::Notification
+                                                                         : Permission::Other;
+  if (shell.core.may_grant(kind)) {
     webkit_permission_request_allow(request);
   } else {
     webkit_permission_request_deny(request);
@@ -339,8 +259,9 @@ void on_initialize_notification_permissions(WebKitWebContext* context, gpointer 
   GList* allowed = nullptr;
   std::string own = std::string(kScheme) + "://app/";
   allowed = g_list_append(allowed, webkit_security_origin_new_for_uri(own.c_str()));
-  if (!shell.dev_url.empty())
-    allowed = g_list_append(allowed, webkit_security_origin_new_for_uri(shell.dev_url.c_str()));
+  if (kDevServer && !shell.config.dev_url.empty())
+    allowed =
+        g_list_append(allowed, webkit_security_origin_new_for_uri(shell.config.dev_url.c_str()));
   webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
   g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
 }
@@ -377,7 +298,7 @@ gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested,
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
   const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
-  if (!uri || !is_page_download(shell, uri)) {
+  if (!uri || !shell.core.may_download(uri)) {
     webkit_download_cancel(download);
     return;
   }
@@ -405,7 +326,7 @@ void on_probe_done(GObject* source, GAsyncResult* result, gpointer data) {
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
-  if (event != WEBKIT_LOAD_FINISHED || !shell.probe || shell.probed || !shell.top_page_is_ours())
+  if (event != WEBKIT_LOAD_FINISHED || !shell.probe || shell.probed || !shell.core.page_is_ours())
     return;
   shell.probed = true;
   webkit_web_view_call_async_javascript_function(view, shell.probe->script.c_str(), -1, nullptr,
@@ -458,7 +379,7 @@ Result<void> build_view(Shell& shell) {
                                                               std::string(kScheme).c_str());
 
   shell.content = GRef<WebKitUserContentManager>(webkit_user_content_manager_new());
-  auto script_text = page_api_script(shell.token);
+  auto script_text = page_api_script(shell.core.token());
   WebKitUserScript* script =
       webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -562,9 +483,7 @@ Result<void> run_shell(const HostConfig& config, AppState& state, const ShellPro
 
   TRY_VOID(build_view(shell));
   build_window(shell);
-  std::string page =
-      kDevServer ? shell.dev_url : std::string(kPageOrigin) + "/" + config.window.url;
-  webkit_web_view_load_uri(shell.view, page.c_str());
+  webkit_web_view_load_uri(shell.view, shell.core.start_page().c_str());
 
   gtk_main();
 

@@ -424,5 +424,59 @@ TEST_F(AppTest, LocalStorageSurvivesARestart) {
   EXPECT_EQ(probe(other, "return localStorage.getItem('vesk-restart-check');"), nullptr);
 }
 
+// Helpers for scripts that use the front end as a person would: wait for an element, click,
+// type into a field React owns, press keys.
+constexpr const char* kPageHelpers = R"JS(
+    const until = async (find, what) => {
+      for (let i = 0; i < 300; i++) {
+        const el = find();
+        if (el) return el;
+        await new Promise((r) => setTimeout(r, 50));
+      }
+      throw new Error('never appeared: ' + what);
+    };
+    const button = (text) => until(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === text && !b.disabled), text);
+    const fill = (input, value) => {
+      Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+    };
+    const press = (key) => window.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true }));
+    const settle = (p) => p.then((v) => ({ ok: v }), (e) => ({ err: String(e) }));
+)JS";
+
+TEST_F(AppTest, ARestartAsksForThePinBeforeShowingAnythingAndThePinUnlocksTheBackEnd) {
+  TempHome home;
+  auto signed_up = probe(home, std::string(kPageHelpers) + R"JS(
+    (await button('Get Started')).click();
+    fill(await until(() => document.querySelector('input[placeholder="e.g. Nightjar"]'), 'name'), 'Ada');
+    (await button('Continue')).click();
+    await until(() => document.querySelector('[data-step="pin"] .vk-keypad'), 'pin step');
+    for (const k of '2580') press(k);
+    await until(() => document.querySelector('[data-step="confirm"] .vk-keypad'), 'confirm step');
+    for (const k of '2580') press(k);
+    (await button('Skip for Now')).click();
+    await until(() => document.querySelector('.vk-rail'), 'main layout');
+    window.dispatchEvent(new Event('pagehide'));
+    return { agents: await settle(window.__VESK_SHELL__.invoke('list_agents')) };
+  )JS");
+  ASSERT_TRUE(signed_up["agents"].contains("ok")) << signed_up.dump();
+
+  auto restarted = probe(home, std::string(kPageHelpers) + R"JS(
+    await until(() => document.querySelector('[data-testid="login-screen"]'), 'login screen');
+    const out = { rail: !!document.querySelector('.vk-rail') };
+    out.lockedBefore = await settle(window.__VESK_SHELL__.invoke('list_agents'));
+    for (const k of '2580') press(k);
+    press('Enter');
+    await until(() => document.querySelector('.vk-rail'), 'main layout after the PIN');
+    out.agents = await settle(window.__VESK_SHELL__.invoke('list_agents'));
+    return out;
+  )JS");
+  EXPECT_EQ(restarted["rail"], false);
+  EXPECT_EQ(restarted["lockedBefore"], Json({{"err", "App is locked"}}));
+  ASSERT_TRUE(restarted["agents"].contains("ok")) << restarted.dump();
+  EXPECT_TRUE(restarted["agents"]["ok"].is_array());
+  EXPECT_FALSE(restarted["agents"]["ok"].empty());
+}
+
 }  // namespace
 }  // namespace vesk

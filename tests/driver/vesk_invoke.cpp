@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../support/fake_credentials.h"
+#include "base/strict_json.h"
 #include "commands/router.h"
 #include "lib/startup.h"
 
@@ -36,14 +37,18 @@ int main() {
   while (std::getline(std::cin, text)) {
     if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
     Json out = Json::object();
-    Json request = Json::parse(text, nullptr, false);
-    if (request.is_discarded() || !request.is_object() || !request.contains("cmd") ||
-        !request["cmd"].is_string()) {
+    auto parsed = vesk::parse_strict_json(text);
+    if (!parsed && parsed.error().kind != vesk::JsonFault::Kind::Syntax) {
+      out["ok"] = false;
+      out["error"] = vesk::refused_call_text(parsed.error(), "invalid request line");
+    } else if (!parsed || !parsed->is_object() || !parsed->contains("cmd") ||
+               !(*parsed)["cmd"].is_string()) {
       out["ok"] = false;
       out["error"] = "invalid request line: expected {\"cmd\": name, \"args\": {...}}";
     } else {
+      Json& request = *parsed;
       std::string name = request["cmd"].get<std::string>();
-      Json args = request.contains("args") ? request["args"] : Json::object();
+      Json args = request.contains("args") ? std::move(request["args"]) : Json::object();
       auto reply = vesk::command_router(**state, events, name, args);
       if (!reply) {
         out["ok"] = false;

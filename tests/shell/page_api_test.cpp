@@ -44,6 +44,25 @@ TEST(PageApiTest, OnlyWellFormedCallsWithTheTokenAreAccepted) {
        "Event name must include only alphanumeric characters, `-`, `/`, `:` and `_`"},
       {"unlisten without id", R"({"token":")" + token + R"(","kind":"unlisten","event":"e"})",
        "Malformed call: no listener id"},
+      {"repeated command",
+       R"({"token":")" + token + R"(","kind":"invoke","cmd":"app_status","cmd":"wipe_local_data"})",
+       "Malformed call: repeated key `cmd`"},
+      {"repeated key in args",
+       R"({"token":")" + token +
+           R"(","kind":"invoke","cmd":"verify_pin","args":{"pin":"1","pin":"2"}})",
+       "Malformed call: repeated key `pin`"},
+      {"repeated key, wrong token",
+       R"({"token":"x","kind":"invoke","cmd":"app_status","cmd":"wipe_local_data"})", refused},
+      {"args 100,000 deep",
+       R"({"token":")" + token + R"(","kind":"invoke","cmd":"app_status","args":)" +
+           std::string(100000, '[') + std::string(100000, ']') + "}",
+       "invalid arguments for command `app_status`: nesting deeper than 64 levels"},
+      {"deep before the command",
+       R"({"token":")" + token + R"(","kind":"invoke","args":)" + std::string(100, '[') +
+           std::string(100, ']') + R"(,"cmd":"x"})",
+       "invalid arguments for command `x`: nesting deeper than 64 levels"},
+      {"deep, not JSON after", R"({"token":")" + token + R"(","args":)" + std::string(100000, '['),
+       refused},
   };
   for (const auto& c : cases) {
     auto call = parse_page_call(c.message, token);

@@ -46,7 +46,7 @@ test('the command palette finds and runs items from the keyboard alone', () =>
     await page.keyboard.press('ArrowUp');
     await page.keyboard.press('Enter');
     await page.locator('[data-slot="Agents"]').waitFor();
-    assert.equal(await page.locator('.vk-topbar__title').textContent(), 'Settings');
+    await page.getByRole('heading', { level: 1, name: 'Settings', exact: true }).waitFor();
 
     await page.keyboard.press('Control+k');
     await dialog.waitFor();

@@ -1,10 +1,14 @@
 #include "tools/media_control/media_control.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
 
+#include "base/path_text.h"
 #include "base/trim.h"
 #include "base/utf8.h"
 #include "platform/process.h"
@@ -161,26 +165,47 @@ std::optional<std::uint64_t> screenshot_time(std::string_view name) {
   return value;
 }
 
+namespace {
+
+constexpr int kScreenshotNameTries = 1000;
+
+// Screenshots show whatever was on the screen: the folders made for them are the user's
+// alone (0700), whatever the umask.
+Result<void> create_private_folders(const fs::path& dir) {
+  fs::path at;
+  for (const auto& part : dir) {
+    at /= part;
+    if (::mkdir(at.c_str(), 0700) == 0 || errno == EEXIST) continue;
+    return std::unexpected(io_error(errno));
+  }
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) return std::unexpected(io_error(ENOTDIR));
+  return {};
+}
+
+}  // namespace
+
 Result<ScreenshotResult> capture_screenshot(const std::string& mode, const std::string& data_dir) {
   auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   if (since_epoch.count() < 0) return fail("System clock is before the Unix epoch");
   auto seconds = static_cast<std::uint64_t>(
       std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
+  if (auto fault = path_text_fault(data_dir)) return fail(*fault);
   fs::path dir(data_dir);
-  if (!data_dir.empty()) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return std::unexpected(io_error(ec.value()));
-  }
+  if (!data_dir.empty()) TRY_VOID(create_private_folders(dir));
   // Names carry whole seconds: a second capture within the same second (or a file left from
   // an earlier one) would be overwritten, and its presence would pass for a capture that was
-  // in fact cancelled. The next free second keeps both and the check honest.
+  // in fact cancelled. The next free second keeps both and the check honest; the search is
+  // bounded so that a folder that answers "taken" for every name cannot hold the worker.
   fs::path path;
-  for (;; ++seconds) {
+  bool free = false;
+  for (int tries = 0; tries < kScreenshotNameTries && !free; ++tries, ++seconds) {
     path = dir / ("screenshot_" + std::to_string(seconds) + ".png");
     std::error_code ec;
-    if (!fs::exists(fs::symlink_status(path, ec))) break;
+    free = !fs::exists(fs::symlink_status(path, ec));
   }
+  if (!free) return fail("No free screenshot name in " + utf8_lossy(dir.native()));
+  --seconds;
   if (!is_valid_utf8(path.native())) return fail("Invalid path");
   TRY(run_process({.argv = {"screencapture", std::string(screenshot_flag(mode)), path.native()}}));
   std::error_code ec;

@@ -7,14 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
-#include <sstream>
 
 #include "base/trim.h"
 #include "base/utf8.h"
 #include "platform/process.h"
+#include "platform/regular_file.h"
 
 namespace vesk {
 namespace {
@@ -38,9 +38,26 @@ struct GitAnswer {
   std::string out;
 };
 
+// The scanned folder is anyone's: its .git/config may name programs for git to start (an
+// fsmonitor, hooks, a signature checker, an external diff, a pager). These settings given on
+// the command line win over the folder's, so git reads the repository and starts nothing.
+constexpr const char* kGitSafety[] = {"-c",
+                                      "core.fsmonitor=false",
+                                      "-c",
+                                      "core.hooksPath=/dev/null",
+                                      "-c",
+                                      "log.showSignature=false",
+                                      "-c",
+                                      "diff.external=",
+                                      "-c",
+                                      "core.pager=cat",
+                                      "--no-optional-locks"};
+
 GitAnswer git(const fs::path& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), std::begin(kGitSafety), std::end(kGitSafety));
   args.insert(args.begin(), "git");
-  auto r = run_process({.argv = std::move(args), .cwd = dir});
+  auto r =
+      run_process({.argv = std::move(args), .cwd = dir, .env_set = {{"GIT_TERMINAL_PROMPT", "0"}}});
   if (!r) return {};
   return {true, std::move(r->out)};
 }
@@ -107,40 +124,67 @@ bool probe_port(std::uint16_t port) {
   return error == 0;
 }
 
-std::optional<std::string> first_open_task(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!is_valid_utf8(line)) break;
-    std::string_view t = trim(line);
-    if (t.size() >= 5 && t.starts_with("- [ ]"))
-      return std::string(trim(strip_repeated(t, "- [ ]")));
+// Lines of text, each without its line end (a lone "\r" before "\n" included).
+template <class F>
+void for_each_line(std::string_view text, F&& each) {
+  while (!text.empty()) {
+    auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!each(line)) return;
   }
-  return std::nullopt;
 }
 
-std::optional<std::string> first_state_line(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  std::string text = s.str();
+std::optional<std::string> first_open_task(std::string_view text) {
+  std::optional<std::string> found;
+  for_each_line(text, [&](std::string_view line) {
+    if (!is_valid_utf8(line)) return false;
+    std::string_view t = trim(line);
+    if (t.size() >= 5 && t.starts_with("- [ ]")) {
+      found = std::string(trim(strip_repeated(t, "- [ ]")));
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+std::optional<std::string> first_state_line(std::string_view text) {
   if (!is_valid_utf8(text)) return std::nullopt;
-  std::string_view rest(text);
-  while (!rest.empty()) {
-    auto end = rest.find('\n');
-    std::string_view line = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::optional<std::string> found;
+  for_each_line(text, [&](std::string_view line) {
     line = trim(line);
-    if (line.empty() || line.starts_with("#")) continue;
+    if (line.empty() || line.starts_with("#")) return true;
     line = strip_repeated(strip_repeated(line, "- "), "* ");
-    return first_chars(line, kStateSnippetChars);
+    found = first_chars(line, kStateSnippetChars);
+    return false;
+  });
+  return found;
+}
+
+std::optional<std::string> read_project_file(const fs::path& dir, const std::string& name) {
+  fs::path relative(name);
+  if (name.empty() || relative.is_absolute()) return std::nullopt;
+  std::error_code ec;
+  fs::path root = fs::canonical(dir, ec);
+  if (ec) return std::nullopt;
+  fs::path target = fs::canonical(dir / relative, ec);
+  if (ec) return std::nullopt;
+  // Compared by components, so "/p/a" is not taken to lie inside "/p/ab".
+  auto [in_root, in_target] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+  if (in_root != root.end()) return std::nullopt;
+  auto file = open_regular_file(target);
+  if (!file) return std::nullopt;
+  auto read = read_capped(*file, kProjectFileCap);
+  if (!read) return std::nullopt;
+  // A cut file keeps its whole lines only, so a character split at the cap is not read as
+  // invalid text.
+  if (read->cut) {
+    auto last = read->bytes.rfind('\n');
+    read->bytes.resize(last == std::string::npos ? 0 : last + 1);
   }
-  return std::nullopt;
+  return std::move(read->bytes);
 }
 
 std::string session_command_line(std::string_view path, std::string_view command) {
@@ -174,9 +218,11 @@ std::expected<ProjectScanResult, std::string> scan_project(
   r.last_commit_message = git_text(git(dir, {"log", "-1", "--format=%s"}));
   r.last_commit_time = git_text(git(dir, {"log", "-1", "--format=%cI"}));
   r.port_alive = dev_port && probe_port(*dev_port);
-  r.next_action = first_open_task(dir / (task_file ? *task_file : std::string(kDefaultTaskFile)));
-  r.state_snippet =
-      first_state_line(dir / (state_file ? *state_file : std::string(kDefaultStateFile)));
+  auto task_text = read_project_file(dir, task_file ? *task_file : std::string(kDefaultTaskFile));
+  if (task_text) r.next_action = first_open_task(*task_text);
+  auto state_text =
+      read_project_file(dir, state_file ? *state_file : std::string(kDefaultStateFile));
+  if (state_text) r.state_snippet = first_state_line(*state_text);
   return r;
 }
 

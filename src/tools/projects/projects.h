@@ -40,6 +40,7 @@ inline constexpr std::string_view kDefaultTaskFile = "tasks/todo.md";
 inline constexpr std::string_view kDefaultStateFile = "PROJECT_STATE.md";
 inline constexpr std::string_view kDefaultEditor = "Cursor";
 inline constexpr std::size_t kStateSnippetChars = 120;
+inline constexpr std::size_t kProjectFileCap = 64 * 1024;
 
 std::expected<ProjectScanResult, std::string> scan_project(
     const std::string& project_id, const std::string& path, std::optional<std::uint16_t> dev_port,
@@ -55,8 +56,13 @@ std::expected<void, std::string> open_terminal_with_command(const std::string& c
 
 // The pieces, exposed for tests.
 bool probe_port(std::uint16_t port);
-std::optional<std::string> first_open_task(const std::filesystem::path& file);
-std::optional<std::string> first_state_line(const std::filesystem::path& file);
+std::optional<std::string> first_open_task(std::string_view text);
+std::optional<std::string> first_state_line(std::string_view text);
+// The text of a file the scan names: `name` relative, inside `dir` once links are resolved,
+// a regular file; at most kProjectFileCap bytes (whole lines). nullopt for anything else,
+// as for a missing file.
+std::optional<std::string> read_project_file(const std::filesystem::path& dir,
+                                             const std::string& name);
 // "cd '<path>' && <command>", the path quoted for the shell as one word.
 std::string session_command_line(std::string_view path, std::string_view command);
 std::string terminal_script(std::string_view command_line);

@@ -1,7 +1,9 @@
 #include "tools/media_control/media_control.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "lib/records.h"
@@ -221,6 +223,31 @@ TEST(Screenshot, CreatesTheFolderAndKeepsItWhenCancelled) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "Screenshot cancelled or failed");
   EXPECT_TRUE(fs::is_directory(dir));
+}
+
+TEST(Screenshot, FoldersArePrivateWhateverTheUmaskAndTheNameSearchEnds) {
+  FakeBin bin;
+  add_screencapture(bin, true);
+  FakePath path(bin);
+  auto dir = bin.scratch() / "a" / "b";
+  mode_t old = ::umask(0);
+  auto shot = capture_screenshot("", dir.string());
+  ::umask(old);
+  ASSERT_TRUE(shot) << shot.error().message;
+  for (const auto& folder : {dir.parent_path(), dir})
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+
+  // Every name the search may try is taken: it gives up instead of counting for ever.
+  auto now = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                            std::chrono::system_clock::now().time_since_epoch())
+                                            .count());
+  auto full = bin.scratch() / "full";
+  fs::create_directory(full);
+  for (std::uint64_t t = now - 10; t < now + 1100; ++t)
+    testing::write_text(full / ("screenshot_" + std::to_string(t) + ".png"), "");
+  auto none = capture_screenshot("", full.string());
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().message, "No free screenshot name in " + full.string());
 }
 
 TEST(Screenshot, TwoCapturesInOneSecondKeepBothFiles) {

@@ -1,8 +1,10 @@
 #include "tools/projects/projects.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "lib/records.h"
@@ -151,14 +153,113 @@ TEST(ScanProject, TaskFileTable) {
     auto r = scan_project("p", home.path().string(), {}, {}, {});
     EXPECT_EQ(r->next_action, c.want) << c.name;
   }
-  EXPECT_EQ(first_open_task(home.path() / "missing.md"), std::nullopt);
-  // An absolute task file replaces the project folder.
+  EXPECT_EQ(read_project_file(home.path(), "missing.md"), std::nullopt);
   testing::TempHome other;
   write_text(other.path() / "list.md", "- [ ] elsewhere\n");
-  auto r = scan_project("p", home.path().string(), {}, (other.path() / "list.md").string(), {});
-  EXPECT_EQ(r->next_action, "elsewhere");
   auto relative = scan_project("p", other.path().string(), {}, std::string("list.md"), {});
   EXPECT_EQ(relative->next_action, "elsewhere");
+}
+
+// A project folder filled by someone else: the names it is scanned with may only reach
+// regular files inside it, read up to a cap. Everything else reads as a missing file.
+TEST(ScanProject, FileNamesStayInsideTheFolderAndReadRegularFilesOnly) {
+  testing::TempHome home;
+  auto dir = home.path() / "project";
+  fs::create_directories(dir / "docs");
+  auto secret = home.path() / "secret.md";
+  write_text(secret, "- [ ] root:$y$hash:19000:0:99999:7:::\n");
+  write_text(dir / "docs" / "todo.md", "- [ ] inside\n");
+  fs::create_symlink(secret, dir / "escape.md");
+  fs::create_symlink("docs/todo.md", dir / "inner-link.md");
+  fs::create_symlink("/dev/zero", dir / "zero.md");
+  ASSERT_EQ(::mkfifo((dir / "pipe.md").c_str(), 0600), 0);
+  // Past the cap: only whole lines before it are read.
+  write_text(dir / "big.md", std::string(kProjectFileCap - 3, '#') + "\n- [ ] after the cap\n");
+  write_text(dir / "big-first.md",
+             "- [ ] before the cap\n" + std::string(2 * kProjectFileCap, 'x'));
+  struct Case {
+    const char* name;
+    std::string task_file;
+    std::optional<std::string> want;
+  } cases[] = {
+      {"relative inside", "docs/todo.md", "inside"},
+      {"link that stays inside", "inner-link.md", "inside"},
+      {"dot segments that stay inside", "docs/../docs/todo.md", "inside"},
+      {"absolute", secret.string(), std::nullopt},
+      {"climbs out", "../secret.md", std::nullopt},
+      {"link out", "escape.md", std::nullopt},
+      {"fifo", "pipe.md", std::nullopt},
+      {"link to /dev/zero", "zero.md", std::nullopt},
+      {"the folder itself", ".", std::nullopt},
+      {"empty", "", std::nullopt},
+      {"after the cap", "big.md", std::nullopt},
+      {"before the cap", "big-first.md", "before the cap"},
+  };
+  for (const auto& c : cases) {
+    auto task = scan_project("p", dir.string(), {}, c.task_file, {});
+    ASSERT_TRUE(task) << c.name;
+    EXPECT_EQ(task->next_action, c.want) << c.name;
+    auto state = scan_project("p", dir.string(), {}, {}, c.task_file);
+    ASSERT_TRUE(state) << c.name;
+    EXPECT_EQ(state->state_snippet.has_value(), c.want.has_value()) << c.name;
+  }
+}
+
+// Every setting in the scanned folder's own git configuration that could start a program
+// points at a script that leaves a marker; the scan must leave none.
+TEST(ScanProject, TheFoldersGitConfigurationStartsNothing) {
+  GitWorld w;
+  auto dir = w.repo();
+  auto marks = w.bin.scratch() / "marks";
+  fs::create_directories(marks);
+  auto planted = [&](const std::string& name) {
+    auto script = w.bin.scratch() / ("plant-" + name);
+    write_text(script, "#!/bin/sh\ntouch '" + (marks / name).string() + "'\n" +
+                           (name == "gpg" ? "cat >/dev/null\n" : ""));
+    fs::permissions(script, fs::perms::owner_all);
+    return script.string();
+  };
+  // A signed commit, so that a log that shows signatures would call the gpg program.
+  auto signer = w.bin.scratch() / "fake-signer";
+  write_text(signer,
+             "#!/bin/sh\ncat >/dev/null\nprintf '\\n[GNUPG:] SIG_CREATED D 1 8 00 1 X\\n' >&2\n"
+             "printf -- '-----BEGIN PGP SIGNATURE-----\\n\\nx\\n-----END PGP SIGNATURE-----\\n'\n");
+  fs::permissions(signer, fs::perms::owner_all);
+  write_text(dir / "README.md", "changed\n");
+  w.git(dir, {"-c", "gpg.program=" + signer.string(), "commit", "-q", "-S", "-a", "-m", "signed"});
+  write_text(dir / "README.md", "dirty again\n");
+
+  fs::create_directories(dir / ".git" / "planted-hooks");
+  for (const char* hook : {"post-index-change", "reference-transaction", "pre-auto-gc"}) {
+    auto path = dir / ".git" / "planted-hooks" / hook;
+    write_text(path, "#!/bin/sh\ntouch '" + (marks / hook).string() + "'\n");
+    fs::permissions(path, fs::perms::owner_all);
+    fs::copy_file(path, dir / ".git" / "hooks" / hook);
+  }
+  std::ofstream config(dir / ".git" / "config", std::ios::app);
+  config << "[core]\n\tfsmonitor = " << planted("fsmonitor") << "\n"
+         << "\thooksPath = " << (dir / ".git" / "planted-hooks").string() << "\n"
+         << "\tpager = " << planted("pager") << "\n"
+         << "[log]\n\tshowSignature = true\n"
+         << "[gpg]\n\tprogram = " << planted("gpg") << "\n"
+         << "[diff]\n\texternal = " << planted("diff") << "\n";
+  config.close();
+
+  auto r = scan_project("p", dir.string(), {}, {}, {});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->last_commit_message, "signed");
+  EXPECT_TRUE(r->dirty);
+  std::vector<std::string> ran;
+  for (const auto& entry : fs::directory_iterator(marks)) ran.push_back(entry.path().filename());
+  EXPECT_TRUE(ran.empty()) << "started: " << ::testing::PrintToString(ran);
+
+  // The fixture is live: the same folder read by a plain git does start its programs.
+  auto plain = run_process({.argv = {"git", "status", "--porcelain"}, .cwd = dir});
+  ASSERT_TRUE(plain);
+  auto shown = run_process({.argv = {"git", "log", "-1", "--format=%s"}, .cwd = dir});
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(fs::exists(marks / "fsmonitor"));
+  EXPECT_TRUE(fs::exists(marks / "gpg"));
 }
 
 TEST(ScanProject, StateFileTable) {

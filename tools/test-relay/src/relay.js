@@ -9,6 +9,7 @@ import { walletRoutes } from './routes/wallet.js';
 import { deviceRoutes } from './routes/devices.js';
 import { syncRoutes } from './routes/sync.js';
 import { qivRoutes } from './routes/qiv/index.js';
+import { chatRoutes } from './routes/chats.js';
 import { qivControlRoutes } from './routes/qiv/control.js';
 import { closeSockets, controlRoutes, injectFrame, stats } from './routes/control.js';
 import { deleteMessage } from './socket.js';
@@ -56,6 +57,7 @@ export async function startRelay({ port = 0, control = false, allowOrigins = [],
     ...deviceRoutes,
     ...syncRoutes,
     ...qivRoutes,
+    ...chatRoutes,
     ...iceRoutes(relay),
     ...(control ? [...controlRoutes(relay), ...qivControlRoutes, ...iceControlRoutes(relay)] : []),
   ];

@@ -10,7 +10,7 @@ function isId(value) {
   return typeof value === 'string' && value.length > 0 && value.length <= MAX_ID_LENGTH;
 }
 
-function isEnvelope(value, chatId) {
+export function isEnvelope(value, chatId) {
   if (value === null || typeof value !== 'object' || Array.isArray(value)) return false;
   if (!ENVELOPE_TEXT_KEYS.every((key) => typeof value[key] === 'string')) return false;
   return Number.isInteger(value.timestamp) && value.chatId === chatId && isId(value.messageId);

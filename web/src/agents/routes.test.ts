@@ -1,55 +1,10 @@
 // Every route over the real bridge, answered by the fake shell: what the chat shows, the status
 // line, how the run is recorded, and which commands went out.
 import { describe, expect, it } from 'vitest';
-import { installFakeShell, type FakeAnswer } from '../test/fakeShell';
+import type { FakeAnswer } from '../test/fakeShell';
+import { backend, DEFAULT_AGENTS, health, run } from './testing/agentBackend';
 import { recordedRunOf } from './recordedRun';
 import { routeAgentMessage } from './routeAgentMessage';
-
-const DEFAULT_AGENTS = [
-  ['code_assistant', 'Code Assistant', true],
-  ['qwen', 'Qwen', true],
-  ['openclaw', 'OpenClaw', true],
-  ['devin', 'Devin', false],
-  ['summarizer', 'Summarizer', true],
-  ['secure_note_writer', 'Secure Note Writer', false],
-].map(([id, name, enabled]) => ({
-  id,
-  name,
-  enabled,
-  model: 'llama',
-  mode: 'chat',
-  permissions: { readChat: true, writeMessages: true, filesystem: id !== 'summarizer', internet: false },
-}));
-
-const MODELS = ['llama3.2:latest', 'qwen3-coder:30b'];
-
-function health(ollama = true, openclaw = true, hints: { ollama?: string; openclaw?: string } = {}) {
-  return {
-    openclaw: { available: openclaw, version: openclaw ? '1.0.0' : null, hint: hints.openclaw ?? null },
-    ollama: { available: ollama, baseUrl: 'http://127.0.0.1:11434', models: ollama ? MODELS : [], hint: hints.ollama ?? null },
-  };
-}
-
-const run = (status: string, stdout = '', stderr = '', profile = 'llama', modelUsed = 'llama3.2:latest') => ({
-  runId: 'r1',
-  status,
-  stdout,
-  stderr,
-  metadata: { profile, modelUsed, retryCount: 1, durationMs: 90000, attempt: 2 },
-});
-
-/** The back end as it answers an unlocked app with both runtimes up; a case overrides commands. */
-function backend(overrides: Record<string, FakeAnswer> = {}) {
-  return installFakeShell({
-    agent_health: { value: health() },
-    list_agents: { value: DEFAULT_AGENTS },
-    ollama_models: { value: MODELS },
-    run_ollama_chat: (a) => `answer of ${a.model}`,
-    run_orchestrated_agent: () => run('completed', 'run output'),
-    run_devin_agent: () => run('completed', 'devin output'),
-    ...overrides,
-  });
-}
 
 const LOCKED = { error: 'App is locked' };
 const RUN_LINE = 'profile=llama model=llama3.2:latest retries=1 duration=90000ms';
@@ -315,7 +270,7 @@ const CASES: Case[] = [
   {
     name: 'an orchestrated coder run keeps its own profile when the model is there',
     text: '/agent orchestrate "compile it"',
-    response: `[agent:completed] ${RUN_LINE}\n\nrun output`,
+    response: '[agent:completed] profile=qwen3-coder model=llama3.2:latest retries=1 duration=90000ms\n\nrun output',
     statusLine: 'Agent completed (qwen3-coder:30b)',
     recorded: ['qwen3-coder:30b', 'success'],
     sent: { run_orchestrated_agent: { agent: 'main', input: 'compile it', profile: 'qwen3-coder', retries: 1, timeoutMs: 90000 } },

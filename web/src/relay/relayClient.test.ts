@@ -176,8 +176,9 @@ describe('RelayClient', () => {
     client.connect(opts);
     const ws = FakeWebSocket.latest();
     ws.open();
+    const envelope = { messageId: 'm', senderId: 's', chatId: 'c', ciphertext: 'x', nonce: '', signature: '', timestamp: 1 };
     const frames = [
-      { type: 'relay', chatId: 'c', envelope: { messageId: 'm' }, senderDeviceId: 'd' },
+      { type: 'relay', chatId: 'c', envelope, senderDeviceId: 'd' },
       { type: 'receipt', chatId: 'c', messageId: 'm', status: 'read' },
       { type: 'message-delete', chatId: 'c', messageId: 'm' },
       { type: 'webrtc-signal', chatId: 'c', signal: { kind: 'offer' } },
@@ -187,8 +188,13 @@ describe('RelayClient', () => {
     ];
     ws.receive('{broken');
     ws.receive('null');
+    // Frames of the wrong shape never reach a callback.
+    ws.receive({ type: 'relay', chatId: 'c', envelope: { messageId: 'm' } });
+    ws.receive({ type: 'receipt', chatId: 'c', messageId: ['m'], status: 'read' });
     for (const frame of frames) ws.receive(frame);
+    expect(onRelay).toHaveBeenCalledTimes(1);
     expect(onRelay).toHaveBeenCalledWith(frames[0]);
+    expect(opts.onReceipt).toHaveBeenCalledTimes(1);
     expect(opts.onReceipt).toHaveBeenCalledWith(frames[1]);
     expect(opts.onDelete).toHaveBeenCalledWith(frames[2]);
     expect(opts.onCallSignal).toHaveBeenCalledWith(frames[3]);

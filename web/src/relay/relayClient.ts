@@ -1,5 +1,6 @@
 // One WebSocket to the relay, reopened with back-off when it drops and kept alive by pings.
 import type { MessageEnvelope } from './envelope';
+import { isObject, readCallSignal, readDelete, readReceipt, readRelayRecord } from './frames';
 import { relaySocketUrl } from './relayUrl';
 
 export const RECONNECT_BASE_MS = 1_000;
@@ -123,22 +124,35 @@ export class RelayClient {
 
   private dispatch(opts: RelayConnectOptions, data: unknown): void {
     try {
-      const frame = JSON.parse(String(data)) as InboundFrame;
-      if (frame === null || typeof frame !== 'object') return;
+      const frame: unknown = JSON.parse(String(data));
+      if (!isObject(frame)) return;
+      // Each kind is read into its own shape first; a frame of the wrong shape is dropped.
       switch (frame.type) {
         case 'pong':
           this.awaitingPong = false;
           if (this.pongTimer) clearTimeout(this.pongTimer);
           this.pongTimer = null;
           return;
-        case 'relay':
-          return opts.onRelay(frame as unknown as RelayFrame);
-        case 'receipt':
-          return opts.onReceipt(frame as unknown as ReceiptFrame);
-        case 'message-delete':
-          return opts.onDelete(frame as unknown as DeleteFrame);
-        case 'webrtc-signal':
-          return opts.onCallSignal(frame as unknown as CallSignalFrame);
+        case 'relay': {
+          const record = readRelayRecord(frame);
+          if (record) opts.onRelay({ type: 'relay', ...record });
+          return;
+        }
+        case 'receipt': {
+          const receipt = readReceipt(frame);
+          if (receipt) opts.onReceipt({ type: 'receipt', ...receipt });
+          return;
+        }
+        case 'message-delete': {
+          const gone = readDelete(frame);
+          if (gone) opts.onDelete({ type: 'message-delete', ...gone });
+          return;
+        }
+        case 'webrtc-signal': {
+          const signal = readCallSignal(frame);
+          if (signal) opts.onCallSignal({ type: 'webrtc-signal', ...signal });
+          return;
+        }
         case 'message-request':
           return opts.onMessageRequest?.(frame);
         case 'contact-state':

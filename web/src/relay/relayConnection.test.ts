@@ -45,6 +45,7 @@ let fetchMock: ReturnType<typeof vi.fn>;
 /** Connects and opens the socket; the sync on open answers `syncAnswer`. */
 async function connectOpen(syncAnswer: { cursor: number } = { cursor: 0 }) {
   fetchMock.mockResolvedValue(jsonResponse(syncAnswer));
+  authStore.setState({ relayToken: 'tok' });
   connectRelay('wss://relay.test/', 'tok', DEVICE);
   const ws = FakeWebSocket.latest();
   ws.open();
@@ -191,24 +192,29 @@ describe('receipts', () => {
     expect(chatStore.getState().messages).toEqual(before);
   });
 
-  it('read receipts go out for every received message, each time, and not while closed', async () => {
+  it('a read receipt goes out once per received message; one missed while closed goes next time', async () => {
     const ws = await connectOpen();
     for (const [id, status] of [['a', 'received'], ['b', 'sent'], ['c', 'received']]) {
       chatStore.getState().addMessage(message(id, status));
     }
     sendReadReceipts('c1');
     sendReadReceipts('c1');
-    expect(ws.sentOf('receipt').map((f) => f.messageId)).toEqual(['a', 'c', 'a', 'c']);
+    expect(ws.sentOf('receipt').map((f) => f.messageId)).toEqual(['a', 'c']);
     expect(statusOf('a')).toBe('received');
     disconnectRelay();
+    chatStore.getState().addMessage(message('d', 'received'));
     sendReadReceipts('c1');
-    expect(ws.sentOf('receipt')).toHaveLength(4);
+    expect(ws.sentOf('receipt')).toHaveLength(2);
+    const again = await connectOpen();
+    sendReadReceipts('c1');
+    expect(again.sentOf('receipt').map((f) => f.messageId)).toEqual(['d']);
   });
 });
 
 describe('sending', () => {
   it('a message sent while offline waits with one attempt and goes out in order right after open, before the sync', async () => {
     const sent: string[] = [];
+    authStore.setState({ relayToken: 'tok' });
     connectRelay('wss://relay.test', 'tok', DEVICE);
     const ws = FakeWebSocket.latest();
     for (const id of ['m1', 'm2']) {

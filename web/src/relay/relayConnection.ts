@@ -3,6 +3,7 @@
 import { authStore, chatStore, relayStore, settingsStore } from '../stores';
 import type { QueueItem } from '../stores';
 import { decodeEnvelopeBody, encodePlaintextEnvelope, isSecretboxEnvelope, type MessageEnvelope } from './envelope';
+import { mustRead, readDelete, readReceipt, readRelayRecord, readSyncAnswer } from './frames';
 import { RelayClient, type CallSignalFrame } from './relayClient';
 import { DEFAULT_RELAY_URL, isUuid, toHttpBase } from './relayUrl';
 import { decodeSecretboxEnvelope, encodeSecretboxEnvelope, lookupSessionKey } from './secretbox';
@@ -12,10 +13,22 @@ export const ENCRYPTED_PLACEHOLDER = '[Encrypted message]';
 
 export const relayClient = new RelayClient();
 
-// The connection that the functions below work for; forgotten by disconnectRelay.
-let rememberedUrl: string | null = null;
-let rememberedToken: string | null = null;
-let rememberedDeviceId: string | null = null;
+// The session has one owner: the auth store holds its token and device id, the relay store
+// the server and device of the live connection (written only here) and its status. Nothing
+// here keeps a copy of either.
+interface LiveSession {
+  serverUrl: string;
+  token: string;
+  deviceId: string;
+}
+
+/** The connection the functions below work for: from connectRelay until disconnectRelay. */
+function liveSession(): LiveSession | null {
+  const { status, serverUrl, deviceId } = relayStore.getState();
+  const token = authStore.getState().relayToken;
+  if (status === 'disconnected' || !serverUrl || !deviceId || !token) return null;
+  return { serverUrl, token, deviceId };
+}
 
 export type CallSignalListener = (frame: CallSignalFrame) => void;
 const callSignalListeners = new Set<CallSignalListener>();
@@ -51,11 +64,7 @@ export function connectRelay(serverUrl: string, token: string | null, deviceId: 
     disconnectRelay();
     return;
   }
-  rememberedUrl = serverUrl;
-  rememberedToken = token;
-  rememberedDeviceId = deviceId;
-  const relay = relayStore.getState();
-  relay.setStatus('connecting');
+  relayStore.getState().connect(serverUrl, deviceId);
   relayClient.connect({
     serverUrl,
     token,
@@ -86,23 +95,24 @@ export function connectRelay(serverUrl: string, token: string | null, deviceId: 
 }
 
 export function disconnectRelay(): void {
-  rememberedUrl = rememberedToken = rememberedDeviceId = null;
   relayClient.disconnect();
-  relayStore.getState().setStatus('disconnected');
+  relayStore.getState().disconnect();
 }
 
 export function reconnectRelay(): void {
-  if (rememberedUrl && rememberedToken && rememberedDeviceId) {
-    connectRelay(rememberedUrl, rememberedToken, rememberedDeviceId);
+  const live = liveSession();
+  if (live) {
+    connectRelay(live.serverUrl, live.token, live.deviceId);
     return;
   }
   const auth = authStore.getState();
   connectRelay(settingsStore.getState().relayServerUrl ?? DEFAULT_RELAY_URL, auth.relayToken, auth.deviceId);
 }
 
+/** Moves a live connection to `url`; without one, the next connect reads the settings. */
 export function updateRelayServerUrl(url: string): void {
-  rememberedUrl = url;
-  if (rememberedToken && rememberedDeviceId) connectRelay(url, rememberedToken, rememberedDeviceId);
+  const live = liveSession();
+  if (live) connectRelay(url, live.token, live.deviceId);
 }
 
 export function subscribeChat(chatId: string): void {
@@ -163,7 +173,7 @@ export function normalizeSenderId(senderId: string): string {
 }
 
 function isOwnRecord(envelope: MessageEnvelope, senderDeviceId: string | null): boolean {
-  const device = rememberedDeviceId;
+  const device = liveSession()?.deviceId ?? null;
   if (device && (senderDeviceId === device || envelope.senderId === device)) return true;
   const wallet = authStore.getState().walletAddress?.trim().toLowerCase();
   return !!wallet && envelope.senderId.trim().toLowerCase() === wallet;
@@ -202,27 +212,30 @@ export function ingestRelayRecord(
   });
 }
 
-interface SyncAnswer {
-  records?: Array<{ chatId: string; envelope: MessageEnvelope; senderDeviceId?: string | null }>;
-  receipts?: Array<{ chatId: string; messageId: string; status: string }>;
-  tombstones?: Array<{ chatId: string; messageId: string }>;
-  cursor?: unknown;
-}
-
 export async function syncFromRelay(): Promise<void> {
-  if (!rememberedUrl || !rememberedToken || !rememberedDeviceId) return;
+  const live = liveSession();
+  if (!live) return;
   const cursor = relayStore.getState().syncCursor ?? '0';
   const url =
-    `${toHttpBase(rememberedUrl)}/api/sync/${rememberedDeviceId}` +
-    `?since=${encodeURIComponent(cursor)}&token=${encodeURIComponent(rememberedToken)}`;
+    `${toHttpBase(live.serverUrl)}/api/sync/${live.deviceId}` +
+    `?since=${encodeURIComponent(cursor)}&token=${encodeURIComponent(live.token)}`;
   try {
     const res = await fetch(url);
     if (!res.ok) return;
-    const answer = (await res.json()) as SyncAnswer;
-    for (const r of answer.records ?? []) ingestRelayRecord(r.chatId, r.envelope, r.senderDeviceId ?? null);
-    for (const r of answer.receipts ?? []) applyReceipt(r.chatId, r.messageId, r.status);
-    for (const t of answer.tombstones ?? []) chatStore.getState().removeMessage(t.chatId, t.messageId);
-    if (typeof answer.cursor === 'number') {
+    const answer = mustRead(readSyncAnswer, await res.json(), 'sync answer');
+    for (const entry of answer.records) {
+      const r = mustRead(readRelayRecord, entry, 'sync record');
+      ingestRelayRecord(r.chatId, r.envelope, r.senderDeviceId);
+    }
+    for (const entry of answer.receipts) {
+      const r = mustRead(readReceipt, entry, 'sync receipt');
+      applyReceipt(r.chatId, r.messageId, r.status);
+    }
+    for (const entry of answer.tombstones) {
+      const t = mustRead(readDelete, entry, 'sync tombstone');
+      chatStore.getState().removeMessage(t.chatId, t.messageId);
+    }
+    if (answer.cursor !== null) {
       relayStore.getState().setSyncCursor(String(answer.cursor));
       relayStore.getState().setLastSyncAt(Date.now());
     }
@@ -231,10 +244,17 @@ export async function syncFromRelay(): Promise<void> {
   }
 }
 
-/** Marks every received message of the chat read at the sender's end (sent again on every call). */
+// Messages whose "read" receipt went out during this page's life: each is sent once, and one
+// that could not go out (socket closed) is tried again on the next call.
+const readReceiptsSent = new Set<string>();
+
+/** Marks the chat's received messages read at the sender's end, once per message. */
 export function sendReadReceipts(chatId: string): void {
   for (const m of chatStore.getState().messages[chatId] ?? []) {
-    if (m.status === 'received') relayClient.sendReceipt(chatId, m.messageId, 'read');
+    if (m.status !== 'received') continue;
+    const key = `${chatId}\n${m.messageId}`;
+    if (readReceiptsSent.has(key)) continue;
+    if (relayClient.sendReceipt(chatId, m.messageId, 'read')) readReceiptsSent.add(key);
   }
 }
 

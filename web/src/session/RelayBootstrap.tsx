@@ -2,7 +2,7 @@
 // registers this device, opens the socket, syncs periodically and arms the auto-lock.
 import { useEffect, useRef } from 'react';
 import { backendApi } from '../bridge';
-import { authStore, relayStore, useAuthStore, useChatStore, useRelayStore, useSettingsStore } from '../stores';
+import { authStore, useAuthStore, useChatStore, useRelayStore, useSettingsStore } from '../stores';
 import { AUTO_LOCK_NEVER } from '../stores/settingsStore';
 import { connectRelay, disconnectRelay, subscribeAllChats, syncFromRelay } from '../relay/relayConnection';
 import { DEFAULT_RELAY_URL, isUuid, toHttpBase } from '../relay/relayUrl';
@@ -66,19 +66,16 @@ export function RelayBootstrap(): null {
   useEffect(() => {
     if (flowState !== 'authenticated' || !walletAddress) {
       disconnectRelay();
-      relayStore.getState().disconnect();
       lastAttemptKey.current = null;
       attemptEpoch.current += 1;
       return;
     }
     const serverUrl = relayServerUrl ?? DEFAULT_RELAY_URL;
     if (relayToken && deviceId && isUuid(deviceId)) {
-      relayStore.getState().connect(serverUrl, deviceId);
       connectRelay(serverUrl, relayToken, deviceId);
       return;
     }
     disconnectRelay();
-    relayStore.getState().disconnect();
     const key = [serverUrl, walletAddress, relayToken ? 'register' : 'login'].join(':');
     if (key === lastAttemptKey.current) return;
     lastAttemptKey.current = key;

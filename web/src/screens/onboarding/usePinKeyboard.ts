@@ -1,5 +1,5 @@
 // The keyboard road to the PIN keypad: digits, Backspace and Enter do what the keys on screen do.
-import { useEffect, useRef } from 'react';
+import { useLayoutEffect, useRef } from 'react';
 
 export interface PinKeyboardHandlers {
   onDigit(digit: string): void;
@@ -17,7 +17,9 @@ function typingIntoField(target: EventTarget | null): boolean {
 export function usePinKeyboard(handlers: PinKeyboardHandlers, enabled: boolean): void {
   const latest = useRef(handlers);
   latest.current = handlers;
-  useEffect(() => {
+  // Attached while the keypad is committed, not after the paint: digits typed the moment a step
+  // appears must not fall between the two.
+  useLayoutEffect(() => {
     if (!enabled) return;
     const onKey = (e: KeyboardEvent) => {
       if (e.defaultPrevented || e.altKey || e.ctrlKey || e.metaKey || e.isComposing || typingIntoField(e.target)) return;

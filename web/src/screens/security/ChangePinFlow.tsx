@@ -49,7 +49,11 @@ export function ChangePinFlow() {
   const lockedOut = lockoutUntil !== null && lockoutUntil > now;
   useEffect(() => {
     if (lockoutUntil === null || lockoutUntil <= Date.now()) return;
-    const timer = setInterval(() => setNow(Date.now()), 1_000);
+    const timer = setInterval(() => {
+      const t = Date.now();
+      setNow(t);
+      if (t >= lockoutUntil) clearInterval(timer);
+    }, 1_000);
     return () => clearInterval(timer);
   }, [lockoutUntil]);
 

@@ -7,7 +7,7 @@ export function ScreenHeader({ title, onBack }: { title: string; onBack(): void 
       <button type="button" className="vk-icon-btn" aria-label="Back" onClick={onBack}>
         <Icon name="back" size={18} />
       </button>
-      <h1>{title}</h1>
+      <h2>{title}</h2>
     </header>
   );
 }

@@ -39,8 +39,13 @@ export async function wipeDevice(): Promise<WipeOutcome> {
   }
   settingsStore.getState().resetToDefaults();
   widgetStore.setState(initialWidgetFields());
-  const { useAgentRunStore } = await import('../../stores/agentRunStore');
-  useAgentRunStore.getState().clearRuns();
+  try {
+    const { useAgentRunStore } = await import('../../stores/agentRunStore');
+    useAgentRunStore.getState().clearRuns();
+  } catch (error) {
+    // Its stored copy goes with the other keys below; the sign-out must not wait on a module.
+    console.warn('[wipe] the agent-run history could not be loaded to clear it', error);
+  }
   authStore.getState().logout();
   // Last, so that no store writes its cleared state back under a key after it was removed.
   clearPageStorage();

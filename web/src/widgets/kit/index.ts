@@ -17,6 +17,8 @@
  *   that reads the key again after another mount's write.
  * - `imageUrl(name, path)`: the URL of an image service of the `images` group (site icons).
  * - `errorText(reason)`: the text to show for a failure (an error's message, or the rejection as text).
+ * - `Shimmer({ height })`, `bodyPadding(size)`, `NUMERIC`: loading blocks, the usual inner padding
+ *   (10 px small, 11 px otherwise) and the style of numbers.
  *
  * Widget modules are the default export of modules/<Component>.tsx, take `{ id, size }`
  * (`WidgetProps` from ../registry), derive storage keys from `id`, and never write the widget store.
@@ -27,3 +29,4 @@ export { usePoll, type Poll } from './usePoll';
 export { onJsonWrite, readJson, useStoredJson, writeJson } from './storage';
 export { imageUrl } from './imageUrl';
 export { errorText } from '../../bridge/callBackend';
+export { Shimmer, bodyPadding, NUMERIC } from './Shimmer';

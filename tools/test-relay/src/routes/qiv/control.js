@@ -1,5 +1,6 @@
 // Test switches of the name registry: the announced settings and the resolve source.
 import { HttpError, readJson, sendJson } from '../../http.js';
+import { paymentIntentControlRoute } from './paymentIntent.js';
 
 const CONFIG_KEYS = ['mode', 'chainId', 'address', 'rpcConfigured', 'onchainEnabled', 'abi'];
 
@@ -22,4 +23,5 @@ async function setSource({ req, res, state }) {
 export const qivControlRoutes = [
   { method: 'POST', path: '/__control/qiv-config', handler: setConfig },
   { method: 'POST', path: '/__control/qiv-source', handler: setSource },
+  paymentIntentControlRoute,
 ];

@@ -5,5 +5,6 @@ import { claimRoute } from './claim.js';
 import { updateRoute } from './update.js';
 import { transferRoute } from './transfer.js';
 import { revokeRoute } from './revoke.js';
+import { paymentIntentRoute } from './paymentIntent.js';
 
-export const qivRoutes = [resolveRoute, mineRoute, registryRoute, claimRoute, updateRoute, transferRoute, revokeRoute];
+export const qivRoutes = [resolveRoute, mineRoute, registryRoute, claimRoute, updateRoute, transferRoute, revokeRoute, paymentIntentRoute];

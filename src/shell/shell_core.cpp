@@ -1,0 +1,146 @@
+#include "shell/shell_core.h"
+
+#include "shell/page_api.h"
+
+namespace vesk {
+
+namespace {
+
+std::vector<PolicyDirective> with_frame_origin(std::vector<PolicyDirective> policy,
+                                               std::string_view origin) {
+  if (!origin.empty())
+    for (auto& d : policy)
+      if (d.name == "frame-src") d.sources.emplace_back(origin);
+  return policy;
+}
+
+MessageAnswer answer(MessageAnswer::Kind kind, std::string text) {
+  MessageAnswer a;
+  a.kind = kind;
+  a.text = std::move(text);
+  return a;
+}
+
+}  // namespace
+
+ShellCore::ShellCore(const HostConfig& config, ShellBackend& backend, std::string token,
+                     std::string dev_url, std::string_view extra_frame_origin)
+    : config_(config),
+      backend_(backend),
+      token_(std::move(token)),
+      dev_url_(std::move(dev_url)),
+      directives_(with_frame_origin(config.policy, extra_frame_origin)),
+      policy_(policy_header(directives_, config.script_hashes)) {}
+
+std::string ShellCore::start_page() const {
+  return dev_url_.empty() ? std::string(kPageOrigin) + "/" + config_.window.url : dev_url_;
+}
+
+bool ShellCore::page_is_ours() const {
+  auto uri = backend_.page_uri();
+  return !uri.empty() && is_own_page(uri, dev_url_);
+}
+
+// The shell's own commands: of these only the event subscription is built; the rest of
+// what the configuration grants is refused here rather than pretended.
+std::string ShellCore::shell_command(std::string_view group, std::string_view command,
+                                     const std::string& event, std::uint64_t id) {
+  const std::string& label = config_.window.label;
+  std::string name = std::string(group) + "." + std::string(command);
+  if (!permits(config_, label, group, command))
+    return page_error(name + " not allowed on window " + label);
+  if (group == "event" && command == "listen") {
+    std::uint64_t listener = next_listener_++;
+    listeners_[listener] = event;
+    return "{\"ok\":true,\"value\":" + std::to_string(listener) + "}";
+  }
+  if (group == "event" && command == "unlisten") {
+    auto it = listeners_.find(id);
+    if (it != listeners_.end() && it->second == event) listeners_.erase(it);
+    return "{\"ok\":true,\"value\":null}";
+  }
+  return page_error(name + " is not available in this shell");
+}
+
+MessageAnswer ShellCore::on_message(const std::string* text) {
+  using Kind = MessageAnswer::Kind;
+  if (!text || !page_is_ours())
+    return answer(Kind::Refuse, "Calls are accepted only from the app's own page");
+  auto call = parse_page_call(*text, token_);
+  if (!call) {
+    if (call.error().foreign) return answer(Kind::Refuse, call.error().text);
+    return answer(Kind::Reply, page_error(call.error().text));
+  }
+  switch (call->kind) {
+    case PageCall::Kind::Listen:
+      return answer(Kind::Reply, shell_command("event", "listen", call->event, call->id));
+    case PageCall::Kind::Unlisten:
+      return answer(Kind::Reply, shell_command("event", "unlisten", call->event, call->id));
+    case PageCall::Kind::Invoke:
+      break;
+  }
+  std::string_view cmd = call->cmd;
+  if (cmd.starts_with("plugin:")) {
+    auto bar = cmd.find('|');
+    if (bar == std::string_view::npos) return answer(Kind::Reply, page_reply(cmd, std::nullopt));
+    return answer(Kind::Reply, shell_command(cmd.substr(7, bar - 7), cmd.substr(bar + 1),
+                                             call->event, call->id));
+  }
+  MessageAnswer run = answer(Kind::Run, "");
+  run.request = next_request_++;
+  run.cmd = std::move(call->cmd);
+  run.args = std::move(call->args);
+  return run;
+}
+
+void ShellCore::deliver(const WorkerOutput& out) {
+  if (out.kind == WorkerOutput::Kind::Event) {
+    bool wanted = false;
+    for (const auto& [id, event] : listeners_) wanted = wanted || event == out.event;
+    if (wanted) backend_.run_script(event_script(token_, out.event, out.json));
+    return;
+  }
+  backend_.reply(out.request_id, out.json);
+}
+
+SchemeAnswer ShellCore::serve(std::string_view path) const {
+  SchemeAnswer answer{config_.assets.serve(path), {}};
+  answer.headers.emplace_back("Content-Type", std::string(answer.asset.mime_type));
+  answer.headers.emplace_back("Content-Security-Policy", policy_);
+  return answer;
+}
+
+bool ShellCore::may_show_in_window(std::string_view uri) const {
+  return is_own_page(uri, dev_url_) || uri == "about:blank" || uri == "about:srcdoc";
+}
+
+// An origin that frame-src names (the relay's call lab): a frame may load it, the window
+// may not. Navigation actions do not tell frames from the window, so the window's case is
+// refused when its response arrives (may_show_in_window).
+bool ShellCore::may_frame(std::string_view uri) const {
+  for (const auto& d : directives_) {
+    if (d.name != "frame-src") continue;
+    for (const auto& origin : d.sources)
+      if (origin.find("://") != std::string::npos && origin.find('*') == std::string::npos &&
+          (uri == origin || uri.starts_with(origin + "/")))
+        return true;
+  }
+  return false;
+}
+
+// The page never leaves our scheme; outside links go through open_external_url.
+bool ShellCore::may_navigate(std::string_view uri) const {
+  return may_show_in_window(uri) || may_frame(uri);
+}
+
+// Media capture, the clipboard and notifications for our own page only; anything else is
+// declined.
+bool ShellCore::may_grant(Permission permission) const {
+  return permission != Permission::Other && page_is_ours();
+}
+
+bool ShellCore::may_download(std::string_view uri) const {
+  return page_is_ours() && (uri.starts_with("data:") || uri.starts_with("blob:"));
+}
+
+}  // namespace vesk

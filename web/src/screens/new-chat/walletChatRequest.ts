@@ -1,0 +1,81 @@
+// Opening a wallet chat: resolve the peer, derive the chat id, ask the relay to open the chat and
+// deliver the intro. Nothing reaches the chat store until the relay accepted.
+import { bytesToBase64, encodePlaintextEnvelope, type MessageEnvelope } from '../../relay/envelope';
+import { isUuid } from '../../relay/relayUrl';
+import { isWalletAddress, normalizeWalletAddress, resolveQivName } from '../../names';
+import type { ChatRecord } from '../../stores';
+import { walletChatId } from './walletChatId';
+
+export const RELAY_FIRST_ERROR = 'Connect wallet relay first, then retry wallet chat linking.';
+export const DEFAULT_INTRO = 'Requesting a secure VESK chat.';
+export const REQUEST_FAILED = 'Wallet chat request failed.';
+
+export interface WalletSession {
+  walletAddress: string | null;
+  relayToken: string | null;
+  deviceId: string | null;
+  relayStatus: string;
+}
+
+export interface WalletChatRequestBody {
+  token: string;
+  senderDeviceId: string;
+  peerWalletAddress: string;
+  chatId: string;
+  kexPublicKey: string;
+  introEnvelope: MessageEnvelope;
+}
+
+function introId(now: number): string {
+  return typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function' ? crypto.randomUUID() : `intro-${now}`;
+}
+
+function randomKey(): string {
+  const bytes = new Uint8Array(32);
+  crypto.getRandomValues(bytes);
+  return bytesToBase64(bytes);
+}
+
+/** The request body, its keys in the order the relay documents. */
+export function walletChatRequestBody(s: { token: string; deviceId: string; own: string; peer: string; intro: string; now: number }): WalletChatRequestBody {
+  const chatId = walletChatId(s.own, s.peer);
+  return {
+    token: s.token,
+    senderDeviceId: s.deviceId,
+    peerWalletAddress: s.peer,
+    chatId,
+    kexPublicKey: randomKey(),
+    introEnvelope: encodePlaintextEnvelope({
+      messageId: introId(s.now),
+      senderId: s.own.trim().toLowerCase(),
+      chatId,
+      content: s.intro.trim() || DEFAULT_INTRO,
+      timestamp: s.now,
+    }),
+  };
+}
+
+/** Links the wallet chat and answers the chat record to add; throws the text to show. */
+export async function requestWalletChat(base: string, session: WalletSession, input: string, intro: string, now: number = Date.now()): Promise<ChatRecord> {
+  const { walletAddress, relayToken, deviceId, relayStatus } = session;
+  if (!walletAddress || !relayToken || !deviceId || !isUuid(deviceId) || relayStatus !== 'connected') throw new Error(RELAY_FIRST_ERROR);
+  let peer: string;
+  let name: string;
+  if (isWalletAddress(input)) {
+    peer = input.trim().toLowerCase();
+    name = `Wallet ${peer.slice(0, 6)}...${peer.slice(-4)}`;
+  } else {
+    const { record } = await resolveQivName(base, input);
+    // The record comes from the relay: its address is checked before anything is sent.
+    peer = normalizeWalletAddress(record.walletAddress);
+    name = record.name;
+  }
+  const body = walletChatRequestBody({ token: relayToken, deviceId, own: walletAddress, peer, intro, now });
+  const res = await fetch(`${base}/api/chats/request-wallet`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  });
+  if (!res.ok) throw new Error(await res.text().catch(() => ''));
+  return { id: body.chatId, name, chatType: 'direct', unreadCount: 0, lastTimestamp: now, pinned: false, peerWalletAddress: peer };
+}

@@ -1,0 +1,26 @@
+// Texts the wallet screen builds from answers: shortened addresses, outcome lines, failures.
+import { errorText } from '../../bridge';
+
+/** The owned list's shortening: first 6 characters, "..." and the last 4. */
+export function shortOwned(address: string): string {
+  return `${address.slice(0, 6)}...${address.slice(-4)}`;
+}
+
+/** Always first 8, "..." and last 6 (the name actions' addresses). */
+export function shortAction(address: string): string {
+  return `${address.slice(0, 8)}...${address.slice(-6)}`;
+}
+
+export const txShort = (hash: string) => `${hash.slice(0, 10)}...`;
+
+/** What a line under a section says, and whether it reports a success. */
+export interface Outcome {
+  text: string;
+  ok: boolean;
+}
+
+/** The EVM library's short form of its own errors ("user rejected action"), else the text. */
+export function failureText(error: unknown): string {
+  const short = (error as { shortMessage?: unknown } | null)?.shortMessage;
+  return typeof short === 'string' && short !== '' ? short : errorText(error);
+}
