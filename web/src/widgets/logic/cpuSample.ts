@@ -6,21 +6,25 @@ const ROUND_MS = 5;
 const ROUNDS = 3;
 const IDLE_READS = 150_000;
 
+// A clock that does not move (a frozen test clock) must not hold the page: a round ends after
+// this many reads, several times what an idle machine manages in 5 ms.
+const MAX_READS = 600_000;
+
 /** Clock reads in one round of `ms` milliseconds. */
 export function countReads(ms = ROUND_MS): number {
   const start = performance.now();
   let n = 0;
-  while (performance.now() - start < ms) n += 1;
+  while (performance.now() - start < ms && n < MAX_READS) n += 1;
   return n;
 }
 
 const yieldToLoop = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 
-/** The average reads of three rounds. */
-export async function sampleReads(): Promise<number> {
+/** The average reads of three rounds; `pause` gives the event loop its turn between them. */
+export async function sampleReads(pause: () => Promise<void> = yieldToLoop): Promise<number> {
   let total = 0;
   for (let i = 0; i < ROUNDS; i += 1) {
-    if (i > 0) await yieldToLoop();
+    if (i > 0) await pause();
     total += countReads();
   }
   return total / ROUNDS;

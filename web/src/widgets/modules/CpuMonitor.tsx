@@ -1,4 +1,4 @@
-import { useCallback, useRef } from 'react';
+import { useCallback, useEffect, useRef } from 'react';
 import type { WidgetProps } from '../registry';
 import { usePoll } from '../kit/usePoll';
 import { Shimmer, WidgetBody, mono } from '../kit/ui';
@@ -16,8 +16,25 @@ export function cpuLabel(v: number): string {
 
 export default function CpuMonitor({ size }: WidgetProps) {
   const samples = useRef<number[]>([]);
+  // The turns between rounds are cancelled with the widget: a sample under way then never ends.
+  const pauses = useRef(new Set<ReturnType<typeof setTimeout>>());
+  useEffect(() => {
+    const pending = pauses.current;
+    return () => {
+      for (const t of pending) clearTimeout(t);
+      pending.clear();
+    };
+  }, []);
   const sample = useCallback(async () => {
-    const load = loadFromReads(await sampleReads());
+    const pause = () =>
+      new Promise<void>((resolve) => {
+        const t = setTimeout(() => {
+          pauses.current.delete(t);
+          resolve();
+        }, 0);
+        pauses.current.add(t);
+      });
+    const load = loadFromReads(await sampleReads(pause));
     samples.current = [...samples.current, load].slice(-KEEP);
     return samples.current;
   }, []);
