@@ -24,6 +24,10 @@ const CHROMIUM_ARGS = [
   '--disable-extensions',
 ];
 
+// A fake camera and microphone (a test pattern and a beep) that need no prompt.
+const MEDIA_ARGS = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'];
+const MEDIA_PERMISSIONS = ['camera', 'microphone', 'clipboard-read', 'clipboard-write', 'notifications'];
+
 const MIME = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript; charset=utf-8',
@@ -163,7 +167,8 @@ export async function unlockWithPin(page, pin = SEEDED_PIN) {
  * e2e/fakeServices.mjs: every origin of origins.json is sent there; without it they are aborted),
  * `wallet` (options of the fake EIP-1193 wallet of tools/fake-chain, `{ rpcUrl, ... }`; its
  * chain's origin is admitted), `unlock` (default true: a seeded signed-in user is taken through
- * the login screen with `SEEDED_PIN`).
+ * the login screen with `SEEDED_PIN`), `media` (fake camera and microphone, granted, with the
+ * clipboard and notifications), `locale` and `timezoneId` (fixed for the page).
  */
 export async function openApp({
   shell = {},
@@ -175,6 +180,9 @@ export async function openApp({
   services,
   wallet,
   unlock = true,
+  media = false,
+  locale,
+  timezoneId,
 } = {}) {
   // Seeded sign-ins get through the login screen with a PIN the fake shell accepts (a table
   // that answers `verify_pin` itself decides for itself).
@@ -185,9 +193,12 @@ export async function openApp({
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM_PATH,
     headless: true,
-    args: CHROMIUM_ARGS,
+    args: media ? [...CHROMIUM_ARGS, ...MEDIA_ARGS] : CHROMIUM_ARGS,
     viewport,
+    ...(locale ? { locale } : {}),
+    ...(timezoneId ? { timezoneId } : {}),
   });
+  if (media) await context.grantPermissions(MEDIA_PERMISSIONS, { origin: new URL(served.url).origin });
   const admitted = wallet ? [...allowOrigins, new URL(wallet.rpcUrl).origin] : allowOrigins;
   const origins = [new URL(served.url).origin, ...admitted.filter((o) => new URL(o).hostname === '127.0.0.1')];
   // Nothing but the loopback servers may be reached.
