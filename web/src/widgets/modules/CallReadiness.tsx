@@ -219,12 +219,13 @@ export default function CallReadiness({ size }: WidgetProps) {
 
   return (
     <WidgetBody size={size}>
+      {/* The title stays short on its line: a hub card lays its own controls over the top right. */}
       <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
         <Icon name="call" size={16} color="var(--vk-accent)" />
-        <div style={{ flex: 1, minWidth: 0 }}>
-          <div style={{ color: 'var(--vk-fg-1)' }}>Call Readiness</div>
-          <div data-origin style={{ ...mono, fontSize: 9, color: 'var(--vk-fg-4)', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{origin}</div>
-        </div>
+        <span style={{ color: 'var(--vk-fg-1)' }}>Call Readiness</span>
+      </div>
+      <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
+        <span data-origin style={{ ...mono, flex: 1, minWidth: 0, fontSize: 9, color: 'var(--vk-fg-4)', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{origin}</span>
         <span data-badge style={{ fontSize: 10, padding: '1px 6px', borderRadius: 8, border: `1px solid ${BADGE_COLOURS[r.badge]}`, color: BADGE_COLOURS[r.badge] }}>{r.badge}</span>
         <button type="button" aria-label="Refresh call readiness" title="Refresh call readiness" disabled={checking} onClick={poll.refresh} style={{ ...smallButton, padding: 2, border: 'none', background: 'transparent' }}>
           <Icon name="sync" size={14} />
@@ -235,7 +236,7 @@ export default function CallReadiness({ size }: WidgetProps) {
           <div key={label} data-row={label} style={{ display: 'flex', alignItems: 'center', gap: 5, background: 'var(--vk-bg-1)', borderRadius: 6, padding: '3px 6px', minWidth: 0 }}>
             <span data-ok={ok} style={{ width: 6, height: 6, borderRadius: '50%', flexShrink: 0, background: ok ? 'var(--vk-accent)' : 'var(--vk-warn)' }} />
             <span style={{ fontSize: 10, color: 'var(--vk-fg-4)' }}>{label}</span>
-            <span data-value style={{ ...mono, fontSize: 10, color: 'var(--vk-fg-2)', marginLeft: 'auto', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{value}</span>
+            <span data-value title={value} style={{ ...mono, fontSize: 10, color: 'var(--vk-fg-2)', marginLeft: 'auto', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{value}</span>
           </div>
         ))}
       </div>

@@ -68,17 +68,18 @@ export default function QuorinReadiness({ size }: WidgetProps) {
 
   return (
     <WidgetBody size={size}>
+      {/* The title stays short on its line: a hub card lays its own controls over the top right. */}
       <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
         <span style={{ width: 24, height: 24, borderRadius: 6, background: 'var(--vk-bg-2)', display: 'flex', alignItems: 'center', justifyContent: 'center' }}>
           <Icon name="shield-check" size={15} color={gateColour} />
         </span>
         <span style={{ width: 6, height: 6, borderRadius: '50%', background: gateColour }} />
-        <div style={{ flex: 1, minWidth: 0 }}>
-          <div style={{ color: 'var(--vk-fg-1)' }}>Quorin Readiness</div>
-          <div data-summary style={{ ...mono, fontSize: 9, color: 'var(--vk-fg-4)' }}>
-            {g.readyCaps}/{CAPABILITIES.length} caps · {g.readyActions}/{ACTIONS.length} actions
-          </div>
-        </div>
+        <span style={{ color: 'var(--vk-fg-1)' }}>Quorin Readiness</span>
+      </div>
+      <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
+        <span data-summary style={{ ...mono, flex: 1, fontSize: 9, color: 'var(--vk-fg-4)' }}>
+          {g.readyCaps}/{CAPABILITIES.length} caps · {g.readyActions}/{ACTIONS.length} actions
+        </span>
         <button type="button" aria-label="Refresh Quorin readiness" title="Refresh Quorin readiness" onClick={() => setCheckedAt(Date.now())} style={{ ...smallButton, padding: 2, border: 'none', background: 'transparent' }}>
           <Icon name="sync" size={14} />
         </button>
