@@ -1,6 +1,7 @@
 #include "lib/audit.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -264,12 +265,15 @@ Result<void> append_audit(AppState& state, std::string_view event, const nlohman
   auto payload_text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   auto payload_hash = hash_text(payload_text);
 
-  Tail tail;
-  {
-    UniqueFd file(::open(state.audit_log_path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) return std::unexpected(io_error(errno));
-    tail = TRY(read_tail(file.get()));
+  // One descriptor, held under an exclusive lock from reading the last entry until the new
+  // one is written: a second copy of the app on the same data directory (or any other
+  // writer that takes the lock) then chains to this entry instead of to the same parent.
+  UniqueFd file(::open(state.audit_log_path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
+  if (file.get() < 0) return std::unexpected(io_error(errno));
+  while (::flock(file.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return std::unexpected(io_error(errno));
   }
+  Tail tail = TRY(read_tail(file.get()));
   std::string prev_hash = tail.prev_hash ? *tail.prev_hash : std::string(kAuditAnchor);
   auto ts = now_ts();
   std::string event_text(event);
@@ -286,9 +290,8 @@ Result<void> append_audit(AppState& state, std::string_view event, const nlohman
   text += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   text += "\n";
 
-  UniqueFd out(::open(state.audit_log_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-  if (out.get() < 0) return std::unexpected(io_error(errno));
-  return write_all(out.get(), text);
+  // Closing the descriptor releases the lock.
+  return write_all(file.get(), text);
 }
 
 Result<std::vector<std::string>> get_audit_tail(AppState& state, std::uint64_t limit) {

@@ -1,11 +1,11 @@
 #include "lib/backup.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "base/trim.h"
 #include "base/utf8.h"
@@ -15,6 +15,7 @@
 #include "lib/ids.h"
 #include "lib/startup.h"
 #include "lib/vault.h"
+#include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 
 namespace vesk {
@@ -47,15 +48,16 @@ Result<void> create_private_file(const fs::path& p) {
   return {};
 }
 
-// Copies `from` over `to` (created private, or truncated and made private), and flushes it
-// to disk so that a rename of the copy never lands an empty file after a crash.
-Result<void> copy_private(const fs::path& from, const fs::path& to) {
-  UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return std::unexpected(io_error(errno));
+// Copies what `in` reads over `to` (created private, or truncated and made private), at most
+// `cap` bytes, and flushes it to disk so that a rename of the copy never lands an empty file
+// after a crash. Past the cap the copy stops with `too_big` as the error.
+Result<void> copy_fd_private(const UniqueFd& in, const fs::path& to, std::uint64_t cap,
+                             const std::string& too_big) {
   UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFile));
   if (out.get() < 0) return std::unexpected(io_error(errno));
   if (::fchmod(out.get(), kPrivateFile) != 0) return std::unexpected(io_error(errno));
   char buf[1 << 16];
+  std::uint64_t copied = 0;
   for (;;) {
     ssize_t n = ::read(in.get(), buf, sizeof buf);
     if (n < 0) {
@@ -63,6 +65,8 @@ Result<void> copy_private(const fs::path& from, const fs::path& to) {
       return std::unexpected(io_error(errno));
     }
     if (n == 0) break;
+    copied += static_cast<std::uint64_t>(n);
+    if (copied > cap) return fail(too_big);
     for (ssize_t done = 0; done < n;) {
       ssize_t w = ::write(out.get(), buf + done, static_cast<std::size_t>(n - done));
       if (w < 0) {
@@ -76,6 +80,13 @@ Result<void> copy_private(const fs::path& from, const fs::path& to) {
   return {};
 }
 
+// Copies one of our own files (the live store, a snapshot of it).
+Result<void> copy_private(const fs::path& from, const fs::path& to) {
+  UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return std::unexpected(io_error(errno));
+  return copy_fd_private(in, to, UINT64_MAX, "");
+}
+
 fs::path backups_dir(const AppState& state) {
   return state.data_dir / "backups";
 }
@@ -87,43 +98,57 @@ Result<fs::path> make_backup_folder(const AppState& state, const std::string& na
   return dir;
 }
 
-// An SQLite URI for a read that writes nothing beside the file: `immutable` needs no -shm
-// or -wal, which a backup folder never holds anyway.
-std::string read_only_uri(const fs::path& file) {
-  std::string path = fs::absolute(file).lexically_normal().string();
-  std::string uri = "file:";
-  for (unsigned char c : path) {
-    if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7F) {
-      char buf[4];
-      std::snprintf(buf, sizeof buf, "%%%02X", c);
-      uri += buf;
-    } else {
-      uri += static_cast<char>(c);
-    }
-  }
-  return uri + "?mode=ro&immutable=1";
+Result<void> remove_db_side_files(const fs::path& db_path);
+
+std::unexpected<Error> unusable(const std::string& why) {
+  return fail(ErrorKind::Database, "Backup vesk.db is not a usable database: " + why);
+}
+
+// The name under which SQLite opens a file we already hold open: the same file, whatever
+// the folder's name for it has become since.
+fs::path held_path(const UniqueFd& fd) {
+  return fs::path("/proc/self/fd") / std::to_string(fd.get());
 }
 
 // A restore must not put a file in place of the live database that every later start would
 // fail to migrate, so the source must open as SQLite and pass its quick check first.
-Result<void> check_source_database(const fs::path& file) {
-  sqlite3* handle = nullptr;
-  int rc = sqlite3_open_v2(read_only_uri(file).c_str(), &handle,
-                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-  Db db(handle);
-  auto refuse = [&](const std::string& why) {
-    return fail(ErrorKind::Database, "Backup vesk.db is not a usable database: " + why);
-  };
-  if (rc != SQLITE_OK) return refuse(handle ? sqlite3_errmsg(handle) : "out of memory");
-  auto stmt = db.prepare("PRAGMA quick_check");
-  if (!stmt) return refuse(stmt.error().message);
+Result<Db> open_source_database(const RegularFile& file) {
+  if (file.st.st_size == 0) return unusable("the file is empty");
+  auto db = open_db_read_only(held_path(file.fd));
+  if (!db) return unusable(db.error().message);
+  auto stmt = db->prepare("PRAGMA quick_check");
+  if (!stmt) return unusable(stmt.error().message);
   auto row = stmt->step();
-  if (!row) return refuse(row.error().message);
-  if (!*row) return refuse("no answer to the integrity check");
+  if (!row) return unusable(row.error().message);
+  if (!*row) return unusable("no answer to the integrity check");
   std::string verdict = stmt->column_text(0);
   // The checker lists every problem it finds; the first few lines say enough.
-  if (verdict != "ok") return refuse(std::string(utf8_prefix(verdict, 400)));
-  return {};
+  if (verdict != "ok") return unusable(std::string(utf8_prefix(verdict, 400)));
+  // A database of none of our tables would be migrated into an empty store: the restore
+  // would wipe the user's data in the name of bringing it back.
+  auto ours = db->prepare(
+      "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('users', 'chats', "
+      "'messages', 'settings')");
+  if (!ours) return unusable(ours.error().message);
+  auto counted = ours->step();
+  if (!counted || !*counted || ours->column_int(0) == 0)
+    return unusable("it holds none of the store's tables");
+  return std::move(*db);
+}
+
+// The copy in the data directory becomes the store: migrated as every start would migrate
+// it, then held to the store's schema, before anything live changes.
+Result<void> prepare_database_copy(Db& source, const fs::path& copy) {
+  TRY_VOID(create_private_file(copy));
+  if (auto copied = copy_database(source, copy); !copied) return unusable(copied.error().message);
+  if (auto migrated = migrate(copy); !migrated) return unusable(migrated.error().message);
+  {
+    auto db = open_db(copy);
+    if (!db) return unusable(db.error().message);
+    if (auto checked = check_store_schema(*db); !checked) return unusable(checked.error().message);
+  }
+  // Closed, the copy's log is folded in; what is left beside it would follow no file.
+  return remove_db_side_files(copy);
 }
 
 bool same_file(const fs::path& a, const fs::path& b) {
@@ -143,6 +168,28 @@ Result<void> rename_over(const fs::path& from, const fs::path& to) {
   return {};
 }
 
+// Puts the snapshot's files back in place of the live ones, each by a rename of a copy.
+Result<void> put_back(const AppState& state, const fs::path& snapshot, bool had_db, bool had_audit,
+                      const std::string& tag) {
+  fs::path db_temp = state.data_dir / ("vesk.db" + tag + "-back");
+  fs::path audit_temp = state.data_dir / ("audit.log" + tag + "-back");
+  Result<void> done;
+  if (had_db) {
+    done = copy_private(snapshot / "vesk.db", db_temp);
+    if (done) done = remove_db_side_files(state.db_path);
+    if (done) done = rename_over(db_temp, state.db_path);
+  }
+  if (done && had_audit) {
+    done = copy_private(snapshot / "audit.log", audit_temp);
+    if (done) done = rename_over(audit_temp, state.audit_log_path);
+  } else if (done) {
+    done = remove_file(state.audit_log_path);
+  }
+  (void)remove_file(db_temp);
+  (void)remove_file(audit_temp);
+  return done;
+}
+
 }  // namespace
 
 Result<BackupExportResult> export_encrypted_backup(AppState& state) {
@@ -159,46 +206,70 @@ Result<BackupExportResult> export_encrypted_backup(AppState& state) {
 Result<bool> restore_encrypted_backup(AppState& state, const std::string& backup_dir) {
   std::string source_text(trim(backup_dir));
   fs::path source(source_text);
-  fs::path source_db = source / "vesk.db";
-  fs::path source_audit = source / "audit.log";
-  if (!has_metadata(source_db) || !has_metadata(source_audit))
+  // Both sources are opened before anything is judged, without following a link and without
+  // blocking (a FIFO would hold the worker, /dev/zero would copy for ever), and each must be
+  // a regular file.
+  if (!has_metadata(source / "vesk.db") || !has_metadata(source / "audit.log"))
     return fail("Backup folder must contain vesk.db and audit.log");
   // Copying the live files onto themselves would truncate them.
-  if (same_file(source_db, state.db_path) || same_file(source_audit, state.audit_log_path))
+  if (same_file(source / "vesk.db", state.db_path) ||
+      same_file(source / "audit.log", state.audit_log_path))
     return fail("Backup folder is the live data directory; choose a backup folder");
-  TRY_VOID(check_source_database(source_db));
-
-  fs::path snapshot = TRY(make_backup_folder(state, "pre-restore-" + std::to_string(now_ts())));
-  // Without a whole snapshot the restore would leave no copy of the user's data: stop here,
-  // before anything live is touched.
-  if (has_metadata(state.db_path)) TRY_VOID(copy_private(state.db_path, snapshot / "vesk.db"));
-  if (has_metadata(state.audit_log_path))
-    TRY_VOID(copy_private(state.audit_log_path, snapshot / "audit.log"));
+  auto source_db = open_regular_file(source / "vesk.db");
+  auto source_audit = open_regular_file(source / "audit.log");
+  if (!source_db) return unusable(source_db.error().message);
+  if (!source_audit)
+    return fail("Backup audit.log cannot be read: " + err_to_string(source_audit.error()));
+  const std::string too_big =
+      "Backup audit.log is larger than " + std::to_string(kMaxRestoredAuditBytes >> 30) + " GiB";
+  if (static_cast<std::uint64_t>(source_audit->st.st_size) > kMaxRestoredAuditBytes)
+    return fail(too_big);
+  Db source_store = TRY(open_source_database(*source_db));
 
   // Each live file is replaced by a rename of a full copy in the same folder, so that it is
   // at every moment either the old file or the new one, never a half-written one.
   std::string tag = ".restore-" + new_uuid();
   fs::path db_temp = state.data_dir / ("vesk.db" + tag);
   fs::path audit_temp = state.data_dir / ("audit.log" + tag);
-  auto prepared = copy_private(source_db, db_temp);
-  if (prepared) prepared = copy_private(source_audit, audit_temp);
-  if (!prepared) {
+  auto discard_temps = [&] {
     (void)remove_file(db_temp);
+    (void)remove_db_side_files(db_temp);
     (void)remove_file(audit_temp);
+  };
+  auto prepared = prepare_database_copy(source_store, db_temp);
+  if (prepared)
+    prepared = copy_fd_private(source_audit->fd, audit_temp, kMaxRestoredAuditBytes, too_big);
+  if (!prepared) {
+    discard_temps();
     return std::unexpected(prepared.error());
   }
+
+  auto snapshot = make_backup_folder(state, "pre-restore-" + std::to_string(now_ts()));
+  // Without a whole snapshot the restore would leave no copy of the user's data: stop here,
+  // before anything live is touched.
+  bool had_db = has_metadata(state.db_path), had_audit = has_metadata(state.audit_log_path);
+  Result<void> saved = snapshot ? Result<void>{} : std::unexpected(snapshot.error());
+  if (saved && had_db) saved = copy_private(state.db_path, *snapshot / "vesk.db");
+  if (saved && had_audit) saved = copy_private(state.audit_log_path, *snapshot / "audit.log");
+  if (!saved) {
+    discard_temps();
+    return std::unexpected(saved.error());
+  }
+
   auto replaced = remove_db_side_files(state.db_path);
   if (replaced) replaced = rename_over(db_temp, state.db_path);
   if (replaced) replaced = rename_over(audit_temp, state.audit_log_path);
+  if (replaced)
+    replaced =
+        append_audit(state, "restore_encrypted_backup",
+                     {{"snapshotDir", path_text(*snapshot)}, {"sourceBackupDir", source_text}});
   if (!replaced) {
-    (void)remove_file(db_temp);
-    (void)remove_file(audit_temp);
+    discard_temps();
+    // Whatever part of the swap happened is undone from the snapshot, so the live store is
+    // as it was before the command.
+    (void)put_back(state, *snapshot, had_db, had_audit, tag);
     return std::unexpected(replaced.error());
   }
-
-  TRY_VOID(migrate(state.db_path));
-  TRY_VOID(append_audit(state, "restore_encrypted_backup",
-                        {{"snapshotDir", path_text(snapshot)}, {"sourceBackupDir", source_text}}));
   return true;
 }
 

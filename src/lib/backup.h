@@ -1,6 +1,7 @@
 #pragma once
 // Backup, restore and wipe of the data directory as a whole.
 
+#include <cstdint>
 #include <string>
 #include <tuple>
 
@@ -25,8 +26,13 @@ inline constexpr auto fields_of(const BackupExportResult*) {
 // stays sealed; neither the master key nor the wallet key file is copied.
 Result<BackupExportResult> export_encrypted_backup(AppState& state);
 
+// A restored audit.log larger than this is refused.
+inline constexpr std::uint64_t kMaxRestoredAuditBytes = std::uint64_t{1} << 30;
+
 // Puts a backup folder's vesk.db and audit.log in place of the live ones, after saving the
-// live ones into backups/pre-restore-<ms>.
+// live ones into backups/pre-restore-<ms>. The backup's database is copied page by page,
+// migrated and held to the store's schema before anything live changes; a failure after the
+// swap puts the snapshot back.
 Result<bool> restore_encrypted_backup(AppState& state, const std::string& backup_dir);
 
 // Removes the store and the master key, re-creates an empty store, and leaves the back end

@@ -1,5 +1,8 @@
 #include "lib/db.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace vesk {
 
 const char* const kSchema = R"sql(
@@ -208,6 +211,113 @@ Result<Db> open_db(const std::filesystem::path& path) {
   sqlite3_busy_timeout(handle, 5000);
   TRY_VOID(db.exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"));
   return db;
+}
+
+Result<Db> open_db_read_only(const std::filesystem::path& path) {
+  std::string text = std::filesystem::absolute(path).lexically_normal().string();
+  std::string uri = "file:";
+  for (unsigned char c : text) {
+    if (c == '%' || c == '?' || c == '#' || c < 0x21 || c >= 0x7F) {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", c);
+      uri += buf;
+    } else {
+      uri += static_cast<char>(c);
+    }
+  }
+  uri += "?mode=ro&immutable=1";
+  sqlite3* handle = nullptr;
+  int rc = sqlite3_open_v2(uri.c_str(), &handle,
+                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  Db db(handle);
+  if (rc != SQLITE_OK) return std::unexpected(db_error(handle));
+  sqlite3_extended_result_codes(handle, 1);
+  return db;
+}
+
+Result<void> copy_database(Db& from, const std::filesystem::path& path) {
+  // A plain connection: in WAL mode the copy could not take the source's page size.
+  sqlite3* handle = nullptr;
+  int opened =
+      sqlite3_open_v2(path.c_str(), &handle,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  Db to(handle);
+  if (opened != SQLITE_OK) return std::unexpected(db_error(handle));
+  sqlite3_backup* copy = sqlite3_backup_init(to.raw(), "main", from.raw(), "main");
+  if (!copy) return std::unexpected(db_error(to.raw()));
+  int rc = sqlite3_backup_step(copy, -1);
+  int finished = sqlite3_backup_finish(copy);
+  if (rc != SQLITE_DONE) return fail(ErrorKind::Database, sqlite3_errstr(rc));
+  if (finished != SQLITE_OK) return std::unexpected(db_error(to.raw()));
+  return {};
+}
+
+namespace {
+
+struct SchemaObject {
+  std::string type, name, table, sql;
+};
+
+// White space runs read as one space, so a schema text only re-indented still matches.
+std::string squeezed(std::string_view sql) {
+  std::string out;
+  bool space = false;
+  for (char c : sql) {
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+      space = true;
+      continue;
+    }
+    if (space && !out.empty()) out.push_back(' ');
+    space = false;
+    out.push_back(c);
+  }
+  return out;
+}
+
+Result<std::vector<SchemaObject>> schema_objects(Db& db) {
+  auto stmt =
+      TRY(db.prepare("SELECT type, name, tbl_name, sql FROM sqlite_master WHERE sql IS NOT NULL "
+                     "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+  std::vector<SchemaObject> out;
+  while (TRY(stmt.step()))
+    out.push_back({stmt.column_text(0), stmt.column_text(1), stmt.column_text(2),
+                   squeezed(stmt.column_text(3))});
+  return out;
+}
+
+}  // namespace
+
+Result<void> check_store_schema(Db& db) {
+  sqlite3* handle = nullptr;
+  int rc =
+      sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  Db reference(handle);
+  if (rc != SQLITE_OK) return std::unexpected(db_error(handle));
+  TRY_VOID(reference.exec(kSchema));
+  auto ours = TRY(schema_objects(reference));
+  auto found = TRY(schema_objects(db));
+  auto find = [](const std::vector<SchemaObject>& in, const std::string& name) {
+    return std::find_if(in.begin(), in.end(), [&](const auto& o) { return o.name == name; });
+  };
+  for (const auto& want : ours) {
+    auto it = find(found, want.name);
+    if (it == found.end())
+      return fail(ErrorKind::Database, "no " + want.type + " `" + want.name + "`");
+    if (it->type != want.type || it->sql != want.sql)
+      return fail(ErrorKind::Database, want.type + " `" + want.name + "` differs from the store's");
+  }
+  for (const auto& extra : found) {
+    if (find(ours, extra.name) != ours.end()) continue;
+    // A trigger or view can change what every later write does; an index of its own on one
+    // of our tables (a unique one) can refuse them.
+    bool on_ours = std::any_of(ours.begin(), ours.end(), [&](const auto& o) {
+      return o.type == "table" && o.name == extra.table;
+    });
+    if (extra.type == "trigger" || extra.type == "view" || (extra.type == "index" && on_ours))
+      return fail(ErrorKind::Database,
+                  extra.type + " `" + extra.name + "` is not part of the store's schema");
+  }
+  return {};
 }
 
 Result<void> migrate(const std::filesystem::path& path) {

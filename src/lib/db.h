@@ -112,6 +112,16 @@ class Transaction {
 Error db_error(sqlite3* db);
 
 Result<Db> open_db(const std::filesystem::path& path);
+// Reads a database file that is not ours to change (a backup's): read-only and immutable,
+// so nothing (no -wal, no -shm, no lock) is made beside it.
+Result<Db> open_db_read_only(const std::filesystem::path& path);
+// Copies the database page by page into the file `to` (SQLite's online backup), which
+// replaces whatever `to` held. Pages, not bytes: a hole after the last page is not copied.
+Result<void> copy_database(Db& from, const std::filesystem::path& to);
+// Why the database does not hold exactly the store's schema (every table, column and index
+// of kSchema as defined there, no triggers or views), or nothing when it does. Tables of
+// its own beside ours are left alone.
+Result<void> check_store_schema(Db& db);
 Result<void> migrate(const std::filesystem::path& path);
 Result<std::optional<std::string>> get_setting(Db& db, std::string_view key);
 Result<void> upsert_setting(Db& db, std::string_view key, std::string_view value);

@@ -5,13 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
 
-#include "lib/db.h"
 #include "base/utf8.h"
+#include "lib/db.h"
 
 namespace vesk {
 namespace {
@@ -59,12 +60,40 @@ Result<void> make_dirs(const std::filesystem::path& dir, unsigned mode) {
   return {};
 }
 
+namespace {
+
+// Files an interrupted command left in the data directory: the copies a restore renames
+// into place (vesk.db.restore-<id>, audit.log.restore-<id> and their side files) and the
+// temporary files of the wallet key (wallet.key.enc.tmp.XXXXXX). None is ever read. A
+// second copy of the app may be writing one right now, so only those untouched for a while
+// are taken for leftovers.
+constexpr auto kLeftoverAge = std::chrono::minutes(10);
+
+void remove_leftovers(const std::filesystem::path& data_dir) {
+  namespace fs = std::filesystem;
+  auto now = fs::file_time_type::clock::now();
+  std::error_code ec;
+  fs::directory_iterator it(data_dir, ec);
+  for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    bool ours = name.starts_with("vesk.db.restore-") || name.starts_with("audit.log.restore-") ||
+                name.starts_with("wallet.key.enc.tmp");
+    std::error_code meta;
+    if (!ours || it->is_directory(meta)) continue;
+    auto written = it->last_write_time(meta);
+    if (!meta && now - written > kLeftoverAge) ::unlink(it->path().c_str());
+  }
+}
+
+}  // namespace
+
 Result<std::unique_ptr<AppState>> init_app_state() {
   auto home = TRY(home_dir());
   AppPaths paths;
   // An empty HOME is used as it is: the data directory then lands in the working folder.
   paths.data_dir = home.empty() ? std::filesystem::path(".vesk-v2") : home / ".vesk-v2";
   TRY_VOID(make_dirs(paths.data_dir, kPrivateDir));
+  remove_leftovers(paths.data_dir);
   paths.db_path = paths.data_dir / "vesk.db";
   paths.attachments_dir = paths.data_dir / "attachments";
   paths.audit_log_path = paths.data_dir / "audit.log";

@@ -11,6 +11,7 @@
 #include "base/base64.h"
 #include "base/hex.h"
 #include "lib/audit.h"
+#include "platform/unique_fd.h"
 
 namespace vesk {
 namespace {
@@ -90,34 +91,31 @@ Result<std::string> read_file(const std::filesystem::path& path) {
 
 // Writes beside the target and renames over it, so a failed write never leaves half a key
 // file behind; the file is private from the moment it exists.
+// Writes the file whole or not at all: the bytes go to a temporary file of a name of its own
+// (mkstemp, 0600) in the same folder, flushed, then renamed over `path`. Two copies of the
+// app storing at once each write their own temporary file, so `path` is always one whole
+// old file or one whole new one. Leftovers of an interrupted write are removed at start-up.
 Result<void> write_private_file(const std::filesystem::path& path,
                                 std::span<const unsigned char> bytes) {
-  auto tmp = path;
-  tmp += ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return std::unexpected(io_error(errno));
+  std::string tmp = path.string() + ".tmp.XXXXXX";
+  UniqueFd fd(::mkstemp(tmp.data()));
+  if (!fd) return std::unexpected(io_error(errno));
+  auto failed = [&](int err) {
+    ::unlink(tmp.c_str());
+    return std::unexpected(io_error(err));
+  };
   std::size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return std::unexpected(io_error(err));
+      return failed(errno);
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return std::unexpected(io_error(err));
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    return std::unexpected(io_error(err));
-  }
+  if (::fsync(fd.get()) != 0) return failed(errno);
+  fd.reset();
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return failed(errno);
   return {};
 }
 

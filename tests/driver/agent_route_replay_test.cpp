@@ -11,16 +11,12 @@
 #include <vector>
 
 #include "base/json.h"
-#include "support/basic_tools.h"
-#include "support/fake_bin.h"
-#include "support/loopback_server.h"
+#include "support/agent_fakes.h"
 #include "support/temp_home.h"
 
 namespace vesk {
 namespace {
 
-using testing::FakeBin;
-using testing::LoopbackServer;
 using testing::TempHome;
 
 Json load_routes() {
@@ -86,34 +82,13 @@ std::string error_key(const std::string& text) {
 
 class AgentRouteReplay : public ::testing::Test {
  protected:
-  void SetUp() override {
-    vesk::testing::link_basic_tools(tools);
-    bin.add("openclaw",
-            "if [ \"$1\" = --version ]; then echo 'openclaw 1.0.0'; exit 0; fi\n"
-            "echo '{\"payloads\":[{\"text\":\"run output\"}]}'\n");
-    llm.server.Get("/api/tags", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(R"({"models":[{"name":"llama3.2:latest"},{"name":"qwen3-coder:30b"}]})",
-                      "application/json");
-    });
-    llm.server.Post("/api/generate", [](const httplib::Request& req, httplib::Response& res) {
-      auto model = Json::parse(req.body)["model"].get<std::string>();
-      res.set_content(Json{{"response", "answer of " + model}}.dump(), "application/json");
-    });
-    llm.start();
-  }
-
   std::vector<Json> replay(const Json& route) {
     std::vector<std::string> requests{
         R"({"cmd":"bootstrap_app","args":{"username":"tester","pin":"2468","deviceName":"vesk-desktop"}})"};
     if (route["locked"].get<bool>()) requests.push_back(R"({"cmd":"lock_app"})");
     for (const auto& call : route["calls"])
       requests.push_back(Json{{"cmd", call["cmd"]}, {"args", call["args"]}}.dump());
-    auto out = vesk::testing::run_invoke(home.path(), requests,
-                                         {{"PATH", bin.dir().string() + ":" + tools.string()},
-                                          {"VESK_STANDINS_DIR", ""},
-                                          {"OLLAMA_BASE_URL", llm.url()},
-                                          {"no_proxy", "127.0.0.1,localhost"},
-                                          {"NO_PROXY", "127.0.0.1,localhost"}});
+    auto out = vesk::testing::run_invoke(home.path(), requests, fakes.env());
     EXPECT_EQ(out.exit_code, 0) << out.err;
     std::vector<Json> replies;
     for (const auto& line : out.lines()) {
@@ -123,10 +98,7 @@ class AgentRouteReplay : public ::testing::Test {
     return replies;
   }
 
-  FakeBin bin;
-  TempHome scratch;
-  std::filesystem::path tools = scratch.path() / "tools";
-  LoopbackServer llm;
+  vesk::testing::AgentFakes fakes;
   TempHome home;
 };
 

@@ -307,3 +307,118 @@ TEST_F(BackupTest, WipeWithUnreadableOnlineFlag) {
 
 }  // namespace
 }  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// Backup folders a hostile hand filled: each restore is refused with its reason before
+// anything live changes, and the store goes on as before.
+TEST_F(BackupTest, RestoreRefusesHostileSourcesAndLeavesTheStoreAsItWas) {
+  auto chat = new_chat("live");
+  fs::path good = ok("export_encrypted_backup")["backupDir"].get<std::string>();
+  std::string live_db = slurp(state->db_path);
+  std::string live_log = slurp(state->audit_log_path);
+  TempHome other;
+  int made = 0;
+  // A folder with a copy of the good backup, changed by `change`.
+  auto folder = [&](auto change) {
+    fs::path p = other.path() / std::to_string(made++);
+    fs::create_directories(p);
+    fs::copy_file(good / "vesk.db", p / "vesk.db");
+    fs::copy_file(good / "audit.log", p / "audit.log");
+    change(p);
+    return p;
+  };
+  auto sql = [](const char* text) {
+    return [text](const fs::path& p) {
+      auto conn = open_db(p / "vesk.db").value();
+      ASSERT_TRUE(conn.exec(text)) << text;
+    };
+  };
+  auto fresh_db = [](const char* text) {
+    return [text](const fs::path& p) {
+      fs::remove(p / "vesk.db");
+      auto conn = open_db(p / "vesk.db").value();
+      ASSERT_TRUE(conn.exec(text)) << text;
+    };
+  };
+  auto fifo = [](const char* name) {
+    return [name](const fs::path& p) {
+      fs::remove(p / name);
+      ASSERT_EQ(::mkfifo((p / name).c_str(), 0600), 0);
+    };
+  };
+  auto link = [](const char* name, fs::path target) {
+    return [name, target](const fs::path& p) {
+      fs::remove(p / name);
+      fs::create_symlink(target, p / name);
+    };
+  };
+  const std::string usable = "Backup vesk.db is not a usable database: ";
+  struct Case {
+    const char* label;
+    fs::path dir;
+    std::string error;
+  } cases[] = {
+      {"wrong tables", folder(fresh_db("CREATE TABLE messages (x TEXT); CREATE TABLE chats (y);")),
+       usable},
+      {"none of ours", folder(fresh_db("CREATE TABLE t (x TEXT);")),
+       usable + "it holds none of the store's tables"},
+      {"empty file",
+       folder([](const fs::path& p) { std::ofstream(p / "vesk.db", std::ios::trunc); }),
+       usable + "the file is empty"},
+      {"own trigger",
+       folder(sql("CREATE TRIGGER no_sends AFTER INSERT ON messages BEGIN SELECT RAISE(ABORT, "
+                  "'no'); END;")),
+       usable + "trigger `no_sends` is not part of the store's schema"},
+      {"own view", folder(sql("CREATE VIEW v AS SELECT 1;")),
+       usable + "view `v` is not part of the store's schema"},
+      {"own unique index", folder(sql("CREATE UNIQUE INDEX one_per_chat ON messages(chat_id);")),
+       usable + "index `one_per_chat` is not part of the store's schema"},
+      {"changed table",
+       folder(sql("ALTER TABLE messages ADD COLUMN extra TEXT NOT NULL DEFAULT 'x';")),
+       usable + "table `messages` differs from the store's"},
+      {"db is a fifo", folder(fifo("vesk.db")), usable + "not a regular file"},
+      {"db links to the live file", folder(link("vesk.db", state->db_path)), "live data directory"},
+      {"db links to a backup", folder(link("vesk.db", good / "vesk.db")),
+       usable + "Too many levels of symbolic links (os error 40)"},
+      {"audit is a fifo", folder(fifo("audit.log")),
+       "Backup audit.log cannot be read: not a regular file"},
+      {"audit links to /dev/zero", folder(link("audit.log", "/dev/zero")),
+       "Backup audit.log cannot be read: Too many levels of symbolic links (os error 40)"},
+      {"audit over the cap", folder([](const fs::path& p) {
+         fs::resize_file(p / "audit.log", kMaxRestoredAuditBytes + 1);
+       }),
+       "Backup audit.log is larger than 1 GiB"},
+  };
+  for (const auto& c : cases) {
+    auto e = error("restore_encrypted_backup", {{"backupDir", c.dir.string()}});
+    EXPECT_TRUE(e.starts_with(c.error) || e.find(c.error) != std::string::npos)
+        << c.label << ": " << e;
+    EXPECT_TRUE(folders("pre-restore-").empty()) << c.label;
+    EXPECT_EQ(slurp(state->db_path), live_db) << c.label;
+    EXPECT_EQ(slurp(state->audit_log_path), live_log) << c.label;
+    for (const auto& entry : fs::directory_iterator(state->data_dir))
+      EXPECT_EQ(entry.path().filename().string().find(".restore-"), std::string::npos)
+          << c.label << ": " << entry.path();
+  }
+  // The store still takes writes: no trigger of a backup came in.
+  ok("send_message", {{"chatId", chat}, {"senderId", "me"}, {"plaintext", "still here"}});
+  EXPECT_EQ(chat_names(), std::vector<std::string>{"live"});
+}
+
+TEST_F(BackupTest, RestoreCopiesTheDatabasesPagesNotTheHoleAfterThem) {
+  auto chat = new_chat("kept");
+  ok("send_message", {{"chatId", chat}, {"senderId", "me"}, {"plaintext", "from the backup"}});
+  fs::path dir = ok("export_encrypted_backup")["backupDir"].get<std::string>();
+  auto real = fs::file_size(dir / "vesk.db");
+  fs::resize_file(dir / "vesk.db", real + (std::uintmax_t{1} << 30));
+  new_chat("later");
+  EXPECT_EQ(ok("restore_encrypted_backup", {{"backupDir", dir.string()}}), true);
+  EXPECT_LT(fs::file_size(state->db_path), real + (1u << 20));
+  EXPECT_EQ(chat_names(), std::vector<std::string>{"kept"});
+  EXPECT_EQ(ok("list_messages", {{"chatId", chat}})[0]["plaintext"], "from the backup");
+}
+
+}  // namespace
+}  // namespace vesk

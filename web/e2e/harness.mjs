@@ -24,9 +24,11 @@ const CHROMIUM_ARGS = [
   '--disable-extensions',
 ];
 
-// A fake camera and microphone (a test pattern and a beep) that need no prompt.
-const MEDIA_ARGS = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--autoplay-policy=no-user-gesture-required'];
-const MEDIA_PERMISSIONS = ['camera', 'microphone', 'clipboard-read', 'clipboard-write', 'notifications'];
+// Calls: fake camera and microphone, no permission prompt, and host candidates on the loopback
+// interface (the test relay forwards only those, so no media leaves 127.0.0.1).
+const MEDIA_ARGS = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--allow-loopback-in-peer-connection'];
+// With the media, the page's other grants: the clipboard and notifications.
+const PAGE_PERMISSIONS = ['clipboard-read', 'clipboard-write', 'notifications'];
 
 const MIME = {
   '.html': 'text/html; charset=utf-8',
@@ -167,8 +169,9 @@ export async function unlockWithPin(page, pin = SEEDED_PIN) {
  * e2e/fakeServices.mjs: every origin of origins.json is sent there; without it they are aborted),
  * `wallet` (options of the fake EIP-1193 wallet of tools/fake-chain, `{ rpcUrl, ... }`; its
  * chain's origin is admitted), `unlock` (default true: a seeded signed-in user is taken through
- * the login screen with `SEEDED_PIN`), `media` (fake camera and microphone, granted, with the
- * clipboard and notifications), `locale` and `timezoneId` (fixed for the page).
+ * the login screen with `SEEDED_PIN`), `media` (default false: fake camera and microphone,
+ * granted, and loopback peer connections, for calls; with them the clipboard and notifications
+ * are granted too), `locale` and `timezoneId` (fixed for the page).
  */
 export async function openApp({
   shell = {},
@@ -197,8 +200,9 @@ export async function openApp({
     viewport,
     ...(locale ? { locale } : {}),
     ...(timezoneId ? { timezoneId } : {}),
+    ...(media ? { permissions: ['camera', 'microphone'] } : {}),
   });
-  if (media) await context.grantPermissions(MEDIA_PERMISSIONS, { origin: new URL(served.url).origin });
+  if (media) await context.grantPermissions(PAGE_PERMISSIONS, { origin: new URL(served.url).origin });
   const admitted = wallet ? [...allowOrigins, new URL(wallet.rpcUrl).origin] : allowOrigins;
   const origins = [new URL(served.url).origin, ...admitted.filter((o) => new URL(o).hostname === '127.0.0.1')];
   // Nothing but the loopback servers may be reached.

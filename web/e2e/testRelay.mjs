@@ -1,35 +1,11 @@
 // The repository's test relay (tools/test-relay) on 127.0.0.1 for end-to-end runs, and a
 // scripted relay user beside the browsers.
-import { spawn } from 'node:child_process';
 import { once } from 'node:events';
-import { fileURLToPath } from 'node:url';
 import { Wallet } from 'ethers';
 import WebSocket from 'ws';
+import { launchTestRelay } from '../../tools/test-relay/launch.mjs';
 
-const SERVER = fileURLToPath(new URL('../../tools/test-relay/server.js', import.meta.url));
-
-export async function startTestRelay() {
-  const child = spawn(process.execPath, [SERVER, '--port', '0', '--control'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const [chunk] = await once(child.stdout, 'data');
-  const { port } = JSON.parse(String(chunk));
-  const httpUrl = `http://127.0.0.1:${port}`;
-  return {
-    httpUrl,
-    wsUrl: `ws://127.0.0.1:${port}`,
-    async control(path, body) {
-      const res = await fetch(`${httpUrl}/__control/${path}`, {
-        method: body === undefined ? 'GET' : 'POST',
-        headers: { 'Content-Type': 'application/json' },
-        body: body === undefined ? undefined : JSON.stringify(body),
-      });
-      return res.json();
-    },
-    async stop() {
-      child.kill('SIGTERM');
-      await once(child, 'exit');
-    },
-  };
-}
+export const startTestRelay = launchTestRelay;
 
 /** A relay user outside the browsers: its own wallet and socket; received frames are kept. */
 export async function startPeer(relay, chatId) {

@@ -176,7 +176,7 @@ std::optional<std::string> read_project_file(const fs::path& dir, const std::str
   if (in_root != root.end()) return std::nullopt;
   auto file = open_regular_file(target);
   if (!file) return std::nullopt;
-  auto read = read_capped(*file, kProjectFileCap);
+  auto read = read_capped(file->fd, kProjectFileCap);
   if (!read) return std::nullopt;
   // A cut file keeps its whole lines only, so a character split at the cap is not read as
   // invalid text.

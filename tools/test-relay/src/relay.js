@@ -10,6 +10,7 @@ import { deviceRoutes } from './routes/devices.js';
 import { syncRoutes } from './routes/sync.js';
 import { qivRoutes } from './routes/qiv/index.js';
 import { chatRoutes } from './routes/chats.js';
+import { callLabRoutes } from './routes/callLab.js';
 import { qivControlRoutes } from './routes/qiv/control.js';
 import { closeSockets, controlRoutes, injectFrame, stats } from './routes/control.js';
 import { deleteMessage } from './socket.js';
@@ -59,6 +60,7 @@ export async function startRelay({ port = 0, control = false, allowOrigins = [],
     ...qivRoutes,
     ...chatRoutes,
     ...iceRoutes(relay),
+    ...callLabRoutes,
     ...(control ? [...controlRoutes(relay), ...qivControlRoutes, ...iceControlRoutes(relay)] : []),
   ];
 

@@ -1,5 +1,6 @@
 // The /ws endpoint: authenticated sockets subscribe to chats and exchange frames with the
 // other sockets subscribed to the same chat.
+import { checkCallSignal } from './callSignals.js';
 import { appendLog, findRecord, isMember, joinChat } from './state.js';
 
 const MAX_ID_LENGTH = 256;
@@ -89,7 +90,10 @@ const handlers = {
       return refuse(client, 'webrtc-signal needs a chatId and a signal');
     }
     if (!isMember(state, frame.chatId, client.wallet)) return refuse(client, 'not a member of this chat');
-    forwardToChat(state, frame.chatId, { type: 'webrtc-signal', chatId: frame.chatId, signal: frame.signal }, client);
+    const checked = checkCallSignal(frame.signal);
+    if (checked === null) return; // a candidate off this machine: dropped
+    if (checked.error) return refuse(client, checked.error);
+    forwardToChat(state, frame.chatId, { type: 'webrtc-signal', chatId: frame.chatId, signal: checked.signal }, client);
   },
 };
 

@@ -100,8 +100,9 @@ describe('sockets', () => {
     sb.send({ type: 'receipt', chatId: 'chat-1', messageId: 'm1', status: 'read' });
     assert.deepEqual(await sa.next(), { type: 'receipt', chatId: 'chat-1', messageId: 'm1', status: 'read' });
 
-    sb.send({ type: 'webrtc-signal', chatId: 'chat-1', signal: { kind: 'offer', sdp: 'x' } });
-    assert.deepEqual(await sa.next(), { type: 'webrtc-signal', chatId: 'chat-1', signal: { kind: 'offer', sdp: 'x' } });
+    const signal = { callId: 'k1', chatId: 'chat-1', fromDeviceId: b.deviceId, mode: 'voice', event: 'offer', ts: 1, sdp: 'v=0\r\n' };
+    sb.send({ type: 'webrtc-signal', chatId: 'chat-1', signal });
+    assert.deepEqual(await sa.next(), { type: 'webrtc-signal', chatId: 'chat-1', signal });
 
     await settle(sa);
     assert.deepEqual(sa.frames, [], 'the sender gets no echo of its own frames');

@@ -6,6 +6,7 @@ import { readFileSync, writeFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import type { FakeAnswer } from '../test/fakeShell';
+import { recordedRunOf, type RecordedRun } from './recordedRun';
 import { routeAgentMessage } from './routeAgentMessage';
 import { backend } from './testing/agentBackend';
 
@@ -25,6 +26,8 @@ interface RecordedRoute {
   calls: RecordedCall[];
   response: string;
   statusLine: string;
+  /** How replyFromAgent records the run. */
+  recorded: RecordedRun;
 }
 
 const ROUTES: { name: string; text: string; locked?: boolean; shell?: Record<string, FakeAnswer> }[] = [
@@ -83,7 +86,15 @@ async function record(route: (typeof ROUTES)[number]): Promise<RecordedRoute> {
     },
   };
   const result = await routeAgentMessage(route.text);
-  return { name: route.name, text: route.text, locked: route.locked ?? false, calls, response: result.response, statusLine: result.statusLine };
+  return {
+    name: route.name,
+    text: route.text,
+    locked: route.locked ?? false,
+    calls,
+    response: result.response,
+    statusLine: result.statusLine,
+    recorded: recordedRunOf(result.statusLine),
+  };
 }
 
 describe('recorded agent routes', () => {

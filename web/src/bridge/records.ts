@@ -1,5 +1,5 @@
 // The back end's result records as the bridge hands them on (keys as on the wire).
-import type { MessageEnvelope } from '../relay/envelope';
+import type { QueueItem } from '../stores/records';
 
 export interface AppStatus {
   initialized: boolean;
@@ -31,15 +31,8 @@ export interface DecryptedMessage {
   status: string;
   replyTo: string | null;
 }
-export interface BackendQueueItem {
-  id: string;
-  messageId: string;
-  chatId: string;
-  payload: MessageEnvelope;
-  status: string;
-  attempts: number;
-  createdAt: number;
-}
+/** The back end's queue rows have the one queue item shape the front end keeps too. */
+export type BackendQueueItem = QueueItem;
 export interface SendMessageResult {
   messageId: string;
   queueId: string;

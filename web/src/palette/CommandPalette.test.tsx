@@ -149,7 +149,9 @@ describe('CommandPalette', () => {
   });
 
   it('Escape and the backdrop close it; clicks inside the panel do not; hovering selects', async () => {
-    const { onClose, user } = open();
+    const { onClose, user, input } = open();
+    // Keys reach the dialog once the input has taken the focus, on the next frame.
+    await vi.waitFor(() => expect(input).toHaveFocus());
     fireEvent.click(screen.getByRole('dialog'));
     expect(onClose).not.toHaveBeenCalled();
     fireEvent.mouseMove(screen.getByText('Open Hub'));

@@ -56,6 +56,24 @@ describe('WidgetContextMenu', () => {
     expect(screen.getByRole('menuitem', { name: 'Other item' })).toBeInTheDocument();
   });
 
+  it('opens from the keyboard at the element, focuses the first item, and Escape gives focus back', () => {
+    render(
+      <WidgetContextMenu items={[{ label: 'One', onClick: () => {} }, { label: 'Two', onClick: () => {} }]}>
+        <button type="button">target</button>
+      </WidgetContextMenu>,
+    );
+    const target = screen.getByRole('button', { name: 'target' });
+    target.focus();
+    expect(fireEvent.keyDown(target, { key: 'F10', shiftKey: true })).toBe(false);
+    expect(menus()).toHaveLength(1);
+    expect(document.activeElement).toBe(screen.getByRole('menuitem', { name: 'One' }));
+    fireEvent.keyDown(document.activeElement!, { key: 'ArrowDown' });
+    expect(document.activeElement).toBe(screen.getByRole('menuitem', { name: 'Two' }));
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(menus()).toHaveLength(0);
+    expect(document.activeElement).toBe(target);
+  });
+
   it('keeps the panel 8 px inside the viewport at the bottom-right corner', () => {
     setup();
     const rect = vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue({ width: 180, height: 90 } as DOMRect);

@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState, type MouseEvent as ReactMouseEvent, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type MouseEvent as ReactMouseEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 
 export interface ContextMenuItem {
@@ -34,20 +34,35 @@ export function WidgetContextMenu({ items, children }: WidgetContextMenuProps) {
   const panel = useRef<HTMLDivElement>(null);
   const close = useRef(() => setPos(null));
 
+  const returnFocus = useRef<HTMLElement | null>(null);
+  const openAt = (x: number, y: number) => {
+    returnFocus.current = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    if (closeOpenMenu && closeOpenMenu !== close.current) closeOpenMenu();
+    closeOpenMenu = close.current;
+    setPos({ x, y, clamped: false });
+  };
+
+  const atElement = (target: EventTarget) => {
+    const r = target instanceof Element ? target.getBoundingClientRect() : { left: 0, top: 0 };
+    openAt(r.left + 8, r.top + 8);
+  };
+
   const onContextMenu = (e: ReactMouseEvent) => {
     if (handledEvents.has(e.nativeEvent)) return;
     handledEvents.add(e.nativeEvent);
     e.preventDefault();
-    let { clientX: x, clientY: y } = e;
-    if (x === 0 && y === 0 && e.target instanceof Element) {
-      // Opened from the keyboard (menu key, Shift+F10): place it at the element.
-      const r = e.target.getBoundingClientRect();
-      x = r.left + 8;
-      y = r.top + 8;
-    }
-    if (closeOpenMenu && closeOpenMenu !== close.current) closeOpenMenu();
-    closeOpenMenu = close.current;
-    setPos({ x, y, clamped: false });
+    if (e.clientX === 0 && e.clientY === 0) atElement(e.target);
+    else openAt(e.clientX, e.clientY);
+  };
+
+  // The menu key and Shift+F10 open the menu at the focused element. Handled here, because the
+  // browser's own handling first scrolls that element into view, and a scroll closes menus.
+  const onKeyDown = (e: ReactKeyboardEvent) => {
+    if (e.key !== 'ContextMenu' && !(e.shiftKey && e.key === 'F10')) return;
+    if (handledEvents.has(e.nativeEvent)) return;
+    handledEvents.add(e.nativeEvent);
+    e.preventDefault();
+    atElement(e.target);
   };
 
   useLayoutEffect(() => {
@@ -68,13 +83,14 @@ export function WidgetContextMenu({ items, children }: WidgetContextMenuProps) {
       closer();
     };
     const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') closer();
+      if (e.key !== 'Escape') return;
+      closer();
+      returnFocus.current?.focus({ preventScroll: true });
     };
     const onScroll = () => closer();
     window.addEventListener('click', onClick);
     window.addEventListener('keydown', onKey);
     window.addEventListener('scroll', onScroll, true);
-    panel.current?.querySelector<HTMLButtonElement>('button')?.focus({ preventScroll: true });
     return () => {
       window.removeEventListener('click', onClick);
       window.removeEventListener('keydown', onKey);
@@ -83,8 +99,14 @@ export function WidgetContextMenu({ items, children }: WidgetContextMenuProps) {
     };
   }, [open]);
 
+  // Focus moves in once the panel is placed (it stays hidden until then), so keys work at once.
+  const placed = pos?.clamped === true;
+  useEffect(() => {
+    if (placed) panel.current?.querySelector<HTMLButtonElement>('button')?.focus({ preventScroll: true });
+  }, [placed]);
+
   return (
-    <div style={{ display: 'contents' }} onContextMenu={onContextMenu}>
+    <div style={{ display: 'contents' }} onContextMenu={onContextMenu} onKeyDown={onKeyDown}>
       {children}
       {pos &&
         createPortal(
@@ -99,6 +121,7 @@ export function WidgetContextMenu({ items, children }: WidgetContextMenuProps) {
               top: pos.y,
               zIndex: 9999,
               minWidth: 160,
+              width: 'max-content',
               padding: 4,
               borderRadius: 10,
               background: 'rgba(10, 12, 14, 0.96)',

@@ -11,6 +11,9 @@ vi.mock('./catalogue', async (importOriginal) => {
   return { ...actual, getWidgetMeta: (id: string) => (id === 'probe-demo' ? demo : actual.getWidgetMeta(id)) };
 });
 
+// Real widgets are not what these tests look at: every registered id mounts a probe.
+vi.mock('./registry', async (orig) => (await import('../test/probeWidgets')).probeRegistry(orig));
+
 const registry = widgetRegistry as Map<string, WidgetRegistration>;
 
 function inject(id: string, load: () => Promise<WidgetModule>) {
@@ -46,7 +49,7 @@ describe('WidgetRenderer', () => {
     expect(screen.getByText('Coming Soon')).toBeInTheDocument();
     expect(seen[0]).toEqual({ id: 'probe-demo', size: 'small' });
     const { container } = render(<WidgetRenderer id="weather" />);
-    expect(await screen.findByText('WeatherBrief is not built yet')).toBeInTheDocument();
+    expect(await screen.findByText('WeatherBrief body')).toBeInTheDocument();
     expect(container).not.toHaveTextContent('Coming Soon');
   });
 
@@ -75,7 +78,7 @@ describe('WidgetRenderer', () => {
     expect(await screen.findByText('kaput')).toBeInTheDocument();
     expect(await screen.findByText('Something went wrong rendering this widget.')).toBeInTheDocument();
     expect(screen.getAllByText('Widget crashed')).toHaveLength(2);
-    expect(await screen.findByText('no notes yet')).toBeInTheDocument();
+    expect(await screen.findByText('QuickNotes body')).toBeInTheDocument();
     expect(console.error).toHaveBeenCalledWith('[WidgetRenderer] Widget crash:', expect.any(Error), expect.any(String));
 
     const [crashRetry] = screen.getAllByRole('button', { name: 'Retry' });

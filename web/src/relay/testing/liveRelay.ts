@@ -1,50 +1,13 @@
 // Starts the repository's test relay (tools/test-relay) on 127.0.0.1 for one test file, and
 // scripts a second relay user beside the page's own session.
-import { spawn, type ChildProcess } from 'node:child_process';
-import { dirname, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { Wallet } from 'ethers';
 import NodeWebSocket from 'ws';
+import { launchTestRelay, type LaunchedTestRelay } from '../../../../tools/test-relay/launch.mjs';
 
-const SERVER = resolve(dirname(fileURLToPath(import.meta.url)), '../../../../tools/test-relay/server.js');
+export type TestRelay = LaunchedTestRelay;
 
-export interface TestRelay {
-  httpUrl: string;
-  wsUrl: string;
-  control(path: string, body?: unknown): Promise<any>;
-  stop(): Promise<void>;
-}
-
-export async function startTestRelay(): Promise<TestRelay> {
-  const child: ChildProcess = spawn(process.execPath, [SERVER, '--port', '0', '--control'], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  let stderr = '';
-  child.stderr!.on('data', (d) => (stderr += d));
-  const port = await new Promise<number>((resolve, reject) => {
-    child.stdout!.once('data', (d) => resolve((JSON.parse(String(d)) as { port: number }).port));
-    child.once('exit', (code) =>
-      reject(new Error(`test relay exited (${code}): ${stderr} (run "npm ci" in tools/test-relay)`)),
-    );
-  });
-  const httpUrl = `http://127.0.0.1:${port}`;
-  return {
-    httpUrl,
-    wsUrl: `ws://127.0.0.1:${port}`,
-    async control(path, body) {
-      const res = await fetch(`${httpUrl}/__control/${path}`, {
-        method: body === undefined ? 'GET' : 'POST',
-        headers: { 'Content-Type': 'application/json' },
-        body: body === undefined ? undefined : JSON.stringify(body),
-      });
-      return res.json();
-    },
-    stop: () =>
-      new Promise((resolve) => {
-        child.once('exit', () => resolve());
-        child.kill('SIGTERM');
-      }),
-  };
+export function startTestRelay(): Promise<TestRelay> {
+  return launchTestRelay();
 }
 
 /** Another user of the relay: signed in with its own wallet, one socket, frames kept until taken. */

@@ -1,4 +1,5 @@
 import { useEffect, useState } from 'react';
+import { useCallSession } from '../../calls/useCallSession';
 import { Icon } from '../../components/Icon';
 import { Orb } from '../../components/Orb';
 import { useNav } from '../../frame/nav';
@@ -46,6 +47,7 @@ export function ChatThreadScreen() {
   const status = useRelayStore((s) => s.status);
   const [loading, setLoading] = useState(true);
   const own = ownSenderIdOf(walletAddress, deviceId);
+  const call = useCallSession(chatId);
 
   useEffect(() => {
     const timer = setTimeout(() => setLoading(false), THREAD_SKELETON_MS);
@@ -93,14 +95,14 @@ export function ChatThreadScreen() {
           </button>
         )}
         <div className="vesk-thread__calls" data-call-slot="buttons">
-          <CallButtons chat={chat} />
+          <CallButtons call={call} />
         </div>
         <button type="button" className="vesk-icon-btn" aria-label="Info" onClick={() => nav.navigateChat('info')}>
           <Icon name="more-v" size={18} />
         </button>
       </header>
       <div data-call-slot="panel">
-        <CallPanel chat={chat} />
+        <CallPanel call={call} />
       </div>
       <PinnedWidgetStrip />
       <MessageList chatId={chat.id} ai={ai} messages={messages} ownSenderId={own} loading={loading} />

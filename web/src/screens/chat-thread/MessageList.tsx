@@ -1,11 +1,15 @@
-import { Fragment, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
 import { Icon } from '../../components/Icon';
 import { Orb } from '../../components/Orb';
 import { PillRow } from '../../components/PillRow';
 import { SkeletonCard } from '../../components/SkeletonCard';
 import { useChatStore, type MessageRecord } from '../../stores';
 import { MessageRow, type BubbleVariant } from './MessageRow';
-import { THREAD_COMMANDS, dividerBefore, groupMessages, groupPosition } from './threadModel';
+import { THREAD_COMMANDS, groupMessages } from './threadModel';
+import { threadItems, type ThreadItem } from './threadItems';
+import { useVirtualWindow } from './useVirtualWindow';
+import { messageMenu } from './messageMenu';
+import { WidgetContextMenu } from '../../widgets/WidgetContextMenu';
 
 export const SCROLL_BUTTON_DISTANCE = 200;
 const NO_TYPING: string[] = [];
@@ -34,36 +38,97 @@ function TypingRow({ ai }: { ai: boolean }) {
   );
 }
 
+const estimateOf = (items: readonly ThreadItem[]) => (i: number) => {
+  const item = items[i];
+  if (item.kind !== 'message') return 40;
+  const text = item.message.plaintext;
+  return 58 + Math.floor(text.length / 70) * 20 + (text.includes('```') ? 60 : 0) + (text.includes('http') ? 34 : 0) + (item.leads ? 18 : 0);
+};
+
 export function MessageList({ chatId, ai, messages, ownSenderId, loading }: MessageListProps) {
   const area = useRef<HTMLDivElement>(null);
+  const shownChat = useRef<string | null>(null);
   const [farFromEnd, setFarFromEnd] = useState(false);
   const typing = useChatStore((s) => s.typingByChatId[chatId] ?? NO_TYPING);
   const reactions = useChatStore((s) => s.reactionsByMessageId);
-  const groups = useMemo(() => groupMessages(messages), [messages]);
   const byId = useMemo(() => new Map(messages.map((m) => [m.messageId, m] as const)), [messages]);
-
-  const scrollToEnd = () => {
-    const el = area.current;
-    if (!el) return;
-    if (typeof el.scrollTo === 'function') el.scrollTo({ top: el.scrollHeight, behavior: 'smooth' });
-    else el.scrollTop = el.scrollHeight;
+  const items = useMemo(() => threadItems(groupMessages(messages), Date.now()), [messages]);
+  const keys = useMemo(() => items.map((i) => i.key), [items]);
+  const estimate = useMemo(() => estimateOf(items), [items]);
+  const { range, measureRef, scrollToEnd } = useVirtualWindow(area, keys, estimate);
+  const [menuFor, setMenuFor] = useState<MessageRecord | null>(null);
+  // Picks the row under the pointer before the menu opens; a deleted row, or a click outside a
+  // row, opens no menu of ours.
+  const onContextMenuCapture = (e: MouseEvent) => {
+    const row = e.target instanceof Element ? e.target.closest<HTMLElement>('[data-menu][data-message-id]') : null;
+    const message = row ? byId.get(row.dataset.messageId ?? '') : undefined;
+    if (!message || message.deleted) {
+      e.stopPropagation();
+      return;
+    }
+    setMenuFor(message);
   };
-  // Every change of the list, the first display included, ends at the newest message.
-  useLayoutEffect(scrollToEnd, [messages, loading]);
+  const menuItems = menuFor ? messageMenu(menuFor, menuFor.senderId === ownSenderId, ownSenderId) : [];
+  // Every change of the list ends at the newest message: at once when a chat is first shown,
+  // smoothly after that.
+  useLayoutEffect(() => {
+    if (loading) return;
+    const first = shownChat.current !== chatId;
+    shownChat.current = chatId;
+    scrollToEnd(first ? 'auto' : 'smooth');
+  }, [messages, loading, chatId]);
   useEffect(() => {
     const el = area.current;
     if (!el) return undefined;
-    const onScroll = () => setFarFromEnd(el.scrollHeight - el.scrollTop - el.clientHeight > SCROLL_BUTTON_DISTANCE);
+    const onScroll = () => {
+      setFarFromEnd(el.scrollHeight - el.scrollTop - el.clientHeight > SCROLL_BUTTON_DISTANCE);
+    };
     el.addEventListener('scroll', onScroll, { passive: true });
     return () => el.removeEventListener('scroll', onScroll);
   }, []);
 
-  const now = Date.now();
   const variantOf = (m: MessageRecord): BubbleVariant => (m.senderId === ownSenderId ? 'outgoing' : ai ? 'agent' : 'incoming');
+  const start = range?.start ?? 0;
+  const end = range?.end ?? items.length;
+
+  const drawn = [];
+  for (let i = start; i < end; i += 1) {
+    const item = items[i];
+    let body;
+    if (item.kind === 'date') {
+      body = (
+        <div className="vesk-date-divider" role="separator">
+          <span>{item.label}</span>
+        </div>
+      );
+    } else if (item.kind === 'time') {
+      body = <div className="vesk-time-line">{item.label}</div>;
+    } else {
+      const m = item.message;
+      body = (
+        <MessageRow
+          message={m}
+          position={item.position}
+          variant={variantOf(m)}
+          leads={item.leads}
+          ownSenderId={ownSenderId}
+          quoted={m.replyTo ? (byId.get(m.replyTo) ?? null) : null}
+          reactions={reactions[m.messageId]}
+        />
+      );
+    }
+    const gap = item.kind === 'message' && item.groupEnd ? ' vesk-thread-item--group-end' : '';
+    drawn.push(
+      <div key={item.key} ref={measureRef(i, item.key)} className={`vesk-thread-item${gap}`}>
+        {body}
+      </div>,
+    );
+  }
 
   return (
     <div className="vesk-thread__scroll-wrap">
-      <div ref={area} className="vesk-thread__messages cyber-scroll" role="log" aria-label="Messages" tabIndex={0}>
+      <WidgetContextMenu items={menuItems}>
+      <div ref={area} className="vesk-thread__messages cyber-scroll" role="log" aria-label="Messages" tabIndex={0} onContextMenuCapture={onContextMenuCapture}>
         {loading ? (
           <div className="vesk-thread__skeleton">
             <SkeletonCard />
@@ -73,40 +138,18 @@ export function MessageList({ chatId, ai, messages, ownSenderId, loading }: Mess
         ) : messages.length === 0 ? (
           <p className="vesk-thread__none">No messages yet. Say hi!</p>
         ) : (
-          groups.map((group, gi) => {
-            const divider = dividerBefore(groups, gi, now);
-            const own = group.senderId === ownSenderId;
-            return (
-              <Fragment key={group.messages[0].messageId}>
-                {divider?.kind === 'date' && (
-                  <div className="vesk-date-divider" role="separator">
-                    <span>{divider.label}</span>
-                  </div>
-                )}
-                {divider?.kind === 'time' && <div className="vesk-time-line">{divider.label}</div>}
-                <div className={`vesk-msg-group vesk-msg-group--${own ? 'own' : 'other'}`}>
-                  {group.messages.map((m, i) => (
-                    <MessageRow
-                      key={m.messageId}
-                      message={m}
-                      position={groupPosition(i, group.messages.length)}
-                      variant={variantOf(m)}
-                      leads={i === 0}
-                      ownSenderId={ownSenderId}
-                      quoted={m.replyTo ? (byId.get(m.replyTo) ?? null) : null}
-                      reactions={reactions[m.messageId]}
-                    />
-                  ))}
-                </div>
-              </Fragment>
-            );
-          })
+          <>
+            {range && <div style={{ height: range.top }} aria-hidden="true" />}
+            {drawn}
+            {range && <div style={{ height: range.bottom }} aria-hidden="true" />}
+          </>
         )}
         {!loading && typing.length > 0 && <TypingRow ai={ai} />}
         {!loading && ai && <PillRow variant="command" items={THREAD_COMMANDS.map((c) => ({ id: c.id, label: c.label }))} />}
       </div>
+      </WidgetContextMenu>
       {farFromEnd && (
-        <button type="button" className="vesk-scroll-bottom" aria-label="Scroll to bottom" onClick={scrollToEnd}>
+        <button type="button" className="vesk-scroll-bottom" aria-label="Scroll to bottom" onClick={() => scrollToEnd('smooth')}>
           <Icon name="chevron-down" size={18} />
         </button>
       )}

@@ -1,14 +1,13 @@
 import { memo } from 'react';
 import { Icon } from '../../components/Icon';
 import { Orb } from '../../components/Orb';
-import { useChatStore, type MessageRecord } from '../../stores';
-import { WidgetContextMenu } from '../../widgets/WidgetContextMenu';
+import type { MessageRecord } from '../../stores';
 import { DeliveryIcon } from './DeliveryIcon';
 import { LinkCard } from './LinkCard';
 import { MessageText } from './MessageText';
-import { QUICK_REACTIONS, bubbleCorners, messageTime, type GroupPosition } from './threadModel';
+import { bubbleCorners, messageTime, type GroupPosition } from './threadModel';
 import { findLinks } from './messageText';
-import { copyText, useCopy } from './useCopy';
+import { useCopy } from './useCopy';
 
 export type BubbleVariant = 'outgoing' | 'incoming' | 'agent';
 
@@ -102,20 +101,8 @@ function MessageRowView({ message, position, variant, leads, ownSenderId, quoted
     );
   }
   const links = findLinks(message.plaintext);
-  const store = useChatStore.getState;
-  const items = [
-    { label: 'Reply', icon: '↩', onClick: () => store().setReplyTo(message.messageId) },
-    { label: 'Copy', icon: '⧉', onClick: () => void copyText(message.plaintext) },
-    ...QUICK_REACTIONS.map((emoji) => ({
-      label: `React ${emoji}`,
-      icon: emoji,
-      onClick: () => store().addReaction(message.messageId, emoji, ownSenderId),
-    })),
-    ...(outgoing ? [{ label: 'Delete', icon: '⌫', danger: true, onClick: () => store().removeMessage(message.chatId, message.messageId) }] : []),
-  ];
   return (
-    <WidgetContextMenu items={items}>
-      <div className={`vesk-msg-row vesk-msg-row--${outgoing ? 'own' : 'other'}`} data-message-id={message.messageId}>
+    <div className={`vesk-msg-row vesk-msg-row--${outgoing ? 'own' : 'other'}`} data-message-id={message.messageId} data-menu="">
         {outgoing && time}
         {gutter}
         <div className="vesk-msg-column">
@@ -127,8 +114,7 @@ function MessageRowView({ message, position, variant, leads, ownSenderId, quoted
           {reactions && Object.keys(reactions).length > 0 && <ReactionChips reactions={reactions} own={ownSenderId} />}
         </div>
         {!outgoing && time}
-      </div>
-    </WidgetContextMenu>
+    </div>
   );
 }
 

@@ -1,6 +1,7 @@
 import { describe, expect, test } from 'vitest';
 import type { MessageRecord } from '../../stores';
 import { findLinks, linkHost, parseMessageText } from './messageText';
+import { itemAt, threadItems } from './threadItems';
 import { suggestionsFor } from './suggestions';
 import { bubbleCorners, dividerBefore, groupMessages, groupPosition, newMessageId, ownSenderId } from './threadModel';
 
@@ -111,5 +112,24 @@ describe('suggestions', () => {
   test('choosing replaces from the at sign on', () => {
     expect(suggestionsFor('ask @co')[0].apply).toBe('ask @Cortex ');
     expect(suggestionsFor('/su')[0].apply).toBe('/summarize ');
+  });
+});
+
+describe('thread items for the windowed list', () => {
+  test('dividers become items before their group; group ends are marked', () => {
+    const at0 = new Date(2026, 2, 10, 9, 0).getTime();
+    const items = threadItems(groupMessages([m('1', 'a', at0), m('2', 'a', at0 + 1000), m('3', 'b', at0 + 400_000)]), at0);
+    expect(items.map((i) => (i.kind === 'message' ? `${i.key}${i.groupEnd ? '|' : ''}` : i.kind))).toEqual(['date', '1', '2|', 'time', '3|']);
+  });
+
+  test.each([
+    [0, 0],
+    [9, 0],
+    [10, 1],
+    [25, 1],
+    [30, 2],
+    [1000, 3],
+  ])('itemAt(%i) is %i', (y, index) => {
+    expect(itemAt([0, 10, 30, 60], y)).toBe(index);
   });
 });

@@ -79,15 +79,20 @@ const midnight = (ms: number) => {
 
 export const sameCalendarDay = (a: number, b: number) => midnight(a) === midnight(b);
 
+// One formatter each: a long thread formats thousands of times, and building a formatter per
+// call costs more than the formatting.
+const DAY_FORMAT = new Intl.DateTimeFormat(undefined, { month: 'short', day: 'numeric' });
+const TIME_FORMAT = new Intl.DateTimeFormat(undefined, { hour: '2-digit', minute: '2-digit' });
+
 export function dateLabel(ms: number, now: number = Date.now()): string {
   const days = Math.round((midnight(now) - midnight(ms)) / DAY_MS);
   if (days === 0) return 'Today';
   if (days === 1) return 'Yesterday';
-  return new Date(ms).toLocaleDateString(undefined, { month: 'short', day: 'numeric' });
+  return DAY_FORMAT.format(ms);
 }
 
 export function messageTime(ms: number): string {
-  return new Date(ms).toLocaleTimeString(undefined, { hour: '2-digit', minute: '2-digit' });
+  return TIME_FORMAT.format(ms);
 }
 
 export type Divider = { kind: 'date'; label: string } | { kind: 'time'; label: string } | null;

@@ -180,7 +180,7 @@ export function HubCard(p: HubCardProps) {
           {reg ? (
             <Suspense
               fallback={
-                <div style={{ padding: 12 }}>
+                <div data-card-loading="" style={{ padding: 12 }}>
                   <SkeletonCard />
                 </div>
               }

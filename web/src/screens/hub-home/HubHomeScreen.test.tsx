@@ -5,6 +5,8 @@ import { renderScreen } from '../../test/renderScreen';
 import { HubHomeScreen } from './HubHomeScreen';
 import { arrowTarget, gridColumns, pinToggle, reorderedBoard } from './hubModel';
 
+vi.mock('../../widgets/registry', async (orig) => (await import('../../test/probeWidgets')).probeRegistry(orig));
+
 function seed(fields: Partial<ReturnType<typeof initialWidgetFields>>) {
   useWidgetStore.setState({ ...initialWidgetFields(), ...fields });
 }
@@ -42,8 +44,8 @@ describe('HubHomeScreen', () => {
     const crypto = card('crypto_tracker');
     expect(crypto).toHaveAccessibleName('Crypto Tracker — real essentials widget');
     expect(within(crypto).getByText('ESSENTIALS')).toBeInTheDocument();
-    expect(await within(crypto).findByText('PriceTicker is not built yet')).toBeInTheDocument();
-    expect(within(card('x-feed')).queryByText('X Feed')).toBeNull(); // draws its own title
+    expect(await within(crypto).findByText('PriceTicker body')).toBeInTheDocument();
+    expect(within(card('x-feed')).queryByText('COMMUNICATION')).toBeNull(); // no header row: it draws its own title
     expect(screen.getByText('4 installed')).toBeInTheDocument();
     expect(screen.getByText('★ Favorites')).toBeInTheDocument();
     expect(screen.queryByText('Preview')).toBeNull();
@@ -95,7 +97,7 @@ describe('HubHomeScreen', () => {
     fireEvent.keyDown(card('weather'), { key: 'Enter' });
     const panel = document.querySelector<HTMLElement>('[data-hub-runtime="weather"]')!;
     expect(within(panel).getByText('Hub runtime / essentials')).toBeInTheDocument();
-    const body = await within(panel).findByText('WeatherBrief is not built yet');
+    const body = await within(panel).findByText('WeatherBrief body');
     expect(body).toHaveAttribute('data-size', 'large');
     expect(useWidgetStore.getState().enabledWidgets).toEqual(['weather']);
     expect(within(panel).getByRole('button', { name: /Pinned/ })).toBeInTheDocument();

@@ -7,7 +7,7 @@ export function RuntimePanel({ entry, pinned, onTogglePin, onClose }: { entry: H
   const box = useRef<HTMLElement>(null);
   // The panel sits above the sections: bring it into view when a card lower down opens it.
   useEffect(() => {
-    box.current?.scrollIntoView?.({ block: 'nearest', behavior: 'smooth' });
+    box.current?.scrollIntoView?.({ block: 'nearest' });
   }, [entry.id]);
   return (
     <section

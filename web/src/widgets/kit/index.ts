@@ -17,6 +17,11 @@
  *   that reads the key again after another mount's write.
  * - `imageUrl(name, path)`: the URL of an image service of the `images` group (site icons).
  * - `errorText(reason)`: the text to show for a failure (an error's message, or the rejection as text).
+ * - `fetchServiceJson(name, path, { limitMs, init, signal })`: GET (or `init`) a service of
+ *   origins.json as JSON, given up after 30 s (or `limitMs` when shorter); a non-2xx status rejects
+ *   with "HTTP <status>". `asRecord`, `toNumber`: reading the replies without casts.
+ * - `storedWalletAddress()`: the signed-in wallet from `vesk-auth`, or null; `shortAddress`,
+ *   `moneyText`: "0x1234…abcd" and "$41.7K".
  * - `Shimmer({ height })`, `bodyPadding(size)`, `NUMERIC`: loading blocks, the usual inner padding
  *   (10 px small, 11 px otherwise) and the style of numbers.
  *
@@ -30,3 +35,5 @@ export { onJsonWrite, readJson, useStoredJson, writeJson } from './storage';
 export { imageUrl } from './imageUrl';
 export { errorText } from '../../bridge/callBackend';
 export { Shimmer, bodyPadding, NUMERIC } from './Shimmer';
+export { storedWalletAddress, shortAddress, moneyText } from './walletOf';
+export { fetchServiceJson, asRecord, toNumber, REQUEST_LIMIT_MS } from './fetchService';

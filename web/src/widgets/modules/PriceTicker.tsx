@@ -1,6 +1,127 @@
+// Prices of four coins from the crypto price service, with a sparkline made up from the price
+// and its 24-hour change (not fetched history).
+import { useRef } from 'react';
 import type { WidgetProps } from '../registry';
-import { WidgetPlaceholder } from '../kit/WidgetPlaceholder';
+import { NUMERIC, Shimmer, asRecord, bodyPadding, fetchServiceJson, openLink, toNumber, usePoll } from '../kit';
 
-export default function PriceTicker({ id, size }: WidgetProps) {
-  return <WidgetPlaceholder component="PriceTicker" id={id} size={size} />;
+export const PRICE_REFRESH_MS = 60_000;
+/** The price site, where a coin's page opens in the user's browser. */
+export const PRICE_SITE = 'https://www.coingecko.com';
+
+export const COINS = [
+  { id: 'bitcoin', name: 'Bitcoin', symbol: 'BTC', placeholder: 84_500 },
+  { id: 'ethereum', name: 'Ethereum', symbol: 'ETH', placeholder: 3_200 },
+  { id: 'solana', name: 'Solana', symbol: 'SOL', placeholder: 145 },
+  { id: 'hyperliquid', name: 'Hyperliquid', symbol: 'HYPE', placeholder: 25 },
+] as const;
+
+export interface PriceRow {
+  id: string;
+  name: string;
+  symbol: string;
+  price: number;
+  change24h: number;
+  sparkline: number[];
+}
+
+const between = (lo: number, hi: number, random: () => number) => lo + (hi - lo) * random();
+
+/** Seven points from the price and its change: p × (1 − k/100 × (7 − j)/7 + r), r in ±1 %. */
+export function madeUpSparkline(price: number, change: number, random: () => number = Math.random): number[] {
+  return Array.from({ length: 7 }, (_, j) => price * (1 - (change / 100) * ((7 - j) / 7) + between(-0.01, 0.01, random)));
+}
+
+export function readPrices(reply: unknown, random: () => number = Math.random): PriceRow[] {
+  const body = asRecord(reply);
+  const rows: PriceRow[] = [];
+  for (const coin of COINS) {
+    if (!(coin.id in body)) continue;
+    const entry = asRecord(body[coin.id]);
+    const price = toNumber(entry.usd);
+    if (!Number.isFinite(price)) continue;
+    const changeRaw = toNumber(entry.usd_24h_change);
+    const change = Number.isFinite(changeRaw) ? changeRaw : 0;
+    rows.push({ id: coin.id, name: coin.name, symbol: coin.symbol, price, change24h: change, sparkline: madeUpSparkline(price, change, random) });
+  }
+  return rows;
+}
+
+export function placeholderRows(random: () => number = Math.random): PriceRow[] {
+  return COINS.map((c) => ({
+    id: c.id,
+    name: c.name,
+    symbol: c.symbol,
+    price: c.placeholder,
+    change24h: between(-4, 4, random),
+    sparkline: Array.from({ length: 7 }, () => between(100, 110, random)),
+  }));
+}
+
+export function priceText(p: number): string {
+  if (p >= 1_000) return `$${Math.round(p).toLocaleString('en-US')}`;
+  if (p >= 1) return `$${p.toFixed(2)}`;
+  return `$${p.toFixed(4)}`;
+}
+
+export const changeText = (k: number) => `${k >= 0 ? '+' : ''}${k.toFixed(2)}%`;
+
+/** The points of a 60 by 20 line, scaled between its minimum and maximum; none below two points. */
+export function sparklinePoints(values: readonly number[], width = 60, height = 20): string | null {
+  if (values.length < 2) return null;
+  const lo = Math.min(...values);
+  const range = Math.max(...values) - lo || 1;
+  return values.map((v, i) => `${((i / (values.length - 1)) * width).toFixed(1)},${(height - ((v - lo) / range) * height).toFixed(1)}`).join(' ');
+}
+
+export default function PriceTicker({ size }: WidgetProps) {
+  const shown = useRef<PriceRow[] | null>(null);
+  const poll = usePoll(async () => {
+    const ids = COINS.map((c) => c.id).join(',');
+    const rows = readPrices(await fetchServiceJson('cryptoPrices', `/api/v3/simple/price?ids=${ids}&vs_currencies=usd&include_24hr_change=true`));
+    shown.current = rows;
+    return rows;
+  }, PRICE_REFRESH_MS);
+  // Placeholders once, the first time a refresh fails with nothing shown yet.
+  const placeholders = useRef<PriceRow[] | null>(null);
+  let rows = poll.data;
+  if (!rows && poll.error) rows = placeholders.current ??= placeholderRows();
+  const pad = bodyPadding(size);
+
+  if (!rows) {
+    return (
+      <div style={{ padding: pad, display: 'flex', flexDirection: 'column', gap: 6 }}>
+        {[0, 1, 2, 3].map((i) => (
+          <Shimmer key={i} height={22} />
+        ))}
+      </div>
+    );
+  }
+  return (
+    <div data-widget="price-ticker" style={{ padding: pad, display: 'flex', flexDirection: 'column', gap: 4 }}>
+      <ul style={{ margin: 0, padding: 0, listStyle: 'none', display: 'flex', flexDirection: 'column', gap: 3 }}>
+        {rows.map((r) => {
+          const colour = r.change24h >= 0 ? 'var(--vk-accent)' : 'var(--vk-bad)';
+          const points = sparklinePoints(r.sparkline);
+          return (
+            <li key={r.id} data-testid="price-row">
+              <button
+                type="button"
+                onClick={() => void openLink(`${PRICE_SITE}/en/coins/${encodeURIComponent(r.id)}`)}
+                style={{ display: 'flex', alignItems: 'center', gap: 8, width: '100%', padding: '2px 0', border: 0, background: 'none', color: 'var(--vk-fg-1)', cursor: 'pointer', fontSize: 12, textAlign: 'left' }}
+              >
+                <span style={{ fontWeight: 600, width: 40 }}>{r.symbol}</span>
+                {size !== 'small' && <span style={{ flex: 1, color: 'var(--vk-fg-3)', fontSize: 11 }}>{r.name}</span>}
+                <svg width={60} height={20} aria-hidden="true" style={{ flexShrink: 0, marginLeft: size === 'small' ? 'auto' : 0 }}>
+                  {points && <polyline points={points} fill="none" stroke={colour} strokeWidth={1.4} />}
+                </svg>
+                <span style={{ ...NUMERIC, width: 70, textAlign: 'right' }}>{priceText(r.price)}</span>
+                <span style={{ ...NUMERIC, width: 56, textAlign: 'right', color: colour }}>{changeText(r.change24h)}</span>
+              </button>
+            </li>
+          );
+        })}
+      </ul>
+      {poll.error && <span style={{ fontSize: 9, color: 'var(--vk-fg-4)' }}>cached · retrying</span>}
+    </div>
+  );
 }

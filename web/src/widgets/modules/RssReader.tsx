@@ -1,6 +1,218 @@
+// A merged timeline of news feeds, each read through a public CORS proxy first and then
+// directly. Feed XML is parsed into an inert document and descriptions are reduced to text
+// there: nothing from a feed is ever set as markup in our page.
+import { useCallback, useEffect, useRef, useState } from 'react';
 import type { WidgetProps } from '../registry';
-import { WidgetPlaceholder } from '../kit/WidgetPlaceholder';
+import { NUMERIC, REQUEST_LIMIT_MS, bodyPadding, openLink, serviceUrl } from '../kit';
 
-export default function RssReader({ id, size }: WidgetProps) {
-  return <WidgetPlaceholder component="RssReader" id={id} size={size} />;
+export const RSS_REFRESH_MS = 900_000;
+export const ENTRIES_PER_FEED = 20;
+const DESCRIPTION_MAX = 200;
+
+export interface Feed {
+  name: string;
+  url: string;
+}
+
+export interface FeedItem {
+  id: string;
+  title: string;
+  link: string;
+  description: string;
+  source: string;
+  pubDate: number;
+  read: boolean;
+}
+
+export const DEFAULT_FEEDS = (): Feed[] => [
+  { name: 'Hacker News', url: serviceUrl('newsHackerNews', '/frontpage') },
+  { name: 'TechCrunch', url: serviceUrl('newsTechCrunch', '/feed/') },
+];
+
+const firstText = (entry: Element, names: string[]): Element | null => {
+  for (const name of names) {
+    const found = entry.getElementsByTagName(name)[0];
+    if (found) return found;
+  }
+  return null;
+};
+
+/** Text of markup, read in a document of its own that never runs or loads anything. */
+function plainText(html: string): string {
+  const doc = new DOMParser().parseFromString(html, 'text/html');
+  return (doc.body.textContent ?? '').trim();
+}
+
+/** The first 20 `item`/`entry` elements of an RSS 2.0 or Atom text, in document order. */
+export function parseFeed(xml: string, feed: Feed, fetchedAt: number): FeedItem[] {
+  const doc = new DOMParser().parseFromString(xml, 'application/xml');
+  if (doc.getElementsByTagName('parsererror').length > 0) return [];
+  const entries = [...doc.querySelectorAll('item, entry')].slice(0, ENTRIES_PER_FEED);
+  return entries.map((entry, i) => {
+    const linkEl = entry.getElementsByTagName('link')[0];
+    const linkText = linkEl?.textContent?.trim() ?? '';
+    const dateText = firstText(entry, ['pubDate', 'published', 'updated'])?.textContent?.trim() ?? '';
+    const parsed = dateText ? Date.parse(dateText) : Number.NaN;
+    return {
+      id: `${feed.name}-${i}`,
+      title: entry.getElementsByTagName('title')[0]?.textContent?.trim() ?? '',
+      link: linkText || (linkEl?.getAttribute('href')?.trim() ?? ''),
+      description: plainText(firstText(entry, ['description', 'summary', 'content'])?.textContent ?? '').slice(0, DESCRIPTION_MAX),
+      source: feed.name,
+      pubDate: Number.isFinite(parsed) ? parsed : fetchedAt,
+      read: false,
+    };
+  });
+}
+
+/** The proxy route, then the feed's own address; the first success is final, even when empty. */
+export async function fetchFeed(feed: Feed, fetchedAt: number): Promise<FeedItem[]> {
+  const routes = [serviceUrl('corsProxy', `/raw?url=${encodeURIComponent(feed.url)}`), feed.url];
+  for (const route of routes) {
+    try {
+      const res = await fetch(route, { signal: AbortSignal.timeout(REQUEST_LIMIT_MS) });
+      if (!res.ok) continue;
+      return parseFeed(await res.text(), feed, fetchedAt);
+    } catch {
+      // This route failed: the next one is tried.
+    }
+  }
+  return [];
+}
+
+export async function fetchTimeline(feeds: readonly Feed[], now: number): Promise<FeedItem[]> {
+  const lists = await Promise.all(feeds.map((f) => fetchFeed(f, now)));
+  return lists.flat().sort((a, b) => b.pubDate - a.pubDate);
+}
+
+export function itemAge(pubDate: number, now: number): string {
+  const ms = now - pubDate;
+  if (ms < 3_600_000) return `${Math.max(0, Math.floor(ms / 60_000))}m ago`;
+  if (ms < 86_400_000) return `${Math.floor(ms / 3_600_000)}h ago`;
+  return `${Math.floor(ms / 86_400_000)}d ago`;
+}
+
+/** A feed added by address is named by its host, or by the whole text when it is no address. */
+export function feedFromInput(text: string): Feed | null {
+  const url = text.trim();
+  if (url === '') return null;
+  try {
+    return { name: new URL(url).hostname || url, url };
+  } catch {
+    return { name: url, url };
+  }
+}
+
+const SHOWN = { small: 15, medium: 8, large: 15 } as const;
+
+export default function RssReader({ size }: WidgetProps) {
+  const [feeds, setFeeds] = useState<Feed[]>(DEFAULT_FEEDS);
+  const [items, setItems] = useState<FeedItem[]>([]);
+  const [readIds, setReadIds] = useState<Set<string>>(new Set());
+  const [loading, setLoading] = useState(true);
+  const [adding, setAdding] = useState(false);
+  const [draft, setDraft] = useState('');
+  const alive = useRef(true);
+  // Refreshes may overlap (the button, a list change): an answer older than the one shown is dropped.
+  const started = useRef(0);
+  const applied = useRef(0);
+
+  const refresh = useCallback((list: readonly Feed[]) => {
+    const seq = ++started.current;
+    setLoading(true);
+    void fetchTimeline(list, Date.now()).then((timeline) => {
+      if (!alive.current || seq < applied.current) return;
+      applied.current = seq;
+      setItems(timeline);
+      setReadIds(new Set());
+      setLoading(false);
+    });
+  }, []);
+
+  useEffect(() => {
+    alive.current = true;
+    refresh(feeds);
+    const timer = setInterval(() => refresh(feeds), RSS_REFRESH_MS);
+    return () => {
+      clearInterval(timer);
+    };
+  }, [feeds, refresh]);
+  useEffect(() => () => void (alive.current = false), []);
+
+  const add = () => {
+    const feed = feedFromInput(draft);
+    if (!feed) return;
+    setFeeds((f) => [...f, feed]);
+    setDraft('');
+    setAdding(false);
+  };
+
+  const now = Date.now();
+  const shown = items.slice(0, SHOWN[size as keyof typeof SHOWN] ?? 15);
+  const names = [...new Map(feeds.map((f) => [f.url, f])).values()];
+  return (
+    <div data-widget="rss-reader" style={{ padding: bodyPadding(size), display: 'flex', flexDirection: 'column', gap: 6 }}>
+      <ul style={{ margin: 0, padding: 0, listStyle: 'none', display: 'flex', flexDirection: 'column', gap: 6 }}>
+        {shown.length === 0 && <li style={{ fontSize: 11, color: 'var(--vk-fg-3)' }}>{loading ? 'loading…' : 'no items'}</li>}
+        {shown.map((item, place) => (
+          // Items of two feeds of one host share an id; the place keeps each on screen once.
+          <li key={`${item.id}#${place}`} data-testid="rss-item" style={{ opacity: readIds.has(item.id) ? 0.5 : 1 }}>
+            <button
+              type="button"
+              onClick={() => {
+                setReadIds((r) => new Set(r).add(item.id));
+                void openLink(item.link);
+              }}
+              style={{ display: 'flex', flexDirection: 'column', gap: 2, width: '100%', padding: 0, border: 0, background: 'none', color: 'var(--vk-fg-1)', textAlign: 'left', cursor: 'pointer' }}
+            >
+              <span style={{ fontSize: 12, fontWeight: 600 }}>{item.title}</span>
+              <span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-3)' }}>
+                {item.source} · {itemAge(item.pubDate, now)}
+              </span>
+              {item.description && <span style={{ fontSize: 11, color: 'var(--vk-fg-2)' }}>{item.description}</span>}
+            </button>
+          </li>
+        ))}
+      </ul>
+      <div style={{ display: 'flex', flexWrap: 'wrap', alignItems: 'center', gap: 4 }}>
+        {names.map((f) => (
+          <span key={f.url} style={{ display: 'inline-flex', alignItems: 'center', gap: 4, padding: '1px 6px', borderRadius: 999, border: '1px solid var(--vk-line-2)', fontSize: 10 }}>
+            {f.name}
+            <button
+              type="button"
+              aria-label={`Remove ${f.name}`}
+              onClick={() => setFeeds((list) => list.filter((x) => x.url !== f.url))}
+              style={{ padding: 0, border: 0, background: 'none', color: 'var(--vk-fg-3)', cursor: 'pointer' }}
+            >
+              ×
+            </button>
+          </span>
+        ))}
+        <button type="button" title="Refresh" aria-label="Refresh" onClick={() => refresh(feeds)} style={{ border: 0, background: 'none', color: 'var(--vk-accent)', cursor: 'pointer' }}>
+          ↻
+        </button>
+        <button type="button" title="Add feed" aria-label="Add feed" onClick={() => setAdding((a) => !a)} style={{ border: 0, background: 'none', color: 'var(--vk-accent)', cursor: 'pointer' }}>
+          +
+        </button>
+      </div>
+      {adding && (
+        <div style={{ display: 'flex', gap: 4 }}>
+          <input
+            autoFocus
+            placeholder="Feed URL"
+            value={draft}
+            onChange={(e) => setDraft(e.target.value)}
+            onKeyDown={(e) => {
+              if (e.key === 'Enter' && !e.nativeEvent.isComposing) add();
+              if (e.key === 'Escape') setAdding(false);
+            }}
+            style={{ flex: 1, minWidth: 0, fontSize: 11, padding: '2px 6px', borderRadius: 6, border: '1px solid var(--vk-line-2)', background: 'transparent', color: 'var(--vk-fg-1)' }}
+          />
+          <button type="button" onClick={add} style={{ fontSize: 11, borderRadius: 6, border: '1px solid var(--vk-line-2)', background: 'none', color: 'var(--vk-accent)', cursor: 'pointer' }}>
+            Add
+          </button>
+        </div>
+      )}
+    </div>
+  );
 }

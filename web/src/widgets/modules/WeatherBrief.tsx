@@ -1,6 +1,120 @@
+// Current weather and a three-day forecast for one fixed place.
 import type { WidgetProps } from '../registry';
-import { WidgetPlaceholder } from '../kit/WidgetPlaceholder';
+import { NUMERIC, Shimmer, asRecord, bodyPadding, fetchServiceJson, toNumber, usePoll } from '../kit';
 
-export default function WeatherBrief({ id, size }: WidgetProps) {
-  return <WidgetPlaceholder component="WeatherBrief" id={id} size={size} />;
+export const WEATHER_REFRESH_MS = 1_800_000;
+export const PLACE = { label: 'New York', latitude: 40.71, longitude: -74.01 } as const;
+
+const ICONS: [number[], string][] = [
+  [[0], '☀️'],
+  [[1], '🌤️'],
+  [[2], '⛅'],
+  [[3], '☁️'],
+  [[45, 48], '🌫️'],
+  [[51, 53, 80], '🌦️'],
+  [[55, 61, 63, 65, 81, 82], '🌧️'],
+  [[71, 73, 75, 85, 86], '🌨️'],
+  [[95, 96, 99], '⛈️'],
+];
+
+export function weatherIcon(code: number): string {
+  return ICONS.find(([codes]) => codes.includes(code))?.[1] ?? '🌡️';
+}
+
+export interface Weather {
+  temperature: number;
+  code: number;
+  humidity: number;
+  wind: number;
+  days: { day: string; code: number; max: number; min: number }[];
+}
+
+export function readForecast(reply: unknown): Weather {
+  const body = asRecord(reply);
+  const current = asRecord(body.current);
+  const daily = asRecord(body.daily);
+  const list = (v: unknown) => (Array.isArray(v) ? v : []);
+  const times = list(daily.time);
+  const days = times.map((t, i) => ({
+    day: new Date(`${String(t)}T12:00:00`).toLocaleDateString('en-US', { weekday: 'short' }),
+    code: toNumber(list(daily.weather_code)[i]),
+    max: Math.round(toNumber(list(daily.temperature_2m_max)[i])),
+    min: Math.round(toNumber(list(daily.temperature_2m_min)[i])),
+  }));
+  return {
+    temperature: Math.round(toNumber(current.temperature_2m)),
+    code: toNumber(current.weather_code),
+    humidity: toNumber(current.relative_humidity_2m),
+    wind: Math.round(toNumber(current.wind_speed_10m)),
+    days,
+  };
+}
+
+const QUERY =
+  `/v1/forecast?latitude=${PLACE.latitude}&longitude=${PLACE.longitude}` +
+  '&current=temperature_2m,weather_code,wind_speed_10m,relative_humidity_2m' +
+  '&daily=weather_code,temperature_2m_max,temperature_2m_min&timezone=auto&forecast_days=3';
+
+export default function WeatherBrief({ size }: WidgetProps) {
+  const poll = usePoll(async () => readForecast(await fetchServiceJson('weather', QUERY)), WEATHER_REFRESH_MS);
+  const pad = bodyPadding(size);
+  if (poll.error) {
+    return (
+      <div style={{ padding: pad, display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 6 }}>
+        <span style={{ fontSize: 12, color: 'var(--vk-fg-3)' }}>no signal</span>
+        <button
+          type="button"
+          onClick={poll.refresh}
+          style={{ padding: '3px 10px', borderRadius: 6, border: '1px solid var(--vk-line-2)', background: 'none', color: 'var(--vk-accent)', fontSize: 11, cursor: 'pointer' }}
+        >
+          retry
+        </button>
+      </div>
+    );
+  }
+  const w = poll.data;
+  if (!w) {
+    return (
+      <div style={{ padding: pad, display: 'flex', flexDirection: 'column', gap: 6 }}>
+        <Shimmer height={44} />
+        <div style={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 6 }}>
+          {[0, 1, 2].map((i) => (
+            <Shimmer key={i} height={48} />
+          ))}
+        </div>
+      </div>
+    );
+  }
+  return (
+    <div data-widget="weather-brief" style={{ padding: pad, display: 'flex', flexDirection: 'column', gap: 8 }}>
+      <div style={{ display: 'flex', alignItems: 'center', gap: 10 }}>
+        <span style={{ fontSize: 30 }} aria-hidden="true">
+          {weatherIcon(w.code)}
+        </span>
+        <div style={{ display: 'flex', flexDirection: 'column' }}>
+          <span style={{ ...NUMERIC, fontSize: 22, fontWeight: 700 }} data-testid="weather-temperature">
+            {w.temperature}°
+          </span>
+          <span style={{ fontSize: 10, letterSpacing: '0.08em', color: 'var(--vk-fg-3)' }}>{PLACE.label.toUpperCase()}</span>
+        </div>
+        <div style={{ ...NUMERIC, marginLeft: 'auto', fontSize: 10, color: 'var(--vk-fg-3)', textAlign: 'right' }}>
+          <div>HUM {w.humidity}%</div>
+          <div>WND {w.wind}km/h</div>
+        </div>
+      </div>
+      {size !== 'small' && (
+        <div style={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 6 }}>
+          {w.days.map((d, i) => (
+            <div key={i} data-testid="weather-day" style={{ padding: 6, border: '1px solid var(--vk-line)', borderRadius: 8, textAlign: 'center', fontSize: 11 }}>
+              <div style={{ color: 'var(--vk-fg-3)' }}>{d.day}</div>
+              <div aria-hidden="true">{weatherIcon(d.code)}</div>
+              <div style={NUMERIC}>
+                {d.max}° <span style={{ color: 'var(--vk-fg-3)' }}>{d.min}°</span>
+              </div>
+            </div>
+          ))}
+        </div>
+      )}
+    </div>
+  );
 }

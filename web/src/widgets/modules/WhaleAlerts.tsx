@@ -1,6 +1,120 @@
+// Large transfers: twelve random transfers drawn every minute and whenever the threshold
+// changes; nothing is fetched.
+import { useEffect, useState } from 'react';
 import type { WidgetProps } from '../registry';
-import { WidgetPlaceholder } from '../kit/WidgetPlaceholder';
+import { NUMERIC, Shimmer, bodyPadding } from '../kit';
 
-export default function WhaleAlerts({ id, size }: WidgetProps) {
-  return <WidgetPlaceholder component="WhaleAlerts" id={id} size={size} />;
+export const WHALE_REFRESH_MS = 60_000;
+export const THRESHOLDS = [
+  { label: '$1M+', value: 1_000_000 },
+  { label: '$5M+', value: 5_000_000 },
+  { label: '$10M+', value: 10_000_000 },
+  { label: '$50M+', value: 50_000_000 },
+] as const;
+
+const TOKENS = ['BTC', 'ETH', 'USDT', 'USDC', 'SOL', 'XRP'] as const;
+const UNIT_PRICE: Record<string, number> = { BTC: 84_500, ETH: 3_200, SOL: 145 };
+const PLACES = ['Binance', 'Coinbase', 'Kraken', 'Unknown', 'Whale Wallet', 'OKX', 'Bitfinex', 'Treasury'] as const;
+const SHOWN = { small: 4, medium: 8, large: 12 } as const;
+
+export interface WhaleTransfer {
+  id: string;
+  token: string;
+  amount: number;
+  valueUsd: number;
+  from: string;
+  to: string;
+  timestamp: number;
+}
+
+const pick = <T,>(list: readonly T[], random: () => number) => list[Math.min(list.length - 1, Math.floor(random() * list.length))];
+
+/** Twelve draws; those under the threshold dropped, the rest newest first. */
+export function drawTransfers(threshold: number, now: number, random: () => number = Math.random): WhaleTransfer[] {
+  const drawn: WhaleTransfer[] = [];
+  for (let i = 0; i < 12; i += 1) {
+    const valueUsd = threshold * (1 + 200 * random()) * (0.5 + random());
+    const token = pick(TOKENS, random);
+    drawn.push({
+      id: `${now}-${i}`,
+      token,
+      amount: Math.round(valueUsd / (UNIT_PRICE[token] ?? 1)),
+      valueUsd,
+      from: pick(PLACES, random),
+      to: pick(PLACES, random),
+      timestamp: now - Math.floor(random() * 6 * 3_600_000),
+    });
+  }
+  return drawn.filter((t) => t.valueUsd >= threshold).sort((a, b) => b.timestamp - a.timestamp);
+}
+
+export function whaleValueText(v: number): string {
+  if (v >= 1e9) return `$${(v / 1e9).toFixed(1)}B`;
+  if (v >= 1e6) return `$${(v / 1e6).toFixed(1)}M`;
+  return `$${(v / 1e3).toFixed(0)}K`;
+}
+
+export const whaleColour = (v: number) => (v >= 1e8 ? 'var(--vk-accent-2)' : v >= 1e7 ? 'var(--vk-bad)' : 'var(--vk-warn)');
+
+export function whaleAge(ts: number, now: number): string {
+  const m = Math.floor((now - ts) / 60_000);
+  if (m < 1) return 'just now';
+  if (m < 60) return `${m}m ago`;
+  const h = Math.floor(m / 60);
+  if (h < 24) return `${h}h ago`;
+  return `${Math.floor(h / 24)}d ago`;
+}
+
+export default function WhaleAlerts({ size }: WidgetProps) {
+  const [threshold, setThreshold] = useState<number>(THRESHOLDS[0].value);
+  const [transfers, setTransfers] = useState<WhaleTransfer[] | null>(null);
+  useEffect(() => {
+    const draw = () => setTransfers(drawTransfers(threshold, Date.now()));
+    draw();
+    const timer = setInterval(draw, WHALE_REFRESH_MS);
+    return () => clearInterval(timer);
+  }, [threshold]);
+
+  const now = Date.now();
+  const shown = (transfers ?? []).slice(0, SHOWN[size as keyof typeof SHOWN] ?? 8);
+  return (
+    <div data-widget="whale-alerts" style={{ padding: bodyPadding(size), display: 'flex', flexDirection: 'column', gap: 6 }}>
+      <label style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 10, color: 'var(--vk-fg-3)' }}>
+        Threshold
+        <select
+          value={threshold}
+          onChange={(e) => setThreshold(Number(e.target.value))}
+          style={{ background: 'transparent', color: 'var(--vk-fg-1)', border: '1px solid var(--vk-line-2)', borderRadius: 6, fontSize: 11 }}
+        >
+          {THRESHOLDS.map((t) => (
+            <option key={t.value} value={t.value}>
+              {t.label}
+            </option>
+          ))}
+        </select>
+      </label>
+      {transfers === null ? (
+        [0, 1, 2, 3].map((i) => <Shimmer key={i} height={24} />)
+      ) : shown.length === 0 ? (
+        <p style={{ margin: 0, fontSize: 11, color: 'var(--vk-fg-3)' }}>no whales above threshold</p>
+      ) : (
+        <ul style={{ margin: 0, padding: 0, listStyle: 'none', display: 'flex', flexDirection: 'column', gap: 4 }}>
+          {shown.map((t) => (
+            <li key={t.id} data-testid="whale-row" style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 11 }}>
+              <span aria-hidden="true" style={{ width: 6, height: 6, borderRadius: '50%', flexShrink: 0, background: whaleColour(t.valueUsd) }} />
+              <span style={{ fontWeight: 600, width: 38 }}>{t.token}</span>
+              <span style={{ ...NUMERIC, width: 56 }}>{whaleValueText(t.valueUsd)}</span>
+              <span style={{ flex: 1, minWidth: 0, overflow: 'hidden', whiteSpace: 'nowrap', textOverflow: 'ellipsis', color: 'var(--vk-fg-3)' }}>
+                {t.from} → {t.to}
+              </span>
+              <span style={{ ...NUMERIC, color: 'var(--vk-fg-3)' }}>
+                {t.amount.toLocaleString('en-US')} {t.token}
+              </span>
+              <span style={{ ...NUMERIC, color: 'var(--vk-fg-4)', fontSize: 10 }}>{whaleAge(t.timestamp, now)}</span>
+            </li>
+          ))}
+        </ul>
+      )}
+    </div>
+  );
 }

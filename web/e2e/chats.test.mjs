@@ -1,0 +1,118 @@
+// Two people chatting through the test relay in the real screens: each opens the wallet chat
+// with the other in New Chat, messages go both ways, and the sender sees its delivery icon go
+// sent, delivered, read; one typed while the socket is down waits on the clock, then goes.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { Wallet } from 'ethers';
+import { openApp } from './harness.mjs';
+import { eventually, startTestRelay } from './testRelay.mjs';
+
+let relay;
+before(async () => {
+  relay = await startTestRelay();
+});
+after(() => relay.stop());
+
+function storageFor(name, key, wsUrl) {
+  return {
+    'vesk-auth': JSON.stringify({ state: { flowState: 'authenticated', userName: name, walletAddress: key.address }, version: 0 }),
+    'vesk-chats': JSON.stringify({ state: { chats: [], messages: {} }, version: 0 }),
+    'vesk-settings': JSON.stringify({ state: { relayServerUrl: wsUrl }, version: 0 }),
+  };
+}
+
+// Every value the delivery icons of own messages take, in order, per message text.
+function recordStatuses() {
+  const seen = {};
+  const note = (icon) => {
+    const row = icon.closest('[data-message-id]');
+    const text = row?.querySelector('.vesk-msg-text')?.textContent ?? '?';
+    const list = (seen[text] ??= []);
+    const status = icon.getAttribute('data-status');
+    if (list[list.length - 1] !== status) list.push(status);
+  };
+  new MutationObserver((records) => {
+    for (const r of records) {
+      if (r.type === 'attributes' && r.target instanceof Element && r.target.matches('.vesk-delivery-icon')) note(r.target);
+      for (const n of r.addedNodes) {
+        if (!(n instanceof Element)) continue;
+        if (n.matches('.vesk-delivery-icon')) note(n);
+        n.querySelectorAll('.vesk-delivery-icon').forEach(note);
+      }
+    }
+  }).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-status'] });
+  window.__statuses = seen;
+}
+
+const statuses = (page, text) => page.evaluate((t) => window.__statuses?.[t] ?? [], text);
+const connected = (page) => page.locator('.vesk-relay-status[data-status="connected"]').count();
+
+async function openWalletChat(page, peerAddress) {
+  await page.getByRole('button', { name: '+ New Chat' }).click();
+  await page.getByPlaceholder('Wallet address, name.qiv, or VESK-PAIR:…').fill(peerAddress);
+  await page.getByText(`Wallet ${peerAddress.slice(0, 8)}...${peerAddress.slice(-6)}`).waitFor();
+  await page.getByRole('button', { name: 'Link Chat' }).click();
+  await page.getByRole('textbox', { name: 'Message' }).waitFor();
+}
+
+async function say(page, text) {
+  const field = page.getByRole('textbox', { name: 'Message' });
+  await field.fill(text);
+  await field.press('Enter');
+}
+
+test('two browsers open a wallet chat in New Chat and talk in the thread, receipts and the offline case included', async () => {
+  await relay.control('reset', {});
+  const keys = [Wallet.createRandom(), Wallet.createRandom()];
+  const apps = [];
+  try {
+    for (const [i, name] of ['Ada', 'Bea'].entries()) {
+      apps.push(
+        await openApp({
+          shell: { load_wallet_key: { value: keys[i].privateKey.slice(2) } },
+          storage: storageFor(name, keys[i], relay.wsUrl),
+          allowOrigins: [relay.httpUrl],
+        }),
+      );
+    }
+    const [ada, bea] = apps;
+    for (const app of apps) {
+      await app.page.evaluate(recordStatuses);
+      await eventually(async () => (await connected(app.page)) === 1);
+    }
+    const [adaAddress, beaAddress] = keys.map((k) => k.address.toLowerCase());
+    await openWalletChat(ada.page, beaAddress);
+    await openWalletChat(bea.page, adaAddress);
+    const chatIds = await Promise.all(apps.map((a) => a.page.locator('.vesk-thread').getAttribute('data-chat-id')));
+    assert.equal(chatIds[0], chatIds[1], 'both sides derive the same chat id');
+    await eventually(async () => (await relay.control('stats')).sockets.filter((s) => s.subs.includes(chatIds[0])).length === 2);
+
+    await say(ada.page, 'hello from Ada');
+    await bea.page.locator('.vesk-msg-text', { hasText: 'hello from Ada' }).waitFor();
+    await eventually(async () => (await statuses(ada.page, 'hello from Ada')).at(-1) === 'read');
+    assert.deepEqual((await statuses(ada.page, 'hello from Ada')).filter((s) => s !== 'pending'), ['sent', 'delivered', 'read']);
+
+    await say(bea.page, 'hi Ada, Bea here');
+    await ada.page.locator('.vesk-msg-text', { hasText: 'hi Ada, Bea here' }).waitFor();
+    await eventually(async () => (await statuses(bea.page, 'hi Ada, Bea here')).at(-1) === 'read');
+    assert.deepEqual((await statuses(bea.page, 'hi Ada, Bea here')).filter((s) => s !== 'pending'), ['sent', 'delivered', 'read']);
+
+    // Ada's socket goes down and stays down for two reconnects: her message waits on the clock.
+    const adaDevice = (await relay.control('stats')).devices.find((d) => d.wallet === adaAddress).deviceId;
+    await relay.control('fail', { route: '/ws', status: 503, count: 2 });
+    await relay.control('close-sockets', { deviceId: adaDevice });
+    await eventually(async () => (await connected(ada.page)) === 0);
+    await say(ada.page, 'typed while offline');
+    const icon = ada.page.locator('[data-message-id]', { hasText: 'typed while offline' }).locator('.vesk-delivery-icon');
+    assert.equal(await icon.getAttribute('data-status'), 'pending');
+    assert.equal(await icon.getAttribute('aria-label'), 'Waiting to send');
+    await eventually(async () => (await connected(ada.page)) === 1, { timeout: 20_000 });
+    await bea.page.locator('.vesk-msg-text', { hasText: 'typed while offline' }).waitFor();
+    await eventually(async () => (await statuses(ada.page, 'typed while offline')).at(-1) === 'read');
+    assert.deepEqual(await statuses(ada.page, 'typed while offline'), ['pending', 'sent', 'delivered', 'read']);
+
+    for (const app of apps) assert.deepEqual(app.errors, []);
+  } finally {
+    for (const app of apps) await app.close();
+  }
+});

@@ -1,0 +1,383 @@
+// The call state machine over the real relay functions (a fake socket) with a fake peer
+// connection and fake media: the signal table, the failure table and the lifecycle.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { addCallSignalListener, connectRelay, disconnectRelay, relayClient } from '../relay/relayConnection';
+import { FakeWebSocket } from '../relay/testing/fakeWebSocket';
+import { authStore, relayStore } from '../stores';
+import { CallSession, DROPPED_TEXT, NO_MEDIA_TEXT, NO_WEBRTC_TEXT } from './callSession';
+import type { CallSignal } from './callSignal';
+import { fakeStream, FakePeerConnection, installFakeWebRtc, removeFakeWebRtc, tracksOf } from './testing/fakeWebRtc';
+
+const CHAT = 'chat-call';
+const OTHER_CHAT = 'chat-other';
+const DEVICE = '11111111-2222-4333-8444-555555555555';
+const PEER_DEVICE = '99999999-2222-4333-8444-555555555555';
+const OWN_OTHER_DEVICE = '77777777-2222-4333-8444-555555555555';
+const STUN = { urls: 'stun:127.0.0.1:3478' };
+const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
+
+const json = (v: unknown, status = 200) => new Response(JSON.stringify(v), { status, headers: { 'Content-Type': 'application/json' } });
+let iceReply: () => Response;
+let fetchMock: ReturnType<typeof vi.fn>;
+let fake: ReturnType<typeof installFakeWebRtc>;
+let cleanups: Array<() => void>;
+
+beforeEach(() => {
+  FakeWebSocket.reset();
+  vi.stubGlobal('WebSocket', FakeWebSocket);
+  iceReply = () => json({ iceServers: [STUN], source: 'relay', turnEnabled: false, ttlSeconds: 60, warning: null });
+  fetchMock = vi.fn(async (url: string) => (url.includes('/api/sync/') ? json({ cursor: 0 }) : iceReply()));
+  vi.stubGlobal('fetch', fetchMock);
+  relayClient.subs.clear();
+  relayStore.setState({ status: 'disconnected', syncCursor: null, pendingQueue: [] });
+  authStore.setState({ walletAddress: null, deviceId: DEVICE, relayToken: 'tok' });
+  fake = installFakeWebRtc();
+  cleanups = [];
+});
+afterEach(() => {
+  for (const c of cleanups) c();
+  disconnectRelay();
+  vi.unstubAllGlobals();
+  removeFakeWebRtc();
+});
+
+function connected(): FakeWebSocket {
+  connectRelay('wss://relay.test/', 'tok', DEVICE);
+  const ws = FakeWebSocket.latest();
+  ws.open();
+  return ws;
+}
+
+/** A session as a mounted thread holds it: open on `chat`, listening to the relay. */
+function mounted(chat = CHAT): CallSession {
+  const session = new CallSession();
+  session.setChat(chat);
+  const off = addCallSignalListener((frame) => void session.handleFrame(frame));
+  cleanups.push(off, () => session.dispose());
+  return session;
+}
+
+const signals = (ws: FakeWebSocket) => ws.sentOf('webrtc-signal').map((f) => f.signal as CallSignal);
+const tick = () => new Promise((r) => setTimeout(r, 0));
+const candidate = (n: number) => `candidate:${n} 1 udp 2122260223 127.0.0.1 ${5000 + n} typ host`;
+const ice = (n: number) => ({ candidate: { candidate: candidate(n), sdpMid: '0', sdpMLineIndex: 0, usernameFragment: 'u' } });
+
+interface From {
+  callId?: string;
+  mode?: string;
+  chatId?: string;
+  device?: string;
+  frameChat?: string;
+}
+
+/** A signal of the other side arriving through the relay. */
+function fromPeer(ws: FakeWebSocket, event: string, extra: Record<string, unknown> = {}, from: From = {}): void {
+  const chatId = from.chatId ?? CHAT;
+  const signal = { callId: from.callId ?? 'peer-call', chatId, fromDeviceId: from.device ?? PEER_DEVICE, mode: from.mode ?? 'voice', event, ts: 1, ...extra };
+  ws.receive({ type: 'webrtc-signal', chatId: from.frameChat ?? chatId, signal });
+}
+
+/** A call this side placed, answered by the peer and connected. */
+async function activeCall(ws: FakeWebSocket, session: CallSession, mode: 'voice' | 'video' = 'voice') {
+  await session.startCall(mode);
+  const callId = signals(ws)[0].callId;
+  const pc = FakePeerConnection.latest();
+  fromPeer(ws, 'answer', { sdp: 'answer-sdp' }, { callId });
+  await vi.waitFor(() => expect(session.getView().state).toBe('connecting'));
+  pc.setState('connected');
+  return { callId, pc };
+}
+
+describe('the caller', () => {
+  it('places a video call: ICE lookup, media, ring, offer, candidates both ways, answer, drop and recovery, End', async () => {
+    const ws = connected();
+    const session = mounted();
+    await session.startCall('video');
+
+    expect(ws.sentOf('subscribe')).toContainEqual({ type: 'subscribe', chatId: CHAT });
+    expect(fetchMock).toHaveBeenCalledWith('https://relay.test/api/webrtc/ice-servers', { headers: { Authorization: 'Bearer tok' } });
+    expect(fake.getUserMedia).toHaveBeenCalledWith({
+      audio: { echoCancellation: true, noiseSuppression: true, autoGainControl: true },
+      video: { facingMode: 'user', width: { ideal: 1280 }, height: { ideal: 720 } },
+    });
+    const pc = FakePeerConnection.latest();
+    expect(pc.config).toEqual({ iceServers: [STUN] });
+    expect(pc.tracks.map((t) => t.kind)).toEqual(['audio', 'video']);
+    expect(pc.offerOptions).toEqual({ offerToReceiveAudio: true, offerToReceiveVideo: true });
+    expect(pc.localDescription).toEqual({ type: 'offer', sdp: 'offer-sdp' });
+
+    const [ring, offer] = signals(ws);
+    expect(ring.callId).toMatch(UUID_V4);
+    expect(Object.keys(ring)).toEqual(['callId', 'chatId', 'fromDeviceId', 'mode', 'event', 'ts']);
+    expect(Object.keys(offer)).toEqual(['callId', 'chatId', 'fromDeviceId', 'mode', 'event', 'ts', 'sdp']);
+    expect(offer).toMatchObject({ callId: ring.callId, chatId: CHAT, fromDeviceId: DEVICE, mode: 'video', event: 'offer', sdp: 'offer-sdp' });
+    expect(session.getView()).toMatchObject({ state: 'dialing', status: 'Calling video', error: null });
+    const { callId } = ring;
+
+    // Gathered candidates go out; an empty one and the end of candidates send nothing.
+    pc.gather(candidate(9));
+    pc.gather('');
+    pc.gather(null);
+    expect(signals(ws).slice(2)).toEqual([
+      {
+        callId, chatId: CHAT, fromDeviceId: DEVICE, mode: 'video', event: 'ice', ts: expect.any(Number),
+        candidate: { candidate: candidate(9), sdpMid: '0', sdpMLineIndex: 0, usernameFragment: 'uf' },
+      },
+    ]);
+
+    // The callee's candidates that come before its answer wait for it, then go in in order.
+    fromPeer(ws, 'ice', ice(1), { callId });
+    fromPeer(ws, 'ice', ice(2), { callId });
+    await tick();
+    expect(pc.added).toEqual([]);
+    fromPeer(ws, 'answer', { sdp: 'answer-sdp' }, { callId });
+    fromPeer(ws, 'ice', ice(3), { callId }); // while the answer is being applied
+    await vi.waitFor(() => expect(session.getView()).toMatchObject({ state: 'connecting', status: 'Answer received' }));
+    expect(pc.remoteDescription).toEqual({ type: 'answer', sdp: 'answer-sdp' });
+    fromPeer(ws, 'ice', ice(4), { callId });
+    expect(pc.added).toEqual([candidate(1), candidate(2), candidate(3), candidate(4)]);
+
+    pc.setState('connected');
+    expect(session.getView()).toMatchObject({ state: 'active', status: 'Call active' });
+    pc.setState('disconnected');
+    expect(session.getView()).toMatchObject({ state: 'failed', error: DROPPED_TEXT });
+    pc.setState('connected');
+    expect(session.getView()).toMatchObject({ state: 'active', status: 'Call active', error: null });
+
+    const local = session.getView().localStream;
+    session.hangUpCall();
+    expect(signals(ws).at(-1)).toMatchObject({ callId, event: 'hangup', reason: 'local hangup' });
+    expect(tracksOf(local).map((t) => t.stops)).toEqual([1, 1]);
+    expect(pc.closed).toBe(true);
+    expect(session.getView()).toMatchObject({ state: 'idle', status: null, callId: null, localStream: null, remoteStream: null });
+  });
+
+  it('asks for audio alone and no video in a voice call; a remote track makes it active', async () => {
+    const ws = connected();
+    const session = mounted();
+    const { pc } = await activeCall(ws, session, 'voice');
+    expect(fake.getUserMedia).toHaveBeenCalledWith({ audio: { echoCancellation: true, noiseSuppression: true, autoGainControl: true } });
+    expect(pc.offerOptions).toEqual({ offerToReceiveAudio: true, offerToReceiveVideo: false });
+    const remote = fakeStream(['audio']);
+    pc.remoteTrack(remote);
+    expect(session.getView()).toMatchObject({ state: 'active', remoteStream: remote });
+  });
+
+  it('ends both sides when both call at once: each refuses the other\'s ring, then hears its own call rejected', async () => {
+    const ws = connected();
+    const session = mounted();
+    await session.startCall('voice');
+    const ours = signals(ws)[0].callId;
+    fromPeer(ws, 'ring', {}, { callId: 'theirs' });
+    fromPeer(ws, 'offer', { sdp: 'their-offer' }, { callId: 'theirs' });
+    await tick();
+    expect(signals(ws).filter((s) => s.callId === 'theirs').map((s) => [s.event, s.reason])).toEqual([
+      ['reject', 'declined'],
+      ['reject', 'declined'],
+    ]);
+    expect(session.getView()).toMatchObject({ state: 'dialing', callId: ours });
+    fromPeer(ws, 'reject', { reason: 'declined' }, { callId: ours });
+    await tick();
+    expect(session.getView()).toMatchObject({ state: 'ended', status: 'Call rejected' });
+    session.hangUpCall();
+    expect(session.getView().state).toBe('idle');
+  });
+});
+
+describe('the callee', () => {
+  it('shows a ring without an offer with Accept unavailable; Decline sends reject', async () => {
+    const ws = connected();
+    const session = mounted();
+    // From another of the user's own devices: only the very same device id is ignored.
+    fromPeer(ws, 'ring', {}, { callId: 'k1', device: OWN_OTHER_DEVICE });
+    await tick();
+    expect(session.getView()).toMatchObject({ state: 'incoming', callId: 'k1', status: 'Incoming voice call', offerHeld: false, error: null });
+    await session.acceptCall();
+    expect(session.getView().state).toBe('incoming');
+    expect(FakePeerConnection.instances).toHaveLength(0);
+    session.declineCall();
+    expect(signals(ws)).toEqual([{ callId: 'k1', chatId: CHAT, fromDeviceId: DEVICE, mode: 'voice', event: 'reject', ts: expect.any(Number), reason: 'declined' }]);
+    expect(session.getView()).toMatchObject({ state: 'idle', status: null, callId: null });
+  });
+
+  it('accepts a video offer: the caller\'s early candidates go in after the offer in arrival order; a hang-up ends it', async () => {
+    const ws = connected();
+    const session = mounted();
+    fromPeer(ws, 'ring', {}, { callId: 'k2', mode: 'video' });
+    fromPeer(ws, 'ice', ice(1), { callId: 'k2', mode: 'video' });
+    fromPeer(ws, 'offer', { sdp: 'offer-sdp' }, { callId: 'k2', mode: 'video' });
+    fromPeer(ws, 'ice', ice(2), { callId: 'k2', mode: 'video' });
+    await tick();
+    expect(session.getView()).toMatchObject({ state: 'incoming', status: 'Incoming video call', offerHeld: true, mode: 'video' });
+
+    const accepting = session.acceptCall();
+    expect(session.getView()).toMatchObject({ state: 'connecting', status: 'Accepting call' });
+    fromPeer(ws, 'ice', ice(3), { callId: 'k2', mode: 'video' }); // while the camera opens
+    await accepting;
+    const pc = FakePeerConnection.latest();
+    expect(fake.getUserMedia.mock.calls[0][0]).toHaveProperty('video');
+    expect(pc.remoteDescription).toEqual({ type: 'offer', sdp: 'offer-sdp' });
+    expect(pc.added).toEqual([candidate(1), candidate(2), candidate(3)]);
+    expect(signals(ws)).toEqual([
+      { callId: 'k2', chatId: CHAT, fromDeviceId: DEVICE, mode: 'video', event: 'answer', ts: expect.any(Number), sdp: 'answer-sdp' },
+    ]);
+    expect(session.getView().offerHeld).toBe(false);
+
+    pc.rejectAdd = true;
+    fromPeer(ws, 'ice', ice(4), { callId: 'k2' }); // one the connection refuses is skipped
+    const remote = fakeStream(['audio', 'video']);
+    pc.remoteTrack(remote);
+    expect(session.getView()).toMatchObject({ state: 'active', status: 'Call active', remoteStream: remote });
+
+    const local = session.getView().localStream;
+    fromPeer(ws, 'hangup', { reason: 'local hangup' }, { callId: 'k2' });
+    await tick();
+    expect(session.getView()).toMatchObject({ state: 'ended', status: 'Call ended', localStream: null, remoteStream: null });
+    expect(tracksOf(local).map((t) => t.stops)).toEqual([1, 1]);
+    expect(pc.closed).toBe(true);
+  });
+});
+
+describe('signals that do not count', () => {
+  it.each<[string, string, Record<string, unknown>, From]>([
+    ['an answer of another call', 'answer', { sdp: 'x' }, { callId: 'other' }],
+    ['a candidate of another call', 'ice', ice(1), { callId: 'other' }],
+    ['a hang-up of another call', 'hangup', {}, { callId: 'other' }],
+    ['a reject of another call', 'reject', {}, { callId: 'other' }],
+    ['a ring echoed with our own device id', 'ring', {}, { callId: 'other', device: DEVICE }],
+    ['a ring of another chat', 'ring', {}, { callId: 'other', chatId: OTHER_CHAT }],
+    ['a ring that came through another chat', 'ring', {}, { callId: 'other', frameChat: OTHER_CHAT }],
+    ['a ring with an unknown mode', 'ring', {}, { callId: 'other', mode: 'hologram' }],
+    ['a candidate without its candidate', 'ice', {}, {}],
+    ['an answer without its SDP', 'answer', {}, {}],
+  ])('%s is ignored', async (_name, event, extra, from) => {
+    const ws = connected();
+    const session = mounted();
+    await session.startCall('voice');
+    const callId = signals(ws)[0].callId;
+    const pc = FakePeerConnection.latest();
+    const sent = signals(ws).length;
+    fromPeer(ws, event, extra, { callId, ...from });
+    await tick();
+    await tick();
+    expect(session.getView()).toMatchObject({ state: 'dialing', callId, status: 'Calling voice' });
+    expect([pc.added, pc.remoteDescription, pc.closed, signals(ws).length]).toEqual([[], null, false, sent]);
+  });
+
+  it('a ring of another call is refused while a call is active; once it ended, a new ring replaces it', async () => {
+    const ws = connected();
+    const session = mounted();
+    const { callId, pc } = await activeCall(ws, session);
+    fromPeer(ws, 'offer', { sdp: 'x' }, { callId: 'intruder', mode: 'video' });
+    await tick();
+    expect(signals(ws).at(-1)).toMatchObject({ callId: 'intruder', mode: 'video', event: 'reject', reason: 'declined' });
+    expect(session.getView()).toMatchObject({ state: 'active', callId, offerHeld: false });
+    expect(pc.closed).toBe(false);
+
+    fromPeer(ws, 'hangup', {}, { callId });
+    fromPeer(ws, 'ring', {}, { callId: 'next' });
+    fromPeer(ws, 'offer', { sdp: 'next-offer' }, { callId: 'next' });
+    fromPeer(ws, 'ring', {}, { callId: 'later' }); // while only ringing, the newest ring wins
+    await tick();
+    expect(session.getView()).toMatchObject({ state: 'incoming', callId: 'later', offerHeld: false });
+    expect(pc.closed).toBe(true);
+  });
+});
+
+describe('the failure table', () => {
+  it.each<[string, () => void, string]>([
+    ['no relay token', () => authStore.setState({ relayToken: null }), 'Relay token is required for call ICE config.'],
+    ['an ICE answer 500 with a body', () => (iceReply = () => new Response('ice is down', { status: 500 })), 'ICE lookup failed: ice is down'],
+    ['no media capture', () => installFakeWebRtc({ media: false }), NO_MEDIA_TEXT],
+    ['media access refused', () => fake.getUserMedia.mockRejectedValueOnce(new DOMException('Permission denied', 'NotAllowedError')), 'Permission denied'],
+    [
+      'the relay going away before the ring',
+      () =>
+        fake.getUserMedia.mockImplementationOnce(async () => {
+          relayStore.getState().setStatus('reconnecting');
+          return fakeStream(['audio']);
+        }),
+      'Relay not connected',
+    ],
+  ])('a start with %s fails with its text, and End clears it', async (_name, arrange, text) => {
+    connected();
+    const session = mounted();
+    arrange();
+    await session.startCall('voice');
+    expect(session.getView()).toMatchObject({ state: 'failed', error: text });
+    const local = session.getView().localStream;
+    session.hangUpCall();
+    expect(session.getView()).toMatchObject({ state: 'idle', error: null });
+    expect(tracksOf(local).every((t) => t.stops === 1)).toBe(true);
+  });
+
+  it('without a connected relay a start does nothing, and an End that cannot be sent still ends the call', async () => {
+    const ws = connected();
+    const session = mounted();
+    relayStore.getState().setStatus('reconnecting');
+    await session.startCall('voice');
+    expect([session.getView().state, FakePeerConnection.instances.length]).toEqual(['idle', 0]);
+
+    relayStore.getState().setStatus('connected');
+    fromPeer(ws, 'ring', {}, { callId: 'k' });
+    await tick();
+    relayStore.getState().setStatus('reconnecting');
+    session.declineCall();
+    expect(session.getView().state).toBe('idle');
+    expect(signals(ws)).toEqual([]);
+  });
+
+  it('without RTCPeerConnection a ring still shows, with the reason, Accept unavailable, Decline working', async () => {
+    installFakeWebRtc({ peer: false });
+    const ws = connected();
+    const session = mounted();
+    expect(session.getView().supported).toBe(false);
+    fromPeer(ws, 'ring', {}, { callId: 'k' });
+    fromPeer(ws, 'offer', { sdp: 'offer-sdp' }, { callId: 'k' });
+    await tick();
+    expect(session.getView()).toMatchObject({ state: 'incoming', error: NO_WEBRTC_TEXT, supported: false });
+    await session.acceptCall();
+    expect(session.getView().state).toBe('incoming');
+    session.declineCall();
+    expect(signals(ws).map((s) => s.event)).toEqual(['reject']);
+  });
+});
+
+describe('the lifecycle', () => {
+  it('opening another chat ends the call, its hang-up going to the call\'s own chat', async () => {
+    const ws = connected();
+    const session = mounted();
+    const { callId, pc } = await activeCall(ws, session);
+    const local = session.getView().localStream;
+    session.setChat(OTHER_CHAT);
+    expect(ws.sentOf('webrtc-signal').at(-1)).toMatchObject({ chatId: CHAT, signal: { chatId: CHAT, callId, event: 'hangup' } });
+    expect(session.getView().state).toBe('idle');
+    expect([pc.closed, tracksOf(local).every((t) => t.stops === 1)]).toEqual([true, true]);
+    fromPeer(ws, 'ring', {}, { callId: 'old-chat' });
+    await tick();
+    expect(session.getView().state).toBe('idle');
+  });
+
+  it('unmounting releases the call without a signal, and an End while the camera opens releases it when it does', async () => {
+    const ws = connected();
+    const session = mounted();
+    const { pc } = await activeCall(ws, session);
+    const local = session.getView().localStream;
+    const sent = signals(ws).length;
+    session.dispose();
+    expect([pc.closed, tracksOf(local).every((t) => t.stops === 1), signals(ws).length]).toEqual([true, true, sent]);
+
+    const next = mounted();
+    let open!: (s: MediaStream) => void;
+    fake.getUserMedia.mockImplementationOnce(() => new Promise<MediaStream>((r) => (open = r)));
+    const starting = next.startCall('video');
+    await vi.waitFor(() => expect(open).toBeTypeOf('function'));
+    next.hangUpCall();
+    const late = fakeStream(['audio', 'video']);
+    open(late);
+    await starting;
+    expect(tracksOf(late).map((t) => t.stops)).toEqual([1, 1]);
+    expect(next.getView()).toMatchObject({ state: 'idle', localStream: null, error: null });
+    expect(FakePeerConnection.latest().closed).toBe(true);
+  });
+});

@@ -1,0 +1,382 @@
+// One thread screen's call: its state machine, its peer connection and media, and the signals
+// it sends and answers. The screen owns one session for as long as it is mounted; nothing of a
+// call is persisted.
+import { emitCallSignal, subscribeChat } from '../relay/relayConnection';
+import type { CallSignalFrame } from '../relay/relayClient';
+import { authStore, relayStore } from '../stores';
+import { makeCallSignal, newCallId, readCallSignal, type CallCandidate, type CallEvent, type CallMode, type CallSignal, type CallSignalExtra } from './callSignal';
+import { fetchIceServers } from './iceServers';
+
+export type CallState = 'idle' | 'dialing' | 'incoming' | 'connecting' | 'active' | 'failed' | 'ended';
+
+export const NO_WEBRTC_TEXT = 'Calls are not available in this window: its web view has no WebRTC.';
+export const NO_MEDIA_TEXT = 'Media capture is unavailable in this desktop webview.';
+export const DROPPED_TEXT = 'Peer connection dropped.';
+
+/** What the screen draws of the call. A new object after every change. */
+export interface CallView {
+  state: CallState;
+  callId: string | null;
+  mode: CallMode;
+  status: string | null;
+  error: string | null;
+  localStream: MediaStream | null;
+  remoteStream: MediaStream | null;
+  /** An offer with its SDP is held, so Accept can answer it. */
+  offerHeld: boolean;
+  /** The page has a peer connection at all. */
+  supported: boolean;
+}
+
+type PeerConnectionClass = new (config: RTCConfiguration) => RTCPeerConnection;
+type GetUserMedia = (constraints: MediaStreamConstraints) => Promise<MediaStream>;
+
+/** The page's WebRTC, looked up when used (the desktop window's web view has none). */
+export function pagePeerConnection(): PeerConnectionClass | null {
+  return typeof globalThis.RTCPeerConnection === 'function' ? globalThis.RTCPeerConnection : null;
+}
+
+function pageGetUserMedia(): GetUserMedia | null {
+  const devices = globalThis.navigator?.mediaDevices;
+  return devices && typeof devices.getUserMedia === 'function' ? devices.getUserMedia.bind(devices) : null;
+}
+
+// States in which a call is being set up or held: another call's ring is refused then.
+const BUSY: ReadonlySet<CallState> = new Set(['dialing', 'connecting', 'active']);
+
+/** Thrown when the call an async step belonged to was reset while the step waited. */
+class Superseded extends Error {}
+
+function messageOf(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  if (error !== null && typeof error === 'object' && typeof (error as { message?: unknown }).message === 'string') {
+    return (error as { message: string }).message;
+  }
+  return String(error);
+}
+
+export class CallSession {
+  private chatId: string | null = null;
+  private state: CallState = 'idle';
+  private callId: string | null = null;
+  private mode: CallMode = 'voice';
+  private status: string | null = null;
+  private error: string | null = null;
+  private pc: RTCPeerConnection | null = null;
+  private localStream: MediaStream | null = null;
+  private remoteStream: MediaStream | null = null;
+  private heldOffer: CallSignal | null = null;
+  private queue: CallCandidate[] = [];
+  // Bumped by every reset: an async step that finds it changed stops and releases what it made.
+  private generation = 0;
+  private readonly listeners = new Set<() => void>();
+  private view: CallView;
+
+  constructor() {
+    this.view = this.makeView();
+  }
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  getView = (): CallView => this.view;
+
+  private makeView(): CallView {
+    const offer = this.heldOffer;
+    return {
+      state: this.state,
+      callId: this.callId,
+      mode: this.mode,
+      status: this.status,
+      error: this.error,
+      localStream: this.localStream,
+      remoteStream: this.remoteStream,
+      offerHeld: offer !== null && offer.sdp !== undefined,
+      supported: pagePeerConnection() !== null,
+    };
+  }
+
+  private emit(): void {
+    this.view = this.makeView();
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  private set(patch: { state?: CallState; status?: string | null; error?: string | null }): void {
+    if (patch.state !== undefined) this.state = patch.state;
+    if (patch.status !== undefined) this.status = patch.status;
+    if (patch.error !== undefined) this.error = patch.error;
+    this.emit();
+  }
+
+  private live(generation: number): void {
+    if (generation !== this.generation) throw new Superseded();
+  }
+
+  private fail(error: unknown, generation: number): void {
+    if (error instanceof Superseded || generation !== this.generation) return;
+    this.set({ state: 'failed', error: messageOf(error) });
+  }
+
+  /**
+   * The open chat changed. A call belongs to the chat it was made in: it ends as End ends it,
+   * its hang-up going to that chat, before signals of the new chat are heard.
+   */
+  setChat(chatId: string | null): void {
+    if (chatId === this.chatId) return;
+    if (this.state !== 'idle') this.hangUpCall();
+    this.chatId = chatId;
+  }
+
+  /** The screen went away: the connection, camera and microphone are released, no signal sent. */
+  dispose(): void {
+    this.resetCall();
+  }
+
+  sendCallEvent(event: CallEvent, extra: CallSignalExtra = {}, about: { callId: string; mode: CallMode } | null = null): void {
+    const deviceId = authStore.getState().deviceId;
+    const callId = about?.callId ?? this.callId;
+    if (!this.chatId || !deviceId || !callId) return;
+    const head = { callId, chatId: this.chatId, fromDeviceId: deviceId, mode: about?.mode ?? this.mode, event, ts: Date.now() };
+    emitCallSignal(this.chatId, makeCallSignal(head, extra));
+  }
+
+  private async getLocalMedia(mode: CallMode, generation: number): Promise<MediaStream> {
+    if (this.localStream) return this.localStream;
+    const getUserMedia = pageGetUserMedia();
+    if (!getUserMedia) throw new Error(NO_MEDIA_TEXT);
+    const constraints: MediaStreamConstraints = {
+      audio: { echoCancellation: true, noiseSuppression: true, autoGainControl: true },
+      ...(mode === 'video' ? { video: { facingMode: 'user', width: { ideal: 1280 }, height: { ideal: 720 } } } : {}),
+    };
+    const stream = await getUserMedia(constraints);
+    if (generation !== this.generation) {
+      for (const track of stream.getTracks()) track.stop();
+      throw new Superseded();
+    }
+    this.localStream = stream;
+    this.emit();
+    return stream;
+  }
+
+  private async ensurePeerConnection(mode: CallMode, generation: number): Promise<RTCPeerConnection> {
+    if (this.pc) return this.pc;
+    const PeerConnection = pagePeerConnection();
+    if (!PeerConnection) throw new Error(NO_WEBRTC_TEXT);
+    const iceServers = await fetchIceServers(relayStore.getState().serverUrl, authStore.getState().relayToken);
+    this.live(generation);
+    const pc = new PeerConnection({ iceServers });
+    this.pc = pc;
+    pc.onicecandidate = (event) => {
+      if (this.pc !== pc || !event.candidate) return;
+      const json = event.candidate.toJSON();
+      if (!json.candidate) return;
+      const candidate: CallCandidate = {
+        candidate: json.candidate,
+        sdpMid: json.sdpMid ?? null,
+        sdpMLineIndex: json.sdpMLineIndex ?? null,
+        usernameFragment: json.usernameFragment ?? null,
+      };
+      try {
+        this.sendCallEvent('ice', { candidate });
+      } catch {
+        // A candidate that cannot go out is lost; the others may still connect the call.
+      }
+    };
+    pc.ontrack = (event) => {
+      if (this.pc !== pc) return;
+      this.remoteStream = event.streams[0] ?? this.remoteStream ?? (typeof MediaStream === 'function' ? new MediaStream([event.track]) : null);
+      this.set({ state: 'active', status: 'Call active', error: null });
+    };
+    pc.onconnectionstatechange = () => {
+      if (this.pc !== pc) return;
+      const state = pc.connectionState;
+      if (state === 'connected') this.set({ state: 'active', status: 'Call active', error: null });
+      else if (state === 'failed' || state === 'disconnected') this.set({ state: 'failed', error: DROPPED_TEXT });
+    };
+    const stream = await this.getLocalMedia(mode, generation);
+    for (const track of stream.getTracks()) pc.addTrack(track, stream);
+    return pc;
+  }
+
+  private addToPeer(pc: RTCPeerConnection, candidate: CallCandidate): void {
+    try {
+      void pc.addIceCandidate(candidate).catch(() => {});
+    } catch {
+      // A candidate the connection cannot take is skipped.
+    }
+  }
+
+  addRemoteCandidate(candidate: CallCandidate): void {
+    if (!candidate.candidate) return;
+    const pc = this.pc;
+    // Behind candidates still waiting, so they all reach the connection in arrival order.
+    if (!pc || !pc.remoteDescription || this.queue.length > 0) {
+      this.queue.push(candidate);
+      return;
+    }
+    this.addToPeer(pc, candidate);
+  }
+
+  flushRemoteCandidates(): void {
+    const pc = this.pc;
+    if (!pc) return;
+    const waiting = this.queue;
+    this.queue = [];
+    for (const candidate of waiting) this.addToPeer(pc, candidate);
+  }
+
+  resetCall(): void {
+    this.generation += 1;
+    const pc = this.pc;
+    this.pc = null;
+    if (pc) {
+      pc.onicecandidate = null;
+      pc.ontrack = null;
+      pc.onconnectionstatechange = null;
+      try {
+        pc.close();
+      } catch {
+        // Already closed.
+      }
+    }
+    this.callId = null;
+    for (const track of this.localStream?.getTracks() ?? []) track.stop();
+    this.localStream = null;
+    this.queue = [];
+    this.remoteStream = null;
+    this.heldOffer = null;
+    this.emit();
+  }
+
+  async startCall(mode: CallMode): Promise<void> {
+    const chatId = this.chatId;
+    if (!chatId || !authStore.getState().deviceId || relayStore.getState().status !== 'connected') return;
+    if (this.state !== 'idle') return;
+    const generation = this.generation;
+    try {
+      subscribeChat(chatId);
+      this.callId = newCallId();
+      this.mode = mode;
+      this.set({ state: 'dialing', status: `Calling ${mode}`, error: null });
+      const pc = await this.ensurePeerConnection(mode, generation);
+      this.sendCallEvent('ring');
+      const offer = await pc.createOffer({ offerToReceiveAudio: true, offerToReceiveVideo: mode === 'video' });
+      this.live(generation);
+      await pc.setLocalDescription(offer);
+      this.live(generation);
+      this.sendCallEvent('offer', { sdp: offer.sdp ?? pc.localDescription?.sdp ?? '' });
+    } catch (error) {
+      this.fail(error, generation);
+    }
+  }
+
+  /** A "webrtc-signal" frame from the relay; anything that is not a signal of its chat is dropped. */
+  handleFrame(frame: CallSignalFrame): Promise<void> {
+    const signal = readCallSignal(frame.signal);
+    // A signal speaks for the chat its frame came through, never for another.
+    if (!signal || signal.chatId !== frame.chatId) return Promise.resolve();
+    return this.handleCallSignal(signal);
+  }
+
+  async handleCallSignal(signal: CallSignal): Promise<void> {
+    if (!this.chatId || signal.chatId !== this.chatId) return;
+    if (signal.fromDeviceId === authStore.getState().deviceId) return;
+    const generation = this.generation;
+    try {
+      if (signal.event === 'ring' || signal.event === 'offer') {
+        this.incoming(signal);
+        return;
+      }
+      if (signal.callId !== this.callId) return;
+      switch (signal.event) {
+        case 'answer': {
+          const pc = this.pc;
+          if (signal.sdp === undefined || !pc) return;
+          await pc.setRemoteDescription({ type: 'answer', sdp: signal.sdp });
+          this.live(generation);
+          this.flushRemoteCandidates();
+          // Media may already have arrived while the answer was applied.
+          if (this.state !== 'active') this.set({ state: 'connecting', status: 'Answer received' });
+          return;
+        }
+        case 'ice':
+          if (signal.candidate) this.addRemoteCandidate(signal.candidate);
+          return;
+        case 'hangup':
+        case 'reject':
+          this.resetCall();
+          this.set({ state: 'ended', status: signal.event === 'reject' ? 'Call rejected' : 'Call ended' });
+          return;
+      }
+    } catch (error) {
+      this.fail(error, generation);
+    }
+  }
+
+  private incoming(signal: CallSignal): void {
+    const busy = BUSY.has(this.state);
+    if (signal.callId !== this.callId) {
+      if (busy) {
+        // One call at a time: the other is refused and the one under way goes on.
+        try {
+          this.sendCallEvent('reject', { reason: 'declined' }, { callId: signal.callId, mode: signal.mode });
+        } catch {
+          // The caller keeps ringing until it gives up; nothing to show here.
+        }
+        return;
+      }
+      this.resetCall();
+    } else if (busy) {
+      return; // a repeat of the call under way
+    }
+    this.callId = signal.callId;
+    this.mode = signal.mode;
+    if (signal.event === 'offer') this.heldOffer = signal;
+    const error = pagePeerConnection() ? null : NO_WEBRTC_TEXT;
+    this.set({ state: 'incoming', status: `Incoming ${signal.mode} call`, error });
+  }
+
+  async acceptCall(): Promise<void> {
+    const offer = this.heldOffer;
+    if (this.state !== 'incoming' || !offer || offer.sdp === undefined || !pagePeerConnection()) return;
+    const generation = this.generation;
+    this.set({ state: 'connecting', status: 'Accepting call', error: null });
+    try {
+      const pc = await this.ensurePeerConnection(offer.mode, generation);
+      await pc.setRemoteDescription({ type: 'offer', sdp: offer.sdp });
+      this.live(generation);
+      this.flushRemoteCandidates();
+      const answer = await pc.createAnswer();
+      this.live(generation);
+      await pc.setLocalDescription(answer);
+      this.live(generation);
+      this.sendCallEvent('answer', { sdp: answer.sdp ?? pc.localDescription?.sdp ?? '' });
+      this.heldOffer = null;
+      this.emit();
+    } catch (error) {
+      this.fail(error, generation);
+    }
+  }
+
+  private finish(event: 'reject' | 'hangup', reason: string): void {
+    if (this.callId) {
+      try {
+        this.sendCallEvent(event, { reason });
+      } catch {
+        // The peer hears of it only if the relay is there; the call ends here regardless.
+      }
+    }
+    this.resetCall();
+    this.set({ state: 'idle', status: null, error: null });
+  }
+
+  declineCall(): void {
+    this.finish('reject', 'declined');
+  }
+
+  hangUpCall(): void {
+    this.finish('hangup', 'local hangup');
+  }
+}

@@ -1,0 +1,162 @@
+// The call buttons and panel in the thread, over the real relay client (a fake socket) and a
+// fake WebRTC: enabling, the incoming and active panel, the listener following the open chat,
+// and the release on unmount.
+import { act, fireEvent, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
+import { NO_WEBRTC_TEXT } from '../../calls/callSession';
+import { fakeStream, FakePeerConnection, installFakeWebRtc, removeFakeWebRtc } from '../../calls/testing/fakeWebRtc';
+import { connectRelay, disconnectRelay, relayClient } from '../../relay/relayConnection';
+import { FakeWebSocket } from '../../relay/testing/fakeWebSocket';
+import { useAuthStore, useChatStore, useRelayStore, useWidgetStore } from '../../stores';
+import { initialChatFields } from '../../stores/chatStore';
+import { initialRelayFields } from '../../stores/relayStore';
+import { renderScreen } from '../../test/renderScreen';
+import { ChatThreadScreen } from './ChatThreadScreen';
+
+vi.mock('../../agents', () => ({ replyFromAgent: vi.fn(() => Promise.resolve()) }));
+
+const DEVICE = '11111111-2222-4333-8444-555555555555';
+const PEER_DEVICE = '99999999-2222-4333-8444-555555555555';
+const json = (v: unknown) => new Response(JSON.stringify(v), { status: 200, headers: { 'Content-Type': 'application/json' } });
+
+let ws: FakeWebSocket;
+
+beforeEach(() => {
+  FakeWebSocket.reset();
+  vi.stubGlobal('WebSocket', FakeWebSocket);
+  vi.stubGlobal('fetch', vi.fn(async (url: string) => json(url.includes('/api/sync/') ? { cursor: 0 } : { iceServers: [] })));
+  installFakeWebRtc();
+  relayClient.subs.clear();
+  useRelayStore.setState(initialRelayFields());
+  useAuthStore.setState({ walletAddress: null, deviceId: DEVICE, relayToken: 'tok' });
+  useWidgetStore.setState({ enabledWidgets: [] });
+  useChatStore.setState({
+    ...initialChatFields(),
+    chats: [
+      { id: 'c1', name: 'Ada', chatType: 'direct', pinned: false },
+      { id: 'c2', name: 'Bea', chatType: 'direct', pinned: false },
+    ],
+    currentChatId: 'c1',
+  });
+  connectRelay('wss://relay.test', 'tok', DEVICE);
+  ws = FakeWebSocket.latest();
+  ws.open();
+});
+afterEach(() => {
+  disconnectRelay();
+  vi.unstubAllGlobals();
+  removeFakeWebRtc();
+});
+
+function ring(event: string, extra: Record<string, unknown> = {}, callId = 'k1', chatId = 'c1') {
+  act(() => ws.receive({ type: 'webrtc-signal', chatId, signal: { callId, chatId, fromDeviceId: PEER_DEVICE, mode: 'voice', event, ts: 1, ...extra } }));
+}
+
+const callButton = () => screen.getByRole('button', { name: 'Call' });
+const videoButton = () => screen.getByRole('button', { name: 'Video call' });
+const panel = () => screen.getByRole('region', { name: 'Call' });
+const sent = () => ws.sentOf('webrtc-signal') as Array<{ chatId: string; signal: { event: string; callId: string } }>;
+
+describe('the call buttons', () => {
+  test('are enabled while idle on a connected relay, and not while the relay is away or a call is under way', async () => {
+    renderScreen(<ChatThreadScreen />);
+    expect(callButton()).toBeEnabled();
+    expect(videoButton()).toBeEnabled();
+    expect(callButton()).not.toHaveAttribute('title');
+    act(() => useRelayStore.getState().setStatus('reconnecting'));
+    expect(callButton()).toBeDisabled();
+    act(() => useRelayStore.getState().setStatus('connected'));
+    ring('ring');
+    expect(videoButton()).toBeDisabled();
+  });
+
+  test('without RTCPeerConnection both are disabled with the reason, and a ring still opens the panel with Decline and End', async () => {
+    installFakeWebRtc({ peer: false });
+    renderScreen(<ChatThreadScreen />);
+    for (const b of [callButton(), videoButton()]) {
+      expect(b).toBeDisabled();
+      expect(b).toHaveAttribute('title', NO_WEBRTC_TEXT);
+    }
+    ring('ring');
+    ring('offer', { sdp: 'offer-sdp' });
+    const p = within(panel());
+    expect(p.getByRole('alert')).toHaveTextContent(NO_WEBRTC_TEXT);
+    expect(p.getByRole('button', { name: 'Accept' })).toBeDisabled();
+    fireEvent.click(p.getByRole('button', { name: 'Decline' }));
+    expect(screen.queryByRole('region', { name: 'Call' })).toBeNull();
+    expect(sent().map((f) => f.signal.event)).toEqual(['reject']);
+  });
+});
+
+describe('the call panel', () => {
+  test('an incoming voice call: Accept waits for the offer, then the call goes active with tiles once media arrives; End', async () => {
+    renderScreen(<ChatThreadScreen />);
+    expect(screen.queryByRole('region', { name: 'Call' })).toBeNull();
+    ring('ring');
+    expect(within(panel()).getByRole('status')).toHaveTextContent('Incoming voice call');
+    const accept = within(panel()).getByRole('button', { name: 'Accept' });
+    expect(accept).toBeDisabled();
+    ring('offer', { sdp: 'offer-sdp' });
+    expect(accept).toBeEnabled();
+    expect(panel().querySelectorAll('video')).toHaveLength(0);
+
+    fireEvent.click(accept);
+    expect(within(panel()).getByRole('status')).toHaveTextContent('Accepting call');
+    await vi.waitFor(() => expect(sent().map((f) => f.signal.event)).toEqual(['answer']));
+    const remote = fakeStream(['audio']);
+    act(() => FakePeerConnection.latest().remoteTrack(remote));
+    expect(within(panel()).getByRole('status')).toHaveTextContent('Call active');
+    expect(within(panel()).queryByRole('button', { name: 'Accept' })).toBeNull();
+
+    // A voice call shows the tiles once a remote stream exists; the sound plays once, from the audio element.
+    const [local, peer] = panel().querySelectorAll('video');
+    expect(peer.srcObject).toBe(remote);
+    expect([local.muted, peer.muted]).toEqual([true, true]);
+    expect(panel().querySelector('audio')!.srcObject).toBe(remote);
+    expect(panel().querySelector('audio')).not.toBeVisible();
+
+    fireEvent.click(within(panel()).getByRole('button', { name: 'End' }));
+    expect(screen.queryByRole('region', { name: 'Call' })).toBeNull();
+    expect(sent().at(-1)!.signal.event).toBe('hangup');
+    expect(callButton()).toBeEnabled();
+  });
+
+  test('a failed start shows its status in red with the error under it; End clears it', async () => {
+    vi.stubGlobal('fetch', vi.fn(async () => new Response('nope', { status: 503 })));
+    renderScreen(<ChatThreadScreen />);
+    fireEvent.click(videoButton());
+    await screen.findByRole('alert');
+    const status = within(panel()).getByRole('status');
+    expect(status).toHaveTextContent('Calling video');
+    expect(status).toHaveStyle({ color: 'var(--vk-bad)' });
+    expect(within(panel()).getByRole('alert')).toHaveTextContent('ICE lookup failed: nope');
+    expect(panel().querySelectorAll('video')).toHaveLength(2);
+    fireEvent.click(within(panel()).getByRole('button', { name: 'End' }));
+    expect(screen.queryByRole('region', { name: 'Call' })).toBeNull();
+  });
+
+  test('the listener follows the open chat: a call of the chat left is ended and its rings no longer heard', async () => {
+    renderScreen(<ChatThreadScreen />);
+    ring('ring');
+    expect(panel()).toBeInTheDocument();
+    act(() => useChatStore.getState().setCurrentChat('c2'));
+    expect(screen.queryByRole('region', { name: 'Call' })).toBeNull();
+    expect(sent().at(-1)).toMatchObject({ chatId: 'c1', signal: { event: 'hangup', callId: 'k1' } });
+    ring('ring', {}, 'k2', 'c1');
+    expect(screen.queryByRole('region', { name: 'Call' })).toBeNull();
+    ring('ring', {}, 'k3', 'c2');
+    expect(within(panel()).getByRole('status')).toHaveTextContent('Incoming voice call');
+  });
+
+  test('unmounting releases the connection and the camera without a signal', async () => {
+    const view = renderScreen(<ChatThreadScreen />);
+    fireEvent.click(callButton());
+    await vi.waitFor(() => expect(sent().map((f) => f.signal.event)).toEqual(['ring', 'offer']));
+    const pc = FakePeerConnection.latest();
+    const tracks = pc.tracks;
+    view.unmount();
+    expect(pc.closed).toBe(true);
+    expect(tracks.map((t) => t.stops)).toEqual([1]);
+    expect(sent()).toHaveLength(2);
+  });
+});
