@@ -200,9 +200,8 @@ export async function openApp({
     viewport,
     ...(locale ? { locale } : {}),
     ...(timezoneId ? { timezoneId } : {}),
-    ...(media ? { permissions: ['camera', 'microphone'] } : {}),
+    ...(media ? { permissions: ['camera', 'microphone', ...PAGE_PERMISSIONS] } : {}),
   });
-  if (media) await context.grantPermissions(PAGE_PERMISSIONS, { origin: new URL(served.url).origin });
   const admitted = wallet ? [...allowOrigins, new URL(wallet.rpcUrl).origin] : allowOrigins;
   const origins = [new URL(served.url).origin, ...admitted.filter((o) => new URL(o).hostname === '127.0.0.1')];
   // Nothing but the loopback servers may be reached.
