@@ -1,7 +1,7 @@
 import { useCallback, useRef, useState } from 'react';
 import type { WidgetProps } from '../registry';
 import { usePoll } from '../kit/usePoll';
-import { Empty, Header, WidgetBody, field, mono, plainButton } from '../kit/ui';
+import { Empty, Header, WidgetBody, copyText, field, mono, plainButton } from '../kit/ui';
 
 export type ClipType = 'text' | 'url' | 'code';
 export interface ClipItem {
@@ -49,6 +49,12 @@ export default function ClipboardHistory({ size }: WidgetProps) {
   }, []);
   usePoll(read, 2000);
 
+  // Copying a listed text makes it the last seen, so the next read does not add it again.
+  const reuse = (text: string) => {
+    lastSeen.current = text;
+    void copyText(text).catch(() => {});
+  };
+
   const q = query.toLowerCase();
   const shown = items
     .filter((i) => !q || i.text.toLowerCase().includes(q))
@@ -70,10 +76,8 @@ export default function ClipboardHistory({ size }: WidgetProps) {
               data-clip={i.type}
               role="button"
               tabIndex={0}
-              onClick={() => {
-                lastSeen.current = i.text;
-                navigator.clipboard?.writeText(i.text).catch(() => {});
-              }}
+              onClick={() => reuse(i.text)}
+              onKeyDown={(e) => e.key === 'Enter' && reuse(i.text)}
               style={{ background: 'var(--vk-bg-1)', borderRadius: 6, padding: '4px 6px', cursor: 'pointer' }}
             >
               <div style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 9 }}>
