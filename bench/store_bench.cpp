@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 
+#include "base/text.h"
 #include "lib/backup.h"
 #include "lib/chats.h"
 #include "lib/db.h"
@@ -22,7 +23,6 @@
 #include "lib/messages.h"
 #include "lib/queue.h"
 #include "lib/startup.h"
-#include "base/utf8.h"
 #include "lib/vault.h"
 
 namespace vesk {

@@ -15,8 +15,14 @@ struct Error {
   std::string message;
 };
 
+// [[nodiscard]]: a dropped error fails the build's warnings instead of passing unseen.
 template <class T>
-using Result = std::expected<T, Error>;
+class [[nodiscard]] Result : public std::expected<T, Error> {
+ public:
+  using std::expected<T, Error>::expected;
+  Result(const std::expected<T, Error>& other) : std::expected<T, Error>(other) {}
+  Result(std::expected<T, Error>&& other) : std::expected<T, Error>(std::move(other)) {}
+};
 
 inline std::unexpected<Error> fail(ErrorKind kind, std::string message) {
   return std::unexpected(Error{kind, std::move(message)});
@@ -35,18 +41,12 @@ Error io_error(const std::string& context, int errnum);
 
 }  // namespace vesk
 
-// Unwraps a Result or returns its error from the enclosing function (GNU statement
-// expression, as g++ and clang both accept).
+// Unwraps a Result or returns its error from the enclosing function; for a Result<void>
+// it is a statement. A GNU statement expression, as g++ and clang both accept
+// (`__extension__` keeps -Wpedantic quiet about it).
 #define TRY(expr)                                                             \
-  ({                                                                          \
+  __extension__({                                                             \
     auto&& try_result_ = (expr);                                              \
     if (!try_result_) return std::unexpected(std::move(try_result_).error()); \
     std::move(try_result_).value();                                           \
   })
-
-// For Result<void> expressions.
-#define TRY_VOID(expr)                                                        \
-  do {                                                                        \
-    auto&& try_result_ = (expr);                                              \
-    if (!try_result_) return std::unexpected(std::move(try_result_).error()); \
-  } while (0)

@@ -76,6 +76,8 @@ template <class T>
 struct is_expected : std::false_type {};
 template <class T, class E>
 struct is_expected<std::expected<T, E>> : std::true_type {};
+template <class T>
+struct is_expected<Result<T>> : std::true_type {};
 
 inline std::string error_text(const std::string& e) {
   return e;

@@ -10,7 +10,7 @@ namespace vesk {
 
 void add_vault_commands(CommandTable& t) {
   add(t, make_command("lock_app", Gate::Open, [](CommandContext& ctx) -> Result<bool> {
-        TRY_VOID(lock_app(ctx.state));
+        TRY(lock_app(ctx.state));
         return true;
       }));
   add(t, make_command("verify_pin", Gate::Open, {"pin"},
@@ -19,13 +19,13 @@ void add_vault_commands(CommandTable& t) {
                       }));
   add(t, make_command("store_wallet_key", Gate::Open, {"privateKeyHex"},
                       [](CommandContext& ctx, std::string private_key_hex) -> Result<bool> {
-                        TRY_VOID(store_wallet_key(ctx.state, private_key_hex));
+                        TRY(store_wallet_key(ctx.state, private_key_hex));
                         return true;
                       }));
   add(t, make_command("load_wallet_key", Gate::Open,
                       [](CommandContext& ctx) { return load_wallet_key(ctx.state); }));
   add(t, make_command("delete_wallet_key", Gate::Open, [](CommandContext& ctx) -> Result<bool> {
-        TRY_VOID(delete_wallet_key(ctx.state));
+        TRY(delete_wallet_key(ctx.state));
         return true;
       }));
 }

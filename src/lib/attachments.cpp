@@ -20,12 +20,12 @@ Result<SaveAttachmentResult> save_attachment(AppState& state, const std::string&
   Blob key = TRY(get_chat_session_key(state, db, chat_id));
   Blob sealed = TRY(encrypt_bytes(key, bytes));
   std::string id = new_uuid();
-  TRY_VOID(db.run(
+  TRY(db.run(
       "INSERT INTO attachments (id, message_id, chat_id, encrypted_blob, mime_type, filename, "
       "size, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
       id, message_id, chat_id, sealed, mime_type, filename, static_cast<std::int64_t>(bytes.size()),
       now_ts()));
-  TRY_VOID(append_audit(state, "save_attachment", {{"attachmentId", id}, {"chatId", chat_id}}));
+  TRY(append_audit(state, "save_attachment", {{"attachmentId", id}, {"chatId", chat_id}}));
   return SaveAttachmentResult{id};
 }
 
@@ -35,7 +35,7 @@ Result<std::string> load_attachment(AppState& state, const std::string& attachme
   std::string chat_id;
   {
     auto stmt = TRY(db.prepare("SELECT encrypted_blob, chat_id FROM attachments WHERE id = ?1"));
-    TRY_VOID(stmt.bind(1, attachment_id));
+    TRY(stmt.bind(1, attachment_id));
     if (!TRY(stmt.step())) return fail("Attachment not found");
     sealed = stmt.column_blob(0);
     chat_id = stmt.column_text(1);

@@ -8,8 +8,7 @@
 #include <cerrno>
 #include <charconv>
 
-#include "base/trim.h"
-#include "base/utf8.h"
+#include "base/text.h"
 #include "lib/clock.h"
 #include "lib/digests.h"
 #include "platform/unique_fd.h"
@@ -297,7 +296,7 @@ Result<void> append_audit(AppState& state, std::string_view event, const nlohman
 Result<std::vector<std::string>> get_audit_tail(AppState& state, std::uint64_t limit) {
   std::vector<std::string> lines;
   bool utf8 = true;
-  TRY_VOID(for_each_line(state.audit_log_path, [&](std::uint64_t, std::string_view line) {
+  TRY(for_each_line(state.audit_log_path, [&](std::uint64_t, std::string_view line) {
     utf8 = utf8 && is_valid_utf8(line);
     if (!is_blank(line)) lines.emplace_back(line);
   }));
@@ -310,7 +309,7 @@ Result<std::vector<std::string>> get_audit_tail(AppState& state, std::uint64_t l
 Result<AuditVerificationReport> verify_audit_chain(AppState& state) {
   AuditVerificationReport report;
   std::string expected_prev(kAuditAnchor);
-  TRY_VOID(for_each_line(state.audit_log_path, [&](std::uint64_t number, std::string_view line) {
+  TRY(for_each_line(state.audit_log_path, [&](std::uint64_t number, std::string_view line) {
     if (is_blank(line)) return;
     auto entry = decode_entry(line);
     if (!entry) {

@@ -7,8 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "base/trim.h"
-#include "base/utf8.h"
+#include "base/text.h"
 #include "lib/audit.h"
 #include "lib/clock.h"
 #include "lib/db.h"
@@ -92,9 +91,9 @@ fs::path backups_dir(const AppState& state) {
 }
 
 Result<fs::path> make_backup_folder(const AppState& state, const std::string& name) {
-  TRY_VOID(make_dirs(backups_dir(state), kPrivateDir));
+  TRY(make_dirs(backups_dir(state), kPrivateDir));
   fs::path dir = backups_dir(state) / name;
-  TRY_VOID(make_dirs(dir, kPrivateDir));
+  TRY(make_dirs(dir, kPrivateDir));
   return dir;
 }
 
@@ -139,7 +138,7 @@ Result<Db> open_source_database(const RegularFile& file) {
 // The copy in the data directory becomes the store: migrated as every start would migrate
 // it, then held to the store's schema, before anything live changes.
 Result<void> prepare_database_copy(Db& source, const fs::path& copy) {
-  TRY_VOID(create_private_file(copy));
+  TRY(create_private_file(copy));
   if (auto copied = copy_database(source, copy); !copied) return unusable(copied.error().message);
   if (auto migrated = migrate(copy); !migrated) return unusable(migrated.error().message);
   {
@@ -159,7 +158,7 @@ bool same_file(const fs::path& a, const fs::path& b) {
 // The database's write-ahead log and its index belong to the file beside them: left next to
 // another file they would be replayed into it.
 Result<void> remove_db_side_files(const fs::path& db_path) {
-  TRY_VOID(remove_file(db_path.string() + "-wal"));
+  TRY(remove_file(db_path.string() + "-wal"));
   return remove_file(db_path.string() + "-shm");
 }
 
@@ -196,10 +195,10 @@ Result<BackupExportResult> export_encrypted_backup(AppState& state) {
   fs::path dir = TRY(make_backup_folder(state, "backup-" + std::to_string(now_ts())));
   fs::path db_copy = dir / "vesk.db";
   fs::path audit_copy = dir / "audit.log";
-  TRY_VOID(copy_private(state.db_path, db_copy));
-  TRY_VOID(copy_private(state.audit_log_path, audit_copy));
+  TRY(copy_private(state.db_path, db_copy));
+  TRY(copy_private(state.audit_log_path, audit_copy));
   // After the copy, so the copied log does not hold the event of its own export.
-  TRY_VOID(append_audit(state, "export_encrypted_backup", {{"backupDir", path_text(dir)}}));
+  TRY(append_audit(state, "export_encrypted_backup", {{"backupDir", path_text(dir)}}));
   return BackupExportResult{path_text(dir), path_text(db_copy), path_text(audit_copy)};
 }
 
@@ -281,23 +280,23 @@ Result<bool> wipe_local_data(AppState& state) {
     if (!flag) return fail("Lock state unavailable");
     **flag = true;
   }
-  TRY_VOID(remove_file(state.db_path));
-  TRY_VOID(remove_db_side_files(state.db_path));
+  TRY(remove_file(state.db_path));
+  TRY(remove_db_side_files(state.db_path));
   std::error_code ec;
   fs::remove_all(state.attachments_dir, ec);
   if (ec) return std::unexpected(io_error(ec.value()));
-  TRY_VOID(make_dirs(state.attachments_dir, kPrivateDir));
-  TRY_VOID(remove_file(state.audit_log_path));
-  TRY_VOID(create_private_file(state.audit_log_path));
-  TRY_VOID(remove_file(state.data_dir / "master.key"));
+  TRY(make_dirs(state.attachments_dir, kPrivateDir));
+  TRY(remove_file(state.audit_log_path));
+  TRY(create_private_file(state.audit_log_path));
+  TRY(remove_file(state.data_dir / "master.key"));
 
   auto entry = TRY(state.credentials.entry(state.keychain_service, kMasterKeyAccount));
   (void)state.credentials.remove(entry);  // none to delete is fine
 
   // SQLite gives a new database file the process's default mode; made private first, its
   // -wal and -shm files follow its mode.
-  TRY_VOID(create_private_file(state.db_path));
-  TRY_VOID(migrate(state.db_path));
+  TRY(create_private_file(state.db_path));
+  TRY(migrate(state.db_path));
   {
     auto flag = state.online_mode.lock();
     if (!flag) return fail("Online state unavailable");

@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/hex.h"
+#include "base/text.h"
 #include "lib/audit.h"
 #include "lib/clock.h"
-#include "base/hex.h"
 #include "lib/ids.h"
-#include "base/trim.h"
-#include "base/unicode_text.h"
 
 namespace vesk {
 namespace {
@@ -55,7 +54,7 @@ Result<ChatSummary> new_chat_summary(Db& db, std::string_view id, std::string_vi
                                      std::string_view chat_type, const Blob& wrapped) {
   std::int64_t created_at = now_ts();
   std::int64_t updated_at = now_ts();
-  TRY_VOID(insert_chat(db, id, name, chat_type, created_at, updated_at, wrapped));
+  TRY(insert_chat(db, id, name, chat_type, created_at, updated_at, wrapped));
   // The summary carries the stored update time, so it agrees with what list_chats shows.
   return ChatSummary{std::string(id), std::string(name), std::string(chat_type), false, 0,
                      updated_at};
@@ -84,7 +83,7 @@ Result<Blob> get_chat_session_key(AppState& state, Db& db, std::string_view chat
   Blob wrapped;
   {
     auto stmt = TRY(db.prepare("SELECT session_key_wrapped FROM chats WHERE id = ?1"));
-    TRY_VOID(stmt.bind(1, chat_id));
+    TRY(stmt.bind(1, chat_id));
     if (!TRY(stmt.step())) return fail("Chat not found");
     wrapped = stmt.column_blob(0);
   }
@@ -93,8 +92,8 @@ Result<Blob> get_chat_session_key(AppState& state, Db& db, std::string_view chat
 
   Blob fresh = random_bytes(32);
   Blob rewrapped = TRY(wrap_with_master(state, fresh));
-  TRY_VOID(db.run("UPDATE chats SET session_key_wrapped = ?1, updated_at = ?2 WHERE id = ?3",
-                  rewrapped, now_ts(), chat_id));
+  TRY(db.run("UPDATE chats SET session_key_wrapped = ?1, updated_at = ?2 WHERE id = ?3", rewrapped,
+             now_ts(), chat_id));
   // The new key is already in place; a missing audit line must not make the chat unusable.
   (void)append_audit(
       state, "rotate_chat_session_key",
@@ -117,7 +116,7 @@ Result<ChatSummary> create_chat(AppState& state, const std::string& name,
   std::string id = new_uuid();
   Blob wrapped = TRY(wrap_with_master(state, random_bytes(32)));
   auto summary = TRY(new_chat_summary(db, id, name, chat_type, wrapped));
-  TRY_VOID(append_audit(state, "create_chat", {{"chatId", id}}));
+  TRY(append_audit(state, "create_chat", {{"chatId", id}}));
   return summary;
 }
 
@@ -128,7 +127,7 @@ Result<ChatSummary> ensure_linked_chat(AppState& state, const std::string& chat_
   if (!is_uuid_text(chat_id)) return fail("Invalid linked chat id.");
   {
     auto stmt = TRY(db.prepare(std::string(kChatListSql) + " WHERE c.id = ?1 LIMIT 1"));
-    TRY_VOID(stmt.bind(1, chat_id));
+    TRY(stmt.bind(1, chat_id));
     if (TRY(stmt.step())) return read_summary(stmt);
   }
   Blob key = TRY(hex_decode(trim(session_key_hex)));
@@ -136,8 +135,7 @@ Result<ChatSummary> ensure_linked_chat(AppState& state, const std::string& chat_
   Blob wrapped = TRY(wrap_with_master(state, key));
   sodium_memzero(key.data(), key.size());
   auto summary = TRY(new_chat_summary(db, chat_id, name, chat_type, wrapped));
-  TRY_VOID(
-      append_audit(state, "ensure_linked_chat", {{"chatId", chat_id}, {"chatType", chat_type}}));
+  TRY(append_audit(state, "ensure_linked_chat", {{"chatId", chat_id}, {"chatType", chat_type}}));
   return summary;
 }
 

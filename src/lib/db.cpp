@@ -187,7 +187,7 @@ std::int64_t Db::changes() const {
 }
 
 Result<Transaction> Transaction::begin(Db& db) {
-  TRY_VOID(db.exec("BEGIN"));
+  TRY(db.exec("BEGIN"));
   return Transaction(db);
 }
 
@@ -209,7 +209,7 @@ Result<Db> open_db(const std::filesystem::path& path) {
   if (rc != SQLITE_OK) return std::unexpected(db_error(handle));
   sqlite3_extended_result_codes(handle, 1);
   sqlite3_busy_timeout(handle, 5000);
-  TRY_VOID(db.exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"));
+  TRY(db.exec("PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;"));
   return db;
 }
 
@@ -293,7 +293,7 @@ Result<void> check_store_schema(Db& db) {
       sqlite3_open_v2(":memory:", &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   Db reference(handle);
   if (rc != SQLITE_OK) return std::unexpected(db_error(handle));
-  TRY_VOID(reference.exec(kSchema));
+  TRY(reference.exec(kSchema));
   auto ours = TRY(schema_objects(reference));
   auto found = TRY(schema_objects(db));
   auto find = [](const std::vector<SchemaObject>& in, const std::string& name) {
@@ -327,7 +327,7 @@ Result<void> migrate(const std::filesystem::path& path) {
 
 Result<std::optional<std::string>> get_setting(Db& db, std::string_view key) {
   auto stmt = TRY(db.prepare("SELECT value FROM settings WHERE key = ?1"));
-  TRY_VOID(stmt.bind(1, key));
+  TRY(stmt.bind(1, key));
   if (!TRY(stmt.step())) return std::optional<std::string>();
   if (stmt.column_type(0) != SQLITE_TEXT)
     return fail(ErrorKind::Database, "settings value for key is not text");

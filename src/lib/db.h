@@ -82,7 +82,7 @@ class Db {
   template <class... A>
   Result<void> run(std::string_view sql, const A&... params) {
     auto stmt = TRY(prepare(sql));
-    TRY_VOID(stmt.bind_all(params...));
+    TRY(stmt.bind_all(params...));
     while (TRY(stmt.step())) {
     }
     return {};

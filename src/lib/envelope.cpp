@@ -5,9 +5,7 @@
 
 #include "base/base64.h"
 #include "base/strict_json.h"
-#include "base/trim.h"
-#include "base/unicode_text.h"
-#include "base/utf8.h"
+#include "base/text.h"
 
 namespace vesk {
 namespace {
@@ -88,10 +86,12 @@ Decoded decode_into(const Json& j, MessageEnvelope& out) {
   return r;
 }
 
-std::expected<MessageEnvelope, std::string> decode_envelope_text(std::string_view text) {
+Result<MessageEnvelope> decode_envelope_text(std::string_view text) {
   auto value = parse_without_duplicates<MessageEnvelope>(text);
-  if (!value) return std::unexpected(value.error());
-  return decode<MessageEnvelope>(*value);
+  if (!value) return fail(value.error());
+  auto envelope = decode<MessageEnvelope>(*value);
+  if (!envelope) return fail(envelope.error());
+  return std::move(*envelope);
 }
 
 std::string envelope_text(const MessageEnvelope& envelope) {

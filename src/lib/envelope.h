@@ -9,6 +9,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "base/error.h"
 #include "lib/records.h"
 
 namespace vesk {
@@ -44,7 +45,7 @@ Decoded decode_into(const Json& j, MessageEnvelope& out);
 
 // Reads an envelope from JSON text. Beyond the rules above, a key given twice is refused:
 // the parsed value alone cannot show it, as the parser keeps the last of the two.
-std::expected<MessageEnvelope, std::string> decode_envelope_text(std::string_view text);
+Result<MessageEnvelope> decode_envelope_text(std::string_view text);
 
 // Compact JSON, keys in wire order.
 std::string envelope_text(const MessageEnvelope& envelope);

@@ -5,13 +5,13 @@
 
 #include <memory>
 
+#include "base/base64.h"
+#include "base/text.h"
 #include "lib/agents/registry.h"
 #include "lib/audit.h"
-#include "base/base64.h"
 #include "lib/clock.h"
 #include "lib/db.h"
 #include "lib/ids.h"
-#include "base/trim.h"
 #include "lib/vault.h"
 
 namespace vesk {
@@ -34,7 +34,7 @@ Result<User> find_or_create_user(Db& db, std::string_view username) {
   if (TRY(stmt.step())) return User{stmt.column_text(0), stmt.column_text(1)};
   std::string display(trim(username));
   User user{new_uuid(), display};
-  TRY_VOID(
+  TRY(
       db.run("INSERT INTO users (id, username, display_name, created_at) VALUES (?1, ?2, ?3, "
              "?4)",
              user.id, lowercase(display), display, now_ts()));
@@ -58,13 +58,13 @@ Result<std::string> find_or_create_device(AppState& state, Db& db, const std::st
   auto device_id = new_uuid();
   auto created = now_ts();
   auto seen = now_ts();
-  TRY_VOID(
+  TRY(
       db.run("INSERT INTO devices (id, user_id, device_name, platform, identity_pub_key, "
              "created_at, last_seen, revoked) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 0)",
              device_id, user_id, device_name, "desktop", public_text, created, seen));
-  TRY_VOID(upsert_setting(db, "device_id", device_id));
-  TRY_VOID(upsert_setting(db, "identity_secret_wrapped", sealed_text));
-  TRY_VOID(upsert_setting(db, "identity_public", public_text));
+  TRY(upsert_setting(db, "device_id", device_id));
+  TRY(upsert_setting(db, "identity_secret_wrapped", sealed_text));
+  TRY(upsert_setting(db, "identity_public", public_text));
   return device_id;
 }
 
@@ -89,29 +89,29 @@ Result<void> ensure_default_chat(AppState& state, Db& db) {
 
 Result<BootstrapResult> bootstrap_app(AppState& state, std::string_view username,
                                       std::string_view pin, std::string_view device_name) {
-  TRY_VOID(migrate(state.db_path));
+  TRY(migrate(state.db_path));
   auto db = TRY(open_db(state.db_path));
   auto user = TRY(find_or_create_user(db, username));
 
   auto salt = new_uuid();
-  TRY_VOID(upsert_setting(db, "pin_salt", salt));
-  TRY_VOID(upsert_setting(db, "pin_hash", hash_pin(salt, pin)));
+  TRY(upsert_setting(db, "pin_salt", salt));
+  TRY(upsert_setting(db, "pin_hash", hash_pin(salt, pin)));
 
   auto device_id = TRY(find_or_create_device(state, db, user.id, device_name));
-  TRY_VOID(ensure_default_agents(db));
-  TRY_VOID(ensure_default_chat(state, db));
+  TRY(ensure_default_agents(db));
+  TRY(ensure_default_chat(state, db));
   {
     auto flag = state.locked.lock();
     if (!flag) return fail("Lock state unavailable");
     **flag = false;
   }
-  TRY_VOID(append_audit(state, "bootstrap_app",
-                        nlohmann::json{{"username", user.username}, {"deviceId", device_id}}));
+  TRY(append_audit(state, "bootstrap_app",
+                   nlohmann::json{{"username", user.username}, {"deviceId", device_id}}));
   return BootstrapResult{user.id, user.username, device_id};
 }
 
 Result<AppStatus> app_status(AppState& state) {
-  TRY_VOID(migrate(state.db_path));
+  TRY(migrate(state.db_path));
   auto db = TRY(open_db(state.db_path));
   (void)get_master_key(state);
 

@@ -2,12 +2,11 @@
 
 #include <sodium.h>
 
-#include "lib/audit.h"
 #include "base/base64.h"
+#include "base/text.h"
+#include "lib/audit.h"
 #include "lib/chats.h"
 #include "lib/db.h"
-#include "base/trim.h"
-#include "base/unicode_text.h"
 
 namespace vesk {
 namespace {
@@ -61,34 +60,34 @@ Result<bool> ingest_remote_envelope(AppState& state, const MessageEnvelope& e) {
   auto db = TRY(open_db(state.db_path));
   {
     auto stmt = TRY(db.prepare("SELECT message_id FROM messages WHERE message_id = ?1"));
-    TRY_VOID(stmt.bind(1, e.message_id));
+    TRY(stmt.bind(1, e.message_id));
     if (TRY(stmt.step())) return true;
   }
   bool chat_known = false;
   {
     auto stmt = TRY(db.prepare("SELECT id FROM chats WHERE id = ?1 LIMIT 1"));
-    TRY_VOID(stmt.bind(1, e.chat_id));
+    TRY(stmt.bind(1, e.chat_id));
     chat_known = TRY(stmt.step());
   }
   if (!chat_known) {
     Key32 key = derive_chat_key(e.chat_id);
     Blob wrapped = TRY(wrap_with_master(state, key));
     sodium_memzero(key.data(), key.size());
-    TRY_VOID(insert_chat(db, e.chat_id, ingested_chat_name(e.sender_id, e.chat_id), "direct",
-                         e.timestamp, e.timestamp, wrapped));
+    TRY(insert_chat(db, e.chat_id, ingested_chat_name(e.sender_id, e.chat_id), "direct",
+                    e.timestamp, e.timestamp, wrapped));
   }
   StoredForm form = TRY(stored_form(e));
   std::optional<std::string> reply_to;
   if (auto body = decode_relay_plaintext_payload(form.ciphertext, form.nonce, form.signature))
     reply_to = std::move(body->reply_to);
-  TRY_VOID(
+  TRY(
       db.run("INSERT INTO messages (message_id, sender_id, chat_id, ciphertext, timestamp, nonce, "
              "signature, status, reply_to) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'received', ?8)",
              e.message_id, e.sender_id, e.chat_id, form.ciphertext, e.timestamp, form.nonce,
              form.signature, reply_to));
-  TRY_VOID(db.run("UPDATE chats SET updated_at = ?1 WHERE id = ?2", e.timestamp, e.chat_id));
-  TRY_VOID(append_audit(state, "ingest_remote_envelope",
-                        {{"chatId", e.chat_id}, {"messageId", e.message_id}}));
+  TRY(db.run("UPDATE chats SET updated_at = ?1 WHERE id = ?2", e.timestamp, e.chat_id));
+  TRY(append_audit(state, "ingest_remote_envelope",
+                   {{"chatId", e.chat_id}, {"messageId", e.message_id}}));
   return true;
 }
 

@@ -4,11 +4,11 @@
 
 #include <array>
 
+#include "base/text.h"
 #include "lib/audit.h"
 #include "lib/chats.h"
 #include "lib/db.h"
 #include "lib/envelope.h"
-#include "base/utf8.h"
 #include "lib/vault.h"
 
 namespace vesk {
@@ -45,7 +45,7 @@ Result<std::vector<DecryptedMessage>> list_messages(AppState& state, const std::
   auto stmt = TRY(db.prepare(
       "SELECT message_id, sender_id, chat_id, ciphertext, timestamp, nonce, signature, status, "
       "reply_to FROM messages WHERE chat_id = ?1 ORDER BY timestamp ASC"));
-  TRY_VOID(stmt.bind(1, chat_id));
+  TRY(stmt.bind(1, chat_id));
   std::vector<DecryptedMessage> out;
   while (TRY(stmt.step())) {
     if (!row_types_hold(stmt))
@@ -69,9 +69,8 @@ Result<bool> set_message_status(AppState& state, const std::string& message_id,
   if (std::ranges::find(kStatuses, status) == kStatuses.end())
     return fail("Unsupported message status: " + status);
   auto db = TRY(open_db(state.db_path));
-  TRY_VOID(db.run("UPDATE messages SET status = ?1 WHERE message_id = ?2", status, message_id));
-  TRY_VOID(
-      append_audit(state, "set_message_status", {{"messageId", message_id}, {"status", status}}));
+  TRY(db.run("UPDATE messages SET status = ?1 WHERE message_id = ?2", status, message_id));
+  TRY(append_audit(state, "set_message_status", {{"messageId", message_id}, {"status", status}}));
   return true;
 }
 
@@ -80,14 +79,13 @@ Result<bool> delete_message(AppState& state, const std::string& message_id) {
   bool deleted = false;
   {
     auto tx = TRY(Transaction::begin(db));
-    TRY_VOID(db.run("DELETE FROM attachments WHERE message_id = ?1", message_id));
-    TRY_VOID(db.run("DELETE FROM outbound_queue WHERE message_id = ?1", message_id));
-    TRY_VOID(db.run("DELETE FROM messages WHERE message_id = ?1", message_id));
+    TRY(db.run("DELETE FROM attachments WHERE message_id = ?1", message_id));
+    TRY(db.run("DELETE FROM outbound_queue WHERE message_id = ?1", message_id));
+    TRY(db.run("DELETE FROM messages WHERE message_id = ?1", message_id));
     deleted = db.changes() > 0;
-    TRY_VOID(tx.commit());
+    TRY(tx.commit());
   }
-  TRY_VOID(
-      append_audit(state, "delete_message", {{"deleted", deleted}, {"messageId", message_id}}));
+  TRY(append_audit(state, "delete_message", {{"deleted", deleted}, {"messageId", message_id}}));
   return deleted;
 }
 

@@ -12,8 +12,8 @@ Result<bool> set_online_mode(AppState& state, bool online) {
     **flag = online;
   }
   auto db = TRY(open_db(state.db_path));
-  TRY_VOID(upsert_setting(db, "online_mode", online ? "true" : "false"));
-  TRY_VOID(append_audit(state, "set_online_mode", {{"onlineMode", online}}));
+  TRY(upsert_setting(db, "online_mode", online ? "true" : "false"));
+  TRY(append_audit(state, "set_online_mode", {{"onlineMode", online}}));
   return true;
 }
 

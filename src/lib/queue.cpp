@@ -51,7 +51,7 @@ Result<SendMessageResult> send_message(AppState& state, const std::string& chat_
   Blob nonce(sealed.begin(), sealed.begin() + kNonceBytes);
   Blob ciphertext(sealed.begin() + kNonceBytes, sealed.end());
   Blob marker(kPlaintextMarker.begin(), kPlaintextMarker.end());
-  TRY_VOID(
+  TRY(
       db.run("INSERT INTO messages (message_id, sender_id, chat_id, ciphertext, timestamp, nonce, "
              "signature, status, reply_to) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'pending', ?8)",
              message_id, sender_id, chat_id, ciphertext, t, nonce, marker, reply_to));
@@ -66,12 +66,12 @@ Result<SendMessageResult> send_message(AppState& state, const std::string& chat_
                            t,
                            std::string(kPlaintextMarker),
                            std::string(kPlaintextMarker)};
-  TRY_VOID(
+  TRY(
       db.run("INSERT INTO outbound_queue (id, message_id, chat_id, payload, status, attempts, "
              "created_at) VALUES (?1, ?2, ?3, ?4, 'pending', 0, ?5)",
              queue_id, message_id, chat_id, envelope_text(envelope), t));
-  TRY_VOID(db.run("UPDATE chats SET updated_at = ?1 WHERE id = ?2", t, chat_id));
-  TRY_VOID(append_audit(state, "send_message",
+  TRY(db.run("UPDATE chats SET updated_at = ?1 WHERE id = ?2", t, chat_id));
+  TRY(append_audit(state, "send_message",
                         {{"chatId", chat_id}, {"messageId", message_id}, {"senderId", sender_id}}));
   return SendMessageResult{message_id, queue_id, t};
 }
@@ -105,15 +105,15 @@ Result<bool> mark_queue_sent(AppState& state, const std::string& queue_id) {
   std::optional<std::string> message_id;
   {
     auto stmt = TRY(db.prepare("SELECT message_id FROM outbound_queue WHERE id = ?1"));
-    TRY_VOID(stmt.bind(1, queue_id));
+    TRY(stmt.bind(1, queue_id));
     if (TRY(stmt.step())) message_id = stmt.column_text(0);
   }
   std::int64_t t = now_ts();
-  TRY_VOID(
+  TRY(
       db.run("UPDATE outbound_queue SET status = 'sent', sent_at = ?1 WHERE id = ?2", t, queue_id));
   if (message_id)
-    TRY_VOID(db.run("UPDATE messages SET status = 'sent' WHERE message_id = ?1", *message_id));
-  TRY_VOID(append_audit(state, "mark_queue_sent", {{"queueId", queue_id}}));
+    TRY(db.run("UPDATE messages SET status = 'sent' WHERE message_id = ?1", *message_id));
+  TRY(append_audit(state, "mark_queue_sent", {{"queueId", queue_id}}));
   return true;
 }
 

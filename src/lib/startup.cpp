@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "base/utf8.h"
+#include "base/text.h"
 #include "lib/db.h"
 
 namespace vesk {
@@ -92,17 +92,17 @@ Result<std::unique_ptr<AppState>> init_app_state() {
   AppPaths paths;
   // An empty HOME is used as it is: the data directory then lands in the working folder.
   paths.data_dir = home.empty() ? std::filesystem::path(".vesk-v2") : home / ".vesk-v2";
-  TRY_VOID(make_dirs(paths.data_dir, kPrivateDir));
+  TRY(make_dirs(paths.data_dir, kPrivateDir));
   remove_leftovers(paths.data_dir);
   paths.db_path = paths.data_dir / "vesk.db";
   paths.attachments_dir = paths.data_dir / "attachments";
   paths.audit_log_path = paths.data_dir / "audit.log";
-  TRY_VOID(make_dirs(paths.attachments_dir, kPrivateDir));
-  TRY_VOID(create_empty_if_missing(paths.audit_log_path));
+  TRY(make_dirs(paths.attachments_dir, kPrivateDir));
+  TRY(create_empty_if_missing(paths.audit_log_path));
   // SQLite gives its -wal and -shm files the database file's mode, so creating the file
   // private here keeps all three private.
-  TRY_VOID(create_empty_if_missing(paths.db_path));
-  TRY_VOID(migrate(paths.db_path));
+  TRY(create_empty_if_missing(paths.db_path));
+  TRY(migrate(paths.db_path));
   bool online = false;
   {
     auto db = TRY(open_db(paths.db_path));

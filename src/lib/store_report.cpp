@@ -10,7 +10,7 @@ template <class... A>
 Result<std::optional<std::int64_t>> single_integer(Db& db, std::string_view sql,
                                                    const A&... params) {
   auto stmt = TRY(db.prepare(sql));
-  TRY_VOID(stmt.bind_all(params...));
+  TRY(stmt.bind_all(params...));
   if (!TRY(stmt.step())) return std::optional<std::int64_t>();
   return stmt.column_opt_int(0);
 }

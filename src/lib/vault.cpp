@@ -211,7 +211,7 @@ Result<void> store_wallet_key(AppState& state, std::string_view private_key_hex)
   if (!bytes) return fail("Invalid hex: " + bytes.error().message);
   auto sealed = TRY(wrap_with_master(state, *bytes));
   sodium_memzero(bytes->data(), bytes->size());
-  TRY_VOID(write_private_file(wallet_file(state), sealed));
+  TRY(write_private_file(wallet_file(state), sealed));
   auto& store = state.credentials;
   auto entry = TRY(store.entry(state.keychain_service, kWalletKeyAccount));
   if (!store.write(entry, text)) {
@@ -262,7 +262,7 @@ Result<bool> verify_pin(AppState& state, std::string_view pin) {
     if (!flag) return fail("Lock state unavailable");
     **flag = false;
   }
-  TRY_VOID(append_audit(state, "unlock", nlohmann::json{{"ok", true}}));
+  TRY(append_audit(state, "unlock", nlohmann::json{{"ok", true}}));
   return true;
 }
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "base/trim.h"
+#include "base/text.h"
 #include "lib/app_state.h"
 #include "lib/db.h"
 #include "lib/digests.h"

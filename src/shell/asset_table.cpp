@@ -28,7 +28,7 @@ AssetResponse AssetTable::serve(std::string_view path) const {
   const EmbeddedFile* file = find(path);
   if (!file) return {404, "Not Found", "text/plain", "Not found: " + std::string(path)};
   auto body = brotli_decompress(file->brotli, file->size);
-  if (!body) return {500, "Internal Server Error", "text/plain", body.error()};
+  if (!body) return {500, "Internal Server Error", "text/plain", body.error().message};
   return {200, "OK", mime_type_for(path), std::move(*body)};
 }
 
@@ -46,7 +46,7 @@ std::string brotli_compress(std::string_view bytes) {
   return out;
 }
 
-std::expected<std::string, std::string> brotli_decompress(std::string_view stream,
+Result<std::string> brotli_decompress(std::string_view stream,
                                                           std::size_t size) {
   std::string out(size, '\0');
   std::size_t out_size = size;
@@ -57,7 +57,7 @@ std::expected<std::string, std::string> brotli_decompress(std::string_view strea
       BrotliDecoderDecompress(stream.size(), reinterpret_cast<const std::uint8_t*>(stream.data()),
                               &out_size, reinterpret_cast<std::uint8_t*>(out.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || out_size != size)
-    return std::unexpected(std::string("embedded file is not a valid Brotli stream"));
+    return fail("embedded file is not a valid Brotli stream");
   out.resize(size);
   return out;
 }

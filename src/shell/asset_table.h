@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
 #include "shell/embedded.h"
 
 namespace vesk {
@@ -36,7 +37,7 @@ class AssetTable {
 };
 
 std::string brotli_compress(std::string_view bytes);
-std::expected<std::string, std::string> brotli_decompress(std::string_view stream,
+Result<std::string> brotli_decompress(std::string_view stream,
                                                           std::size_t size);
 
 // The policy's form of a script's digest: 'sha256-' + base64 of SHA-256 + "'".

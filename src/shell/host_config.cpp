@@ -136,26 +136,26 @@ Result<WindowConfig> parse_window_config(const Json& j) {
     out = it->get<bool>();
     return {};
   };
-  TRY_VOID(text("label", w.label));
-  TRY_VOID(text("url", w.url));
-  TRY_VOID(text("title", w.title));
-  TRY_VOID(size("width", w.width));
-  TRY_VOID(size("height", w.height));
-  TRY_VOID(size("minWidth", w.min_width));
-  TRY_VOID(size("minHeight", w.min_height));
-  TRY_VOID(flag("center", w.center));
-  TRY_VOID(flag("resizable", w.resizable));
-  TRY_VOID(flag("decorations", w.decorations));
-  TRY_VOID(flag("visible", w.visible));
-  TRY_VOID(flag("focus", w.focus));
-  TRY_VOID(flag("fullscreen", w.fullscreen));
-  TRY_VOID(flag("maximized", w.maximized));
-  TRY_VOID(flag("alwaysOnTop", w.always_on_top));
-  TRY_VOID(flag("skipTaskbar", w.skip_taskbar));
-  TRY_VOID(flag("dragDropEnabled", w.drag_drop_enabled));
-  TRY_VOID(flag("zoomHotkeysEnabled", w.zoom_hotkeys_enabled));
-  TRY_VOID(flag("incognito", w.incognito));
-  TRY_VOID(flag("javascriptEnabled", w.javascript_enabled));
+  TRY(text("label", w.label));
+  TRY(text("url", w.url));
+  TRY(text("title", w.title));
+  TRY(size("width", w.width));
+  TRY(size("height", w.height));
+  TRY(size("minWidth", w.min_width));
+  TRY(size("minHeight", w.min_height));
+  TRY(flag("center", w.center));
+  TRY(flag("resizable", w.resizable));
+  TRY(flag("decorations", w.decorations));
+  TRY(flag("visible", w.visible));
+  TRY(flag("focus", w.focus));
+  TRY(flag("fullscreen", w.fullscreen));
+  TRY(flag("maximized", w.maximized));
+  TRY(flag("alwaysOnTop", w.always_on_top));
+  TRY(flag("skipTaskbar", w.skip_taskbar));
+  TRY(flag("dragDropEnabled", w.drag_drop_enabled));
+  TRY(flag("zoomHotkeysEnabled", w.zoom_hotkeys_enabled));
+  TRY(flag("incognito", w.incognito));
+  TRY(flag("javascriptEnabled", w.javascript_enabled));
   if (w.min_width > w.width || w.min_height > w.height)
     return std::unexpected(config_error("window.json", "the minimum size exceeds the size"));
   if (w.url.empty() || w.url.find("..") != std::string::npos || w.url.front() == '/')
@@ -178,7 +178,7 @@ Result<std::vector<PolicyDirective>> build_policy(const Json& source, const Json
           config_error("policy.json", "bad directive name `" + directive.name + "`"));
     for (const auto& src : TRY(texts_of("policy.json", d, "sources"))) {
       if (src.starts_with("@")) {
-        TRY_VOID(add_origins(directive.sources, origins, std::string_view(src).substr(1)));
+        TRY(add_origins(directive.sources, origins, std::string_view(src).substr(1)));
       } else {
         directive.sources.push_back(src);
       }

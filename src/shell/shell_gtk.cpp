@@ -342,8 +342,8 @@ std::filesystem::path folder_of(const char* xdg_variable, const std::filesystem:
 }
 
 Result<void> make_private_dirs(const std::filesystem::path& dir) {
-  TRY_VOID(make_dirs(dir.parent_path(), 0700));
-  TRY_VOID(make_dirs(dir, 0700));
+  TRY(make_dirs(dir.parent_path(), 0700));
+  TRY(make_dirs(dir, 0700));
   return {};
 }
 
@@ -353,8 +353,8 @@ Result<void> build_view(Shell& shell) {
   auto home = shell.state.data_dir.parent_path();
   auto data_dir = folder_of("XDG_DATA_HOME", home / ".local" / "share");
   auto cache_dir = folder_of("XDG_CACHE_HOME", home / ".cache");
-  TRY_VOID(make_private_dirs(data_dir));
-  TRY_VOID(make_private_dirs(cache_dir));
+  TRY(make_private_dirs(data_dir));
+  TRY(make_private_dirs(cache_dir));
 
   if (shell.config.window.incognito) {
     shell.data_manager =
@@ -481,7 +481,7 @@ Result<void> run_shell(const HostConfig& config, AppState& state, const ShellPro
       },
       [&shell](WorkerOutput out) { post_output(shell, std::move(out)); });
 
-  TRY_VOID(build_view(shell));
+  TRY(build_view(shell));
   build_window(shell);
   webkit_web_view_load_uri(shell.view, shell.core.start_page().c_str());
 

@@ -478,5 +478,41 @@ TEST_F(AppTest, ARestartAsksForThePinBeforeShowingAnythingAndThePinUnlocksTheBac
   EXPECT_FALSE(restarted["agents"]["ok"].empty());
 }
 
+TEST_F(AppTest, TheWindowHasNoPeerConnectionSoTheCallButtonsAreOffWithTheReason) {
+  TempHome home;
+  auto signed_up = probe(home, std::string(kPageHelpers) + R"JS(
+    (await button('Get Started')).click();
+    fill(await until(() => document.querySelector('input[placeholder="e.g. Nightjar"]'), 'name'), 'Ada');
+    (await button('Continue')).click();
+    await until(() => document.querySelector('[data-step="pin"] .vk-keypad'), 'pin step');
+    for (const k of '2580') press(k);
+    await until(() => document.querySelector('[data-step="confirm"] .vk-keypad'), 'confirm step');
+    for (const k of '2580') press(k);
+    (await button('Skip for Now')).click();
+    await until(() => document.querySelector('.vk-rail'), 'main layout');
+    window.dispatchEvent(new Event('pagehide'));
+    const chat = { id: 'chat-call', name: 'Bea', chatType: 'direct', pinned: false };
+    localStorage.setItem('vesk-chats', JSON.stringify({ state: { chats: [chat], messages: {} }, version: 0 }));
+    return 'seeded';
+  )JS");
+  ASSERT_EQ(signed_up, "seeded");
+
+  auto thread = probe(home, std::string(kPageHelpers) + R"JS(
+    await until(() => document.querySelector('[data-testid="login-screen"]'), 'login screen');
+    for (const k of '2580') press(k);
+    press('Enter');
+    await until(() => document.querySelector('.vk-rail'), 'main layout');
+    const card = await until(() => document.querySelector('[role="button"][data-chat-id="chat-call"]'), 'chat card');
+    card.firstElementChild.click();
+    const call = await until(() => document.querySelector('button[aria-label="Call"]'), 'call button');
+    const video = document.querySelector('button[aria-label="Video call"]');
+    return { peer: typeof RTCPeerConnection, disabled: [call.disabled, video.disabled], titles: [call.title, video.title] };
+  )JS");
+  const std::string reason = "Calls are not available in this window: its web view has no WebRTC.";
+  EXPECT_EQ(thread["peer"], "undefined");
+  EXPECT_EQ(thread["disabled"], Json::array({true, true}));
+  EXPECT_EQ(thread["titles"], Json::array({reason, reason}));
+}
+
 }  // namespace
 }  // namespace vesk

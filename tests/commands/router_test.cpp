@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "support/temp_home.h"
 
 namespace vesk {
@@ -24,8 +28,90 @@ bool is_argument_error(const CommandReply& reply) {
   return !reply && reply.error().rfind("invalid argument", 0) == 0;
 }
 
+// The command list: every name, whether the lock gate applies, and for a command that is
+// declared but not built yet, arguments that decode (its call must then answer "NAME is not
+// available yet"). A misspelt or missing name fails here, not in the page.
+struct ListedCommand {
+  const char* name;
+  Gate gate;
+  const char* not_built_args = nullptr;
+};
+
+const std::vector<ListedCommand>& command_list() {
+  static const std::vector<ListedCommand> list = {
+      {"lock_app", Gate::Open},
+      {"verify_pin", Gate::Open},
+      {"store_wallet_key", Gate::Open},
+      {"load_wallet_key", Gate::Open},
+      {"delete_wallet_key", Gate::Open},
+      {"get_audit_tail", Gate::Open},
+      {"verify_audit_chain", Gate::Open},
+      {"app_status", Gate::Open},
+      {"bootstrap_app", Gate::Open},
+      {"list_chats", Gate::Locked},
+      {"create_chat", Gate::Locked},
+      {"ensure_linked_chat", Gate::Locked},
+      {"list_messages", Gate::Locked},
+      {"delete_message", Gate::Locked},
+      {"set_message_status", Gate::Locked},
+      {"save_attachment", Gate::Locked},
+      {"load_attachment", Gate::Locked},
+      {"storage_stats", Gate::Locked},
+      {"get_encryption_audit", Gate::Locked},
+      {"send_message", Gate::Locked},
+      {"list_pending_queue", Gate::Locked},
+      {"mark_queue_sent", Gate::Locked},
+      {"ingest_remote_envelope", Gate::Locked},
+      {"set_online_mode", Gate::Open},
+      {"export_encrypted_backup", Gate::Locked},
+      {"restore_encrypted_backup", Gate::Locked},
+      {"wipe_local_data", Gate::Open},
+      {"list_agents", Gate::Locked},
+      {"upsert_agent", Gate::Locked},
+      {"agent_health", Gate::Open},
+      {"ollama_models", Gate::Open},
+      {"run_ollama_chat", Gate::Open},
+      {"run_openclaw", Gate::Locked},
+      {"run_devin_agent", Gate::Locked, R"({"agent":"a","input":"i","timeoutMs":1})"},
+      {"run_orchestrated_agent", Gate::Locked},
+      {"run_orchestrated_agent_stream", Gate::Locked,
+       R"({"streamId":"s","chatId":"c","agent":"a","input":"i","profile":"p","retries":0,)"
+       R"("timeoutMs":1})"},
+      {"list_agent_runs", Gate::Locked},
+      {"nano_banana_call", Gate::Open, R"({"prompt":"p"})"},
+      {"stt_status", Gate::Open, "{}"},
+      {"set_stt_config", Gate::Locked, R"({"bin":null,"modelPath":null})"},
+      {"stt_transcribe", Gate::Open, R"({"audioPath":"/a.wav"})"},
+      {"tts_speak", Gate::Open, R"({"text":"t"})"},
+      {"system_cpu_stats", Gate::Open},
+      {"system_memory_disk", Gate::Open},
+      {"system_processes", Gate::Open},
+      {"system_network_stats", Gate::Open},
+      {"system_battery", Gate::Open},
+      {"system_kill_process", Gate::Open},
+      {"system_vpn_status", Gate::Open},
+      {"docker_list_containers", Gate::Open},
+      {"docker_control", Gate::Open},
+      {"docker_logs", Gate::Open},
+      {"media_now_playing", Gate::Open},
+      {"media_control", Gate::Open},
+      {"capture_screenshot", Gate::Open},
+      {"list_screenshots", Gate::Open},
+      {"clipboard_read", Gate::Open},
+      {"fetch_rss", Gate::Open},
+      {"scan_project", Gate::Open},
+      {"launch_session", Gate::Open},
+      {"open_external_url", Gate::Open},
+  };
+  return list;
+}
+
 TEST_F(RouterTest, KnowsExactlyTheSixtyOneCommands) {
-  EXPECT_EQ(command_table().size(), 61u);
+  std::set<std::string> listed, registered;
+  for (const auto& c : command_list()) listed.insert(c.name);
+  for (const auto& [name, command] : command_table()) registered.insert(std::string(name));
+  EXPECT_EQ(listed.size(), 61u);
+  EXPECT_EQ(registered, listed);
 }
 
 TEST_F(RouterTest, NamesMatchExactly) {
@@ -37,8 +123,28 @@ TEST_F(RouterTest, NamesMatchExactly) {
 
 TEST_F(RouterTest, TwentyFourCommandsAreGated) {
   int gated = 0;
-  for (const auto& [name, command] : command_table()) gated += command.gate == Gate::Locked;
+  for (const auto& c : command_list()) {
+    gated += c.gate == Gate::Locked;
+    auto it = command_table().find(c.name);
+    ASSERT_NE(it, command_table().end()) << c.name;
+    EXPECT_EQ(it->second.gate, c.gate) << c.name;
+  }
   EXPECT_EQ(gated, 24);
+}
+
+TEST_F(RouterTest, CommandsNotBuiltYetSaySo) {
+  {
+    auto flag = state->locked.lock();
+    ASSERT_TRUE(flag);
+    **flag = false;
+  }
+  for (const auto& c : command_list()) {
+    if (!c.not_built_args) continue;
+    auto reply = call(c.name, c.not_built_args);
+    ASSERT_TRUE(reply) << c.name;
+    EXPECT_EQ(*reply, CommandReply(std::unexpected(std::string(c.name) + " is not available yet")))
+        << c.name;
+  }
 }
 
 struct DecodeCase {

@@ -231,6 +231,22 @@ TEST_F(BackupTest, RestoreOfTheLiveFolderByAnotherNameIsRefused) {
   EXPECT_NE(e.find("live data directory"), std::string::npos) << e;
 }
 
+TEST_F(BackupTest, RestoreFromAFolderWhoseDatabaseAloneLinksToTheLiveOneIsRefused) {
+  // Copying the live database onto itself would truncate it: one linked file is enough.
+  new_chat("live");
+  std::string live_db = slurp(state->db_path);
+  std::string live_log = slurp(state->audit_log_path);
+  TempHome other;
+  fs::create_symlink(state->db_path, other.path() / "vesk.db");
+  fs::copy_file(state->audit_log_path, other.path() / "audit.log");
+  auto e = error("restore_encrypted_backup", {{"backupDir", other.path().string()}});
+  EXPECT_NE(e.find("live data directory"), std::string::npos) << e;
+  EXPECT_TRUE(folders("pre-restore-").empty());
+  EXPECT_EQ(slurp(state->db_path), live_db);
+  EXPECT_EQ(slurp(state->audit_log_path), live_log);
+  EXPECT_EQ(chat_names(), std::vector<std::string>{"live"});
+}
+
 TEST_F(BackupTest, WipeLeavesAnEmptyLockedStore) {
   auto chat = new_chat("gone");
   ok("send_message", {{"chatId", chat}, {"senderId", "me"}, {"plaintext", "x"}});

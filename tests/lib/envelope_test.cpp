@@ -102,7 +102,7 @@ TEST_P(EnvelopeDecodeTest, DecodesStrictly) {
   const auto& c = GetParam();
   auto envelope = decode_envelope_text(c.text);
   if (!c.error_part) {
-    ASSERT_TRUE(envelope) << envelope.error();
+    ASSERT_TRUE(envelope) << envelope.error().message;
     EXPECT_EQ(envelope->message_id, "m");
     EXPECT_EQ(envelope->sender_id, "s");
     EXPECT_EQ(envelope->chat_id, "c");
@@ -113,7 +113,8 @@ TEST_P(EnvelopeDecodeTest, DecodesStrictly) {
     return;
   }
   ASSERT_FALSE(envelope);
-  EXPECT_NE(envelope.error().find(c.error_part), std::string::npos) << envelope.error();
+  EXPECT_NE(envelope.error().message.find(c.error_part), std::string::npos)
+      << envelope.error().message;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -121,7 +121,7 @@ int run(const std::map<std::string, std::string>& opt) {
   if (!built) throw std::runtime_error("host configuration: " + built.error().message);
   for (const auto& f : views) {
     auto back = vesk::brotli_decompress(f.brotli, f.size);
-    if (!back) throw std::runtime_error(std::string(f.path) + ": " + back.error());
+    if (!back) throw std::runtime_error(std::string(f.path) + ": " + back.error().message);
   }
 
   std::ostringstream out;

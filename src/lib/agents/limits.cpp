@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "base/text.h"
 #include "lib/db.h"
-#include "base/utf8.h"
 
 namespace vesk {
 namespace {
@@ -101,7 +101,7 @@ Result<std::vector<AgentRunRow>> list_agent_runs(AppState& state,
   auto stmt = TRY(
       db.prepare("SELECT id, agent_id, chat_id, input, output, status, started_at, ended_at FROM "
                  "agent_runs ORDER BY started_at DESC LIMIT ?1"));
-  TRY_VOID(stmt.bind(1, n));
+  TRY(stmt.bind(1, n));
   std::vector<AgentRunRow> rows;
   while (TRY(stmt.step())) {
     auto need = [&](int col, int type) -> Result<void> {
@@ -114,14 +114,14 @@ Result<std::vector<AgentRunRow>> list_agent_runs(AppState& state,
       if (stmt.is_null(col)) return {};
       return need(col, type);
     };
-    TRY_VOID(need(0, SQLITE_TEXT));
-    TRY_VOID(need(1, SQLITE_TEXT));
-    TRY_VOID(may(2, SQLITE_TEXT));
-    TRY_VOID(need(3, SQLITE_TEXT));
-    TRY_VOID(may(4, SQLITE_TEXT));
-    TRY_VOID(need(5, SQLITE_TEXT));
-    TRY_VOID(need(6, SQLITE_INTEGER));
-    TRY_VOID(may(7, SQLITE_INTEGER));
+    TRY(need(0, SQLITE_TEXT));
+    TRY(need(1, SQLITE_TEXT));
+    TRY(may(2, SQLITE_TEXT));
+    TRY(need(3, SQLITE_TEXT));
+    TRY(may(4, SQLITE_TEXT));
+    TRY(need(5, SQLITE_TEXT));
+    TRY(need(6, SQLITE_INTEGER));
+    TRY(may(7, SQLITE_INTEGER));
     rows.push_back(AgentRunRow{stmt.column_text(0), stmt.column_text(1), stmt.column_opt_text(2),
                                stmt.column_text(3), stmt.column_opt_text(4), stmt.column_text(5),
                                stmt.column_int(6), stmt.column_opt_int(7)});

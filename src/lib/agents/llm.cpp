@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "lib/agents/limits.h"
 #include "base/json.h"
-#include "base/utf8.h"
+#include "base/text.h"
+#include "lib/agents/limits.h"
 #include "platform/http.h"
 
 namespace vesk {

@@ -3,15 +3,14 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "base/json.h"
+#include "base/text.h"
 #include "lib/agents/limits.h"
 #include "lib/agents/llm.h"
 #include "lib/agents/registry.h"
-#include "lib/agents/unicode_text.h"
 #include "lib/clock.h"
 #include "lib/db.h"
 #include "lib/ids.h"
-#include "base/json.h"
-#include "base/utf8.h"
 
 namespace vesk {
 namespace {
@@ -57,7 +56,7 @@ std::string agent_answer(const std::string& out, OpenClawMode mode) {
     if (!item.is_object()) continue;
     auto text = item.find("text");
     if (text == item.end() || !text->is_string()) continue;
-    auto trimmed = trim_unicode(text->get_ref<const std::string&>());
+    auto trimmed = trim(text->get_ref<const std::string&>());
     if (!trimmed.empty()) texts.emplace_back(trimmed);
   }
   if (texts.empty()) return out;
@@ -84,7 +83,7 @@ std::string OpenClawStrategy::label() const {
 std::vector<OpenClawCandidate> openclaw_candidates() {
   std::vector<OpenClawCandidate> list;
   if (auto bin = env_text("OPENCLAW_BIN")) {
-    std::string trimmed(trim_unicode(*bin));
+    std::string trimmed(trim(*bin));
     if (!trimmed.empty()) list.push_back({trimmed, {}, "OPENCLAW_BIN=" + trimmed});
   }
   if (find_in_path("openclaw")) list.push_back({"openclaw", {}, "openclaw"});
@@ -104,7 +103,7 @@ std::vector<OpenClawStrategy> openclaw_strategies() {
 
 std::optional<std::string> openclaw_profile() {
   std::string profile = env_text("VESK_OPENCLAW_PROFILE").value_or("vesk");
-  std::string trimmed(trim_unicode(profile));
+  std::string trimmed(trim(profile));
   if (trimmed.empty()) return std::nullopt;
   return trimmed;
 }
@@ -163,7 +162,7 @@ Result<OpenClawExecution> run_openclaw_with_timeout(std::string_view agent,
       return OpenClawExecution{"completed", std::move(answer.text), "", elapsed_ms(started),
                                answer.cut};
     }
-    std::string combined(trim_unicode(answer.text + "\n" + err.text));
+    std::string combined(trim(answer.text + "\n" + err.text));
     if (answer.cut || err.cut) combined += kOutputTruncationNote;
     if (rejects_command_form(combined)) {
       failures.push_back(label + " rejected: " + combined);
@@ -199,7 +198,7 @@ Result<AgentRunResult> run_openclaw(AppState& state, const std::string& agent,
         failures.push_back(label + " spawn error: " + err_to_string(pid.error()));
         continue;
       }
-      TRY_VOID(
+      TRY(
           db.run("INSERT INTO agent_runs (id, agent_id, chat_id, input, output, status, "
                  "started_at, ended_at) VALUES (?1, ?2, NULL, ?3, ?4, 'started', ?5, NULL)",
                  run_id, agent, cut_input.text, "pid:" + std::to_string(*pid) + " [" + label + "]",
@@ -219,7 +218,7 @@ Result<AgentRunResult> run_openclaw(AppState& state, const std::string& agent,
   const std::string& output = run.status == "completed" ? run.stdout_text : run.stderr_text;
   std::int64_t started_at = now_ts() - static_cast<std::int64_t>(run.duration_ms);
   std::int64_t ended_at = now_ts();
-  TRY_VOID(
+  TRY(
       db.run("INSERT INTO agent_runs (id, agent_id, chat_id, input, output, status, "
              "started_at, ended_at) VALUES (?1, ?2, NULL, ?3, ?4, ?5, ?6, ?7)",
              run_id, agent, cut_input.text, output, run.status, started_at, ended_at));
@@ -258,8 +257,8 @@ AgentHealthReport agent_health() {
                         std::to_string(ran->exited ? ran->exit_code : -1));
         continue;
       }
-      std::string out(trim_unicode(utf8_lossy(ran->out)));
-      std::string err(trim_unicode(utf8_lossy(ran->err)));
+      std::string out(trim(utf8_lossy(ran->out)));
+      std::string err(trim(utf8_lossy(ran->err)));
       report.openclaw.available = true;
       report.openclaw.version = (out.empty() ? err : out) + " (" + candidate.label + ")";
       break;

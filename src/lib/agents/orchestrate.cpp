@@ -1,10 +1,10 @@
 #include "lib/agents/orchestrate.h"
 
+#include "base/text.h"
 #include "lib/agents/limits.h"
 #include "lib/agents/llm.h"
 #include "lib/agents/openclaw.h"
 #include "lib/agents/registry.h"
-#include "lib/agents/unicode_text.h"
 #include "lib/audit.h"
 #include "lib/clock.h"
 #include "lib/db.h"
@@ -98,7 +98,7 @@ Result<AgentRunResult> run_orchestrated_agent(AppState& state, const std::string
                          "'. Task: " + cut_input.text;
     std::string prepass = run_ollama_chat_internal(model, prompt).value_or("");
     std::string message = cut_input.text + "\n\n[model:" + model + "]\n[profile:" + profile + "]";
-    if (!trim_unicode(prepass).empty()) message += "\n[prepass]\n" + prepass;
+    if (!trim(prepass).empty()) message += "\n[prepass]\n" + prepass;
 
     auto run = TRY(run_openclaw_with_timeout(agent, message, limit_ms));
     status = run.status;
@@ -114,7 +114,7 @@ Result<AgentRunResult> run_orchestrated_agent(AppState& state, const std::string
   if (!output_cut) output = truncate_agent_output(std::move(output)).text;
 
   std::int64_t ended_at = now_ts();
-  TRY_VOID(
+  TRY(
       db.run("INSERT INTO agent_runs (id, agent_id, chat_id, input, output, status, "
              "started_at, ended_at) VALUES (?1, ?2, NULL, ?3, ?4, ?5, ?6, ?7)",
              run_id, agent, cut_input.text, output, status, ended_at - duration_ms, ended_at));
@@ -124,7 +124,7 @@ Result<AgentRunResult> run_orchestrated_agent(AppState& state, const std::string
                             {"profile", profile},
                             {"runId", run_id},
                             {"status", status}};
-  TRY_VOID(append_audit(state, "run_orchestrated_agent", payload));
+  TRY(append_audit(state, "run_orchestrated_agent", payload));
 
   AgentRunResult result{run_id, status, "", "",
                         AgentRunMetadata{profile, model, allowed, duration_ms, failed_attempts}};

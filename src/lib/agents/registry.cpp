@@ -3,7 +3,7 @@
 #include <array>
 #include <set>
 
-#include "lib/agents/unicode_text.h"
+#include "base/text.h"
 #include "lib/audit.h"
 #include "lib/clock.h"
 
@@ -93,13 +93,13 @@ AgentPermissionSet read_permissions(std::string_view text) {
 }
 
 Result<void> ensure_default_agents(Db& db) {
-  for (const auto& agent : kDefaultAgents) TRY_VOID(write_agent(db, kInsertDefault, agent));
+  for (const auto& agent : kDefaultAgents) TRY(write_agent(db, kInsertDefault, agent));
   return {};
 }
 
 Result<std::vector<AgentConfig>> list_agents(AppState& state) {
   auto db = TRY(open_db(state.db_path));
-  TRY_VOID(ensure_default_agents(db));
+  TRY(ensure_default_agents(db));
   auto stmt = TRY(db.prepare(std::string(kSelectColumns) + " ORDER BY created_at ASC"));
   std::vector<AgentConfig> agents;
   while (TRY(stmt.step())) agents.push_back(TRY(agent_from_row(stmt)));
@@ -109,20 +109,20 @@ Result<std::vector<AgentConfig>> list_agents(AppState& state) {
 Result<AgentConfig> upsert_agent(AppState& state, const AgentConfig& agent) {
   {
     auto db = TRY(open_db(state.db_path));
-    TRY_VOID(write_agent(db, kUpsert, agent));
+    TRY(write_agent(db, kUpsert, agent));
   }
   nlohmann::json payload = {{"agentId", agent.id}, {"enabled", agent.enabled}};
-  TRY_VOID(append_audit(state, "upsert_agent", payload));
+  TRY(append_audit(state, "upsert_agent", payload));
   return agent;
 }
 
 std::string agent_lookup_key(std::string_view name) {
-  return lower_unicode(trim_unicode(name));
+  return lower_unicode(trim(name));
 }
 
 Result<AgentConfig> ensure_agent_runtime_permissions(Db& db, std::string_view agent_name,
                                                      const AgentPermissionSet& required) {
-  TRY_VOID(ensure_default_agents(db));
+  TRY(ensure_default_agents(db));
   std::string key = agent_lookup_key(agent_name);
   std::string alias(alias_of(key));
   std::vector<std::string> candidates{alias};
@@ -132,7 +132,7 @@ Result<AgentConfig> ensure_agent_runtime_permissions(Db& db, std::string_view ag
   for (const auto& candidate : candidates) {
     auto stmt = TRY(db.prepare(std::string(kSelectColumns) +
                                " WHERE lower(id) = ?1 OR lower(name) = ?1 LIMIT 1"));
-    TRY_VOID(stmt.bind(1, candidate));
+    TRY(stmt.bind(1, candidate));
     if (TRY(stmt.step())) {
       found = TRY(agent_from_row(stmt));
       break;

@@ -1,6 +1,6 @@
 #include "tools/clipboard_monitor/clipboard_monitor.h"
 
-#include "base/utf8.h"
+#include "base/text.h"
 #include "platform/process.h"
 
 namespace vesk {

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "base/trim.h"
-#include "base/utf8.h"
+#include "base/text.h"
 #include "platform/process.h"
 
 namespace vesk {
@@ -57,13 +56,13 @@ Result<std::vector<ContainerInfo>> docker_list_containers() {
 Result<void> docker_control(const std::string& container_id, const std::string& action) {
   if (std::find(kActions.begin(), kActions.end(), action) == kActions.end())
     return fail("Disallowed action: " + action);
-  TRY_VOID(check_container_id(container_id));
+  TRY(check_container_id(container_id));
   TRY(run_process({.argv = {"docker", action, container_id}}));
   return {};
 }
 
 Result<std::string> docker_logs(const std::string& container_id) {
-  TRY_VOID(check_container_id(container_id));
+  TRY(check_container_id(container_id));
   auto r = TRY(run_process({.argv = {"docker", "logs", "--tail", "25", container_id}}));
   return utf8_lossy(r.out) + utf8_lossy(r.err);
 }

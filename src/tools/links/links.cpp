@@ -1,6 +1,6 @@
 #include "tools/links/links.h"
 
-#include "base/trim.h"
+#include "base/text.h"
 #include "platform/process.h"
 
 namespace vesk {

@@ -9,8 +9,7 @@
 #include <filesystem>
 
 #include "base/path_text.h"
-#include "base/trim.h"
-#include "base/utf8.h"
+#include "base/text.h"
 #include "platform/process.h"
 
 namespace vesk {
@@ -192,7 +191,7 @@ Result<ScreenshotResult> capture_screenshot(const std::string& mode, const std::
       std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
   if (auto fault = path_text_fault(data_dir)) return fail(*fault);
   fs::path dir(data_dir);
-  if (!data_dir.empty()) TRY_VOID(create_private_folders(dir));
+  if (!data_dir.empty()) TRY(create_private_folders(dir));
   // Names carry whole seconds: a second capture within the same second (or a file left from
   // an earlier one) would be overwritten, and its presence would pass for a capture that was
   // in fact cancelled. The next free second keeps both and the check honest; the search is

@@ -11,8 +11,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "base/trim.h"
-#include "base/utf8.h"
+#include "base/text.h"
 #include "platform/process.h"
 #include "platform/regular_file.h"
 
@@ -204,12 +203,13 @@ std::string terminal_script(std::string_view command_line) {
          escape_for_applescript(command_line) + "\"\nend tell";
 }
 
-std::expected<ProjectScanResult, std::string> scan_project(
-    const std::string& project_id, const std::string& path, std::optional<std::uint16_t> dev_port,
-    const std::optional<std::string>& task_file, const std::optional<std::string>& state_file) {
+Result<ProjectScanResult> scan_project(const std::string& project_id, const std::string& path,
+                                       std::optional<std::uint16_t> dev_port,
+                                       const std::optional<std::string>& task_file,
+                                       const std::optional<std::string>& state_file) {
   fs::path dir(path);
   std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return std::unexpected("Project path not found: " + path);
+  if (!fs::is_directory(dir, ec)) return fail("Project path not found: " + path);
   ProjectScanResult r;
   r.project_id = project_id;
   r.branch = git_text(git(dir, {"branch", "--show-current"}));
@@ -226,20 +226,18 @@ std::expected<ProjectScanResult, std::string> scan_project(
   return r;
 }
 
-std::expected<void, std::string> open_terminal_with_command(const std::string& command_line) {
+Result<void> open_terminal_with_command(const std::string& command_line) {
   auto started = start_process({.argv = {"osascript", "-e", terminal_script(command_line)}});
-  if (!started)
-    return std::unexpected("Failed to open terminal: " + err_to_string(started.error()));
+  if (!started) return fail("Failed to open terminal: " + err_to_string(started.error()));
   return {};
 }
 
-std::expected<bool, std::string> launch_session(
-    const std::string& path, const std::optional<std::string>& ide,
-    const std::optional<std::string>& dev_command,
-    const std::optional<std::vector<std::string>>& agents) {
+Result<bool> launch_session(const std::string& path, const std::optional<std::string>& ide,
+                            const std::optional<std::string>& dev_command,
+                            const std::optional<std::vector<std::string>>& agents) {
   std::string editor = ide ? *ide : std::string(kDefaultEditor);
   auto opened = start_process({.argv = {"open", "-a", editor, path}});
-  if (!opened) return std::unexpected("Failed to open IDE: " + err_to_string(opened.error()));
+  if (!opened) return fail("Failed to open IDE: " + err_to_string(opened.error()));
   if (dev_command) {
     auto r = open_terminal_with_command(session_command_line(path, *dev_command));
     if (!r) return std::unexpected(r.error());

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/error.h"
 #include "lib/records.h"
 
 namespace vesk {
@@ -42,17 +43,17 @@ inline constexpr std::string_view kDefaultEditor = "Cursor";
 inline constexpr std::size_t kStateSnippetChars = 120;
 inline constexpr std::size_t kProjectFileCap = 64 * 1024;
 
-std::expected<ProjectScanResult, std::string> scan_project(
+Result<ProjectScanResult> scan_project(
     const std::string& project_id, const std::string& path, std::optional<std::uint16_t> dev_port,
     const std::optional<std::string>& task_file, const std::optional<std::string>& state_file);
 
-std::expected<bool, std::string> launch_session(
+Result<bool> launch_session(
     const std::string& path, const std::optional<std::string>& ide,
     const std::optional<std::string>& dev_command,
     const std::optional<std::vector<std::string>>& agents);
 
 // Starts a Terminal window that runs the shell command line.
-std::expected<void, std::string> open_terminal_with_command(const std::string& command_line);
+Result<void> open_terminal_with_command(const std::string& command_line);
 
 // The pieces, exposed for tests.
 bool probe_port(std::uint16_t port);

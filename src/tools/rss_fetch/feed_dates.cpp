@@ -6,7 +6,7 @@
 #include <cctype>
 #include <string>
 
-#include "base/trim.h"
+#include "base/text.h"
 
 namespace vesk {
 namespace {

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "base/trim.h"
-#include "base/utf8.h"
+#include "base/text.h"
 #include "platform/http.h"
 #include "tools/rss_fetch/feed_dates.h"
 

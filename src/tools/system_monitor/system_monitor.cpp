@@ -9,8 +9,7 @@
 #include <limits>
 #include <thread>
 
-#include "base/trim.h"
-#include "base/utf8.h"
+#include "base/text.h"
 #include "platform/process.h"
 #include "platform/sysinfo.h"
 
@@ -168,11 +167,8 @@ std::vector<ProcessInfo> system_processes() {
   return busiest_processes(kLiveRoot, kCpuSamplePause);
 }
 
-std::expected<void, std::string> kill_process(const std::filesystem::path& root,
-                                              std::uint32_t pid) {
-  auto not_found = [&] {
-    return std::unexpected("Process with PID " + std::to_string(pid) + " not found");
-  };
+Result<void> kill_process(const std::filesystem::path& root, std::uint32_t pid) {
+  auto not_found = [&] { return fail("Process with PID " + std::to_string(pid) + " not found"); };
   // kill() reads 0 as our own process group and a negative number (what a u32 above the
   // largest pid becomes) as a group or every process we may signal: such ids are never a
   // process of the table.
@@ -181,11 +177,11 @@ std::expected<void, std::string> kill_process(const std::filesystem::path& root,
   auto pids = sysinfo::list_pids(root);
   if (!std::binary_search(pids.begin(), pids.end(), pid)) return not_found();
   if (::kill(static_cast<pid_t>(pid), SIGKILL) != 0)
-    return std::unexpected("Failed to kill process " + std::to_string(pid));
+    return fail("Failed to kill process " + std::to_string(pid));
   return {};
 }
 
-std::expected<void, std::string> system_kill_process(std::uint32_t pid) {
+Result<void> system_kill_process(std::uint32_t pid) {
   return kill_process(kLiveRoot, pid);
 }
 

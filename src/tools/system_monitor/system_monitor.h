@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/error.h"
 #include "lib/records.h"
 
 namespace vesk {
@@ -108,7 +109,7 @@ inline constexpr std::size_t kMaxProcesses = 25;
 std::optional<BatteryInfo> system_battery();
 CpuStats system_cpu_stats();
 std::vector<ProcessInfo> system_processes();
-std::expected<void, std::string> system_kill_process(std::uint32_t pid);
+Result<void> system_kill_process(std::uint32_t pid);
 MemoryDiskStats system_memory_disk();
 NetworkStats system_network_stats();
 
@@ -116,7 +117,7 @@ NetworkStats system_network_stats();
 CpuStats cpu_stats(const std::filesystem::path& root, std::chrono::milliseconds pause);
 std::vector<ProcessInfo> busiest_processes(const std::filesystem::path& root,
                                            std::chrono::milliseconds pause);
-std::expected<void, std::string> kill_process(const std::filesystem::path& root, std::uint32_t pid);
+Result<void> kill_process(const std::filesystem::path& root, std::uint32_t pid);
 MemoryDiskStats memory_disk(const std::filesystem::path& root);
 NetworkStats network_stats(const std::filesystem::path& root);
 

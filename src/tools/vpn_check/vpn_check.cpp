@@ -1,7 +1,6 @@
 #include "tools/vpn_check/vpn_check.h"
 
-#include "base/trim.h"
-#include "base/utf8.h"
+#include "base/text.h"
 #include "platform/process.h"
 
 namespace vesk {

@@ -57,7 +57,7 @@ TEST(ScanProject, PathMustBeAFolder) {
   for (auto p : {w.bin.scratch() / "file", w.bin.scratch() / "missing"}) {
     auto r = scan_project("p", p.string(), std::nullopt, std::nullopt, std::nullopt);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Project path not found: " + p.string());
+    EXPECT_EQ(r.error().message, "Project path not found: " + p.string());
   }
 }
 
@@ -269,10 +269,15 @@ TEST(ScanProject, StateFileTable) {
     std::string text;
     std::optional<std::string> want;
   };
+  auto e_acute = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "\xc3\xa9";
+    return s;
+  };
   const Case cases[] = {
       {"heading, blank, list line", "# State\n\n- Shipping the beta\n", "Shipping the beta"},
       {"long line", std::string(300, 'z') + "\n", std::string(120, 'z')},
-      {"characters, not bytes", std::string(130, 'e') + "\n", std::string(120, 'e')},
+      {"characters, not bytes", e_acute(130) + "\n", e_acute(120)},
       {"dash then star", "- * both\n", "both"},
       {"lone dash", "  -  \n", "-"},
       {"repeated markers", "- - * * deep\n", "deep"},
@@ -374,7 +379,7 @@ TEST(LaunchSession, EditorOnlyAndStartFailures) {
     FakePath path(bin, "");
     auto r = launch_session("/p", std::string("Code"), std::string("make"), std::nullopt);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Failed to open IDE: No such file or directory (os error 2)");
+    EXPECT_EQ(r.error().message, "Failed to open IDE: No such file or directory (os error 2)");
     std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(bin.calls("osascript").empty());
   }
@@ -383,7 +388,7 @@ TEST(LaunchSession, EditorOnlyAndStartFailures) {
   FakePath path(bin, "");
   auto r = launch_session("/p", std::nullopt, std::string("make"), std::nullopt);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "Failed to open terminal: No such file or directory (os error 2)");
+  EXPECT_EQ(r.error().message, "Failed to open terminal: No such file or directory (os error 2)");
   EXPECT_EQ(wait_for_calls(bin, "open", 1).size(), 1u);
 }
 

@@ -222,18 +222,18 @@ TEST(SystemKill, KillsARealChildAndRefusesOtherIds) {
   for (std::uint32_t pid : {0u, 4194305u, 2147483648u, 4294967295u}) {
     auto r = system_kill_process(pid);
     ASSERT_FALSE(r) << pid;
-    EXPECT_EQ(r.error(), "Process with PID " + std::to_string(pid) + " not found");
+    EXPECT_EQ(r.error().message, "Process with PID " + std::to_string(pid) + " not found");
   }
   if (::geteuid() != 0) {
     auto r = system_kill_process(1);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Failed to kill process 1");
+    EXPECT_EQ(r.error().message, "Failed to kill process 1");
   }
   // A process of the fixture table that the system does not have cannot be signalled.
   auto r = kill_process(kFixtures / "after", 88);
   if (::kill(88, 0) != 0 && errno == ESRCH) {
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), "Failed to kill process 88");
+    EXPECT_EQ(r.error().message, "Failed to kill process 88");
   }
 }
 

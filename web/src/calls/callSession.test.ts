@@ -161,6 +161,12 @@ describe('the caller', () => {
     const remote = fakeStream(['audio']);
     pc.remoteTrack(remote);
     expect(session.getView()).toMatchObject({ state: 'active', remoteStream: remote });
+
+    // A candidate that cannot go out is lost without a word.
+    const sent = signals(ws).length;
+    relayStore.getState().setStatus('reconnecting');
+    pc.gather(candidate(7));
+    expect([signals(ws).length, session.getView().state, session.getView().error]).toEqual([sent, 'active', null]);
   });
 
   it('ends both sides when both call at once: each refuses the other\'s ring, then hears its own call rejected', async () => {

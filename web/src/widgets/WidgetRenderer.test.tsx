@@ -2,7 +2,9 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { WidgetCatalogueEntry } from './catalogue';
 import { widgetRegistry, type WidgetModule, type WidgetProps, type WidgetRegistration } from './registry';
-import { WidgetRenderer, type WidgetZone } from './WidgetRenderer';
+import { Suspense } from 'react';
+import { FAILED_MODULE_HOLD_MS } from './lazyWidget';
+import { LoadedWidget, WidgetErrorBoundary, WidgetRenderer, type WidgetZone } from './WidgetRenderer';
 
 // A catalogue entry switched to the preview tier, to show the badge.
 vi.mock('./catalogue', async (importOriginal) => {
@@ -105,6 +107,29 @@ describe('WidgetRenderer', () => {
     first.unmount();
     render(<WidgetRenderer id="probe-flaky" />);
     expect(screen.getByText('loaded now')).toBeInTheDocument(); // immediate: no placeholder, no fetch
+    expect(load).toHaveBeenCalledTimes(2);
+  });
+
+  it('fetches a failed module again when a screen boundary remounts it', async () => {
+    const load = vi.fn<() => Promise<WidgetModule>>()
+      .mockRejectedValueOnce(new Error('offline'))
+      .mockResolvedValue(moduleOf(() => <span>back again</span>));
+    inject('probe-card', load);
+    const reg = registry.get('probe-card')!;
+    const card = () => (
+      <WidgetErrorBoundary onRetry={() => {}}>
+        <Suspense fallback={null}>
+          <LoadedWidget reg={reg} id="probe-card" size="medium" />
+        </Suspense>
+      </WidgetErrorBoundary>
+    );
+    const first = render(card());
+    expect(await screen.findByText('offline')).toBeInTheDocument();
+    first.unmount();
+    const now = Date.now();
+    vi.spyOn(Date, 'now').mockReturnValue(now + FAILED_MODULE_HOLD_MS);
+    render(card());
+    expect(await screen.findByText('back again')).toBeInTheDocument();
     expect(load).toHaveBeenCalledTimes(2);
   });
 

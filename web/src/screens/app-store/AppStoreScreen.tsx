@@ -7,6 +7,7 @@ import { SearchBar } from '../../components/SearchBar';
 import { SectionHeader } from '../../components/SectionHeader';
 import { useWidgetStore } from '../../stores/widgetStore';
 import { canInstall, categoryIcon, matchesText, PERMISSION_COLOURS, STORE_APPS, type StoreApp } from '../widget-manager/installables';
+import { useDialogKeys } from '../widget-manager/useDialogKeys';
 import '../widget-manager/manager.css';
 import './store.css';
 
@@ -172,16 +173,13 @@ export function AppStoreScreen({ onNavigate }: AppStoreScreenProps) {
 function DetailsSheet({ app, installed, onClose, onInstall }: { app: StoreApp; installed: boolean; onClose: () => void; onInstall: () => void }) {
   const main = useRef<HTMLButtonElement>(null);
   const close = useRef<HTMLButtonElement>(null);
-  useEffect(() => {
-    (main.current && !main.current.disabled ? main.current : close.current)?.focus();
-    const onKey = (e: KeyboardEvent) => e.key === 'Escape' && onClose();
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [onClose]);
+  const box = useRef<HTMLDivElement>(null);
+  useDialogKeys(box, onClose);
+  useEffect(() => (main.current && !main.current.disabled ? main.current : close.current)?.focus(), []);
   const soon = app.tier === 2;
   return createPortal(
     <div className="as-backdrop" data-details-backdrop="" onClick={onClose}>
-      <div role="dialog" aria-modal="true" aria-labelledby="as-details-title" className="as-sheet" onClick={(e) => e.stopPropagation()}>
+      <div ref={box} role="dialog" aria-modal="true" aria-labelledby="as-details-title" className="as-sheet" onClick={(e) => e.stopPropagation()}>
         <div className="as-grab" aria-hidden="true" />
         <span className="as-icon" style={{ width: 56, height: 56 }}>
           <Icon name={categoryIcon(app.category)} size={26} />

@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type MouseEvent } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { Icon } from '../../components/Icon';
 import { Orb } from '../../components/Orb';
 import { PillRow } from '../../components/PillRow';
@@ -57,17 +57,41 @@ export function MessageList({ chatId, ai, messages, ownSenderId, loading }: Mess
   const estimate = useMemo(() => estimateOf(items), [items]);
   const { range, measureRef, scrollToEnd } = useVirtualWindow(area, keys, estimate);
   const [menuFor, setMenuFor] = useState<MessageRecord | null>(null);
-  // Picks the row under the pointer before the menu opens; a deleted row, or a click outside a
-  // row, opens no menu of ours.
-  const onContextMenuCapture = (e: MouseEvent) => {
-    const row = e.target instanceof Element ? e.target.closest<HTMLElement>('[data-menu][data-message-id]') : null;
-    const message = row ? byId.get(row.dataset.messageId ?? '') : undefined;
-    if (!message || message.deleted) {
-      e.stopPropagation();
-      return;
-    }
-    setMenuFor(message);
-  };
+  const byIdRef = useRef(byId);
+  byIdRef.current = byId;
+  // Picks the row under the pointer before the menu opens. A deleted row, or the area outside
+  // the rows, opens no menu of ours: the event is stopped on its way down, before the menu's
+  // own handler sees it.
+  useEffect(() => {
+    const el = area.current;
+    if (!el) return undefined;
+    const onContextMenu = (e: Event) => {
+      const row = e.target instanceof Element ? e.target.closest<HTMLElement>('[data-menu][data-message-id]') : null;
+      const message = row ? byIdRef.current.get(row.dataset.messageId ?? '') : undefined;
+      if (!message || message.deleted) {
+        e.stopPropagation();
+        return;
+      }
+      setMenuFor(message);
+    };
+    // From the keyboard (menu key, Shift+F10 on the focused list) the menu is the newest message's.
+    const onKeyDown = (e: KeyboardEvent) => {
+      if (e.key !== 'ContextMenu' && !(e.shiftKey && e.key === 'F10')) return;
+      const list = [...byIdRef.current.values()];
+      const newest = list.reverse().find((m) => !m.deleted);
+      if (!newest) {
+        e.stopPropagation();
+        return;
+      }
+      setMenuFor(newest);
+    };
+    el.addEventListener('contextmenu', onContextMenu, true);
+    el.addEventListener('keydown', onKeyDown, true);
+    return () => {
+      el.removeEventListener('contextmenu', onContextMenu, true);
+      el.removeEventListener('keydown', onKeyDown, true);
+    };
+  }, []);
   const menuItems = menuFor ? messageMenu(menuFor, menuFor.senderId === ownSenderId, ownSenderId) : [];
   // Every change of the list ends at the newest message: at once when a chat is first shown,
   // smoothly after that.
@@ -128,7 +152,7 @@ export function MessageList({ chatId, ai, messages, ownSenderId, loading }: Mess
   return (
     <div className="vesk-thread__scroll-wrap">
       <WidgetContextMenu items={menuItems}>
-      <div ref={area} className="vesk-thread__messages cyber-scroll" role="log" aria-label="Messages" tabIndex={0} onContextMenuCapture={onContextMenuCapture}>
+      <div ref={area} className="vesk-thread__messages cyber-scroll" role="log" aria-label="Messages" tabIndex={0}>
         {loading ? (
           <div className="vesk-thread__skeleton">
             <SkeletonCard />

@@ -68,6 +68,20 @@ describe('WidgetManagerScreen', () => {
     expect(screen.getByRole('dialog')).toHaveTextContent('Reset all widgets?');
     fireEvent.click(document.querySelector('[data-reset-backdrop]')!);
     expect(screen.queryByRole('dialog')).toBeNull();
+    // From the keyboard: focus starts on Cancel, Tab stays inside, Escape closes and gives focus back.
+    const opener = screen.getByRole('button', { name: 'Reset' });
+    opener.focus();
+    fireEvent.click(opener);
+    const dialog = screen.getByRole('dialog');
+    expect(document.activeElement).toBe(within(dialog).getByRole('button', { name: 'Cancel' }));
+    fireEvent.keyDown(window, { key: 'Tab' });
+    fireEvent.keyDown(window, { key: 'Tab' });
+    expect(document.activeElement).toBe(within(dialog).getByRole('button', { name: 'Cancel' }));
+    fireEvent.keyDown(window, { key: 'Tab', shiftKey: true });
+    expect(document.activeElement).toBe(within(dialog).getByRole('button', { name: 'Reset' }));
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(document.activeElement).toBe(opener);
     fireEvent.click(screen.getByRole('button', { name: 'Reset' }));
     fireEvent.click(within(screen.getByRole('dialog')).getByRole('button', { name: 'Reset' }));
     const s = useWidgetStore.getState();

@@ -4,6 +4,7 @@ import { Icon } from '../../components/Icon';
 import { SearchBar } from '../../components/SearchBar';
 import { useWidgetStore } from '../../stores/widgetStore';
 import { canInstall, categoryIcon, MANAGER_WIDGETS, matchesText, widgetHealth, type ManagerEntry } from './installables';
+import { useDialogKeys } from './useDialogKeys';
 import './manager.css';
 
 export interface WidgetManagerScreenProps {
@@ -132,15 +133,12 @@ function ManagerRow(p: { entry: ManagerEntry; installed: boolean; enabled: boole
 
 function ResetModal({ onCancel, onReset }: { onCancel: () => void; onReset: () => void }) {
   const cancel = useRef<HTMLButtonElement>(null);
-  useEffect(() => {
-    cancel.current?.focus();
-    const onKey = (e: KeyboardEvent) => e.key === 'Escape' && onCancel();
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [onCancel]);
+  const box = useRef<HTMLDivElement>(null);
+  useDialogKeys(box, onCancel);
+  useEffect(() => cancel.current?.focus(), []);
   return createPortal(
     <div className="wm-backdrop" data-reset-backdrop="" onClick={onCancel}>
-      <div role="dialog" aria-modal="true" aria-labelledby="wm-reset-title" className="wm-modal" onClick={(e) => e.stopPropagation()}>
+      <div ref={box} role="dialog" aria-modal="true" aria-labelledby="wm-reset-title" className="wm-modal" onClick={(e) => e.stopPropagation()}>
         <h2 id="wm-reset-title" style={{ margin: '0 0 6px', fontSize: 16 }}>
           Reset all widgets?
         </h2>

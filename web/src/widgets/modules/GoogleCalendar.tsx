@@ -1,6 +1,121 @@
+// Upcoming events of any iCalendar feed, read through the CORS proxy first, then directly, by
+// a parser of our own.
+import { useState } from 'react';
 import type { WidgetProps } from '../registry';
-import { WidgetPlaceholder } from '../kit/WidgetPlaceholder';
+import { NUMERIC, REQUEST_LIMIT_MS, serviceUrl } from '../kit';
+import { ConnectedView, SetupButtons, SetupField, SetupView, readSetting, writeSetting } from '../kit/ConnectedLayout';
+import { useRefresh } from '../kit/useRefresh';
+import { groupOf, parseIcal, upcoming, type CalendarEvent, type EventGroup } from '../logic/ical';
+import { CALENDAR_EXAMPLE } from '../logic/sites';
 
-export default function GoogleCalendar({ id, size }: WidgetProps) {
-  return <WidgetPlaceholder component="GoogleCalendar" id={id} size={size} />;
+export const CALENDAR_REFRESH_MS = 900_000;
+export const CALENDAR_URL_KEY = 'vesk-widget-google-calendar-url';
+const SHOWN = { small: 4, medium: 8, large: 14 } as const;
+const GROUPS: { name: EventGroup; colour: string }[] = [
+  { name: 'Today', colour: 'var(--vk-accent)' },
+  { name: 'Tomorrow', colour: 'var(--vk-accent-2)' },
+  { name: 'This Week', colour: 'var(--vk-warn)' },
+  { name: 'Later', colour: 'var(--vk-fg-3)' },
+];
+
+/** The first route whose body is a calendar; else the last route's failure. */
+export async function fetchCalendar(address: string): Promise<string> {
+  const routes = [serviceUrl('corsProxy', `/raw?url=${encodeURIComponent(address)}`), address];
+  let last = 'Fetch failed';
+  for (const route of routes) {
+    try {
+      const res = await fetch(route, { signal: AbortSignal.timeout(REQUEST_LIMIT_MS) });
+      if (!res.ok) {
+        last = `HTTP ${res.status}`;
+        continue;
+      }
+      const body = await res.text();
+      if (!body.includes('BEGIN:VCALENDAR')) {
+        last = 'Not a valid iCal feed';
+        continue;
+      }
+      return body;
+    } catch (e) {
+      last = e instanceof Error && e.message ? e.message : 'Fetch failed';
+    }
+  }
+  throw new Error(last);
+}
+
+const startText = (e: CalendarEvent) => {
+  if (e.allDay) return 'All day';
+  const d = new Date(e.start);
+  return `${d.getHours()}:${String(d.getMinutes()).padStart(2, '0')}`;
+};
+
+export default function GoogleCalendar({ size }: WidgetProps) {
+  const [address, setAddress] = useState(() => readSetting(CALENDAR_URL_KEY));
+  const [setup, setSetup] = useState(false);
+  const [draft, setDraft] = useState('');
+  const data = useRefresh(async () => parseIcal(await fetchCalendar(address)), CALENDAR_REFRESH_MS, address !== '', address);
+
+  const connect = () => {
+    const a = draft.trim();
+    if (!a) return;
+    writeSetting(CALENDAR_URL_KEY, a);
+    setAddress(a);
+    setDraft('');
+    setSetup(false);
+  };
+
+  if (!address || setup) {
+    return (
+      <SetupView
+        title="Add Calendar"
+        steps={['1. Open Google Calendar → Settings', '2. Select calendar → Integrate calendar', '3. Copy "Secret address in iCal format"', 'Any public .ics URL works (iCloud, Outlook, etc).']}
+      >
+        <SetupField value={draft} onChange={setDraft} placeholder={CALENDAR_EXAMPLE} secret onEnter={connect} />
+        <SetupButtons onConnect={connect} onCancel={address ? () => setSetup(false) : undefined} />
+      </SetupView>
+    );
+  }
+  const now = Date.now();
+  const events = upcoming(data.data ?? [], now);
+  const shown = events.slice(0, SHOWN[size as keyof typeof SHOWN] ?? 8);
+  return (
+    <ConnectedView
+      title="Calendar"
+      badge={`${events.length} upcoming`}
+      error={data.error}
+      loading={data.loading}
+      empty={events.length === 0}
+      emptyText="nothing scheduled"
+      shimmerRows={4}
+      onRefresh={data.refresh}
+      onDisconnect={() => {
+        writeSetting(CALENDAR_URL_KEY, null);
+        setAddress('');
+        data.reset();
+      }}
+      onSettings={() => setSetup(true)}
+    >
+      {GROUPS.map((g) => {
+        const inGroup = shown.filter((e) => groupOf(e.start, now) === g.name);
+        if (inGroup.length === 0) return null;
+        return (
+          <section key={g.name} data-testid="calendar-group" style={{ display: 'flex', flexDirection: 'column', gap: 3 }}>
+            <div style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 10, color: g.colour }}>
+              <span aria-hidden="true" style={{ width: 6, height: 6, borderRadius: '50%', background: g.colour }} />
+              <span style={{ flex: 1 }}>{g.name}</span>
+              <span style={NUMERIC}>{inGroup.length}</span>
+            </div>
+            {inGroup.map((e) => (
+              <div key={e.id} data-testid="calendar-event" style={{ paddingLeft: 8, borderLeft: `2px solid ${g.colour}` }}>
+                <div style={{ fontSize: 11 }}>{e.title}</div>
+                <div style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-3)' }}>
+                  {startText(e)}
+                  {e.location && ` · ${e.location}`}
+                </div>
+              </div>
+            ))}
+          </section>
+        );
+      })}
+    </ConnectedView>
+  );
 }
