@@ -1,7 +1,8 @@
 // The chat store's hot paths beside baselines in the same program:
 //   - list_messages of a chat of 10,000 sealed messages, against the same query with the
 //     rows opened by libsodium directly (the ratio of the two is the store's overhead);
-//   - send_message into a store that already holds 100,000 messages (items per second);
+//   - send_message into a store that already holds 100,000 messages (items per second, wall
+//     time), against its former form of separate writes and a payload in the clear;
 //   - list_chats over 1,000 chats;
 //   - export_encrypted_backup of a 100 MB database, against `cp` of the same file.
 //
@@ -15,11 +16,15 @@
 #include <map>
 #include <memory>
 
+#include "base/base64.h"
 #include "base/text.h"
+#include "lib/audit.h"
 #include "lib/backup.h"
 #include "lib/chats.h"
+#include "lib/clock.h"
 #include "lib/db.h"
 #include "lib/envelope.h"
+#include "lib/ids.h"
 #include "lib/messages.h"
 #include "lib/queue.h"
 #include "lib/startup.h"
@@ -172,7 +177,49 @@ void BM_SendMessageInto100k(benchmark::State& st) {
   st.SetItemsProcessed(st.iterations());
   st.counters["audit_lines"] = static_cast<double>(st.iterations());
 }
-BENCHMARK(BM_SendMessageInto100k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SendMessageInto100k)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The baseline: send_message as it was written before its rows became one transaction and
+// its queued payload was sealed: three writes each committed on its own, the payload in the
+// clear, then the audit line. send_message over this is the cost of both changes.
+void BM_SendMessageSeparateWritesInto100k(benchmark::State& st) {
+  BenchStore s;
+  auto chat = must_create_chat(s, "busy");
+  for (int i = 0; i < 10; ++i)
+    fill_chat(s, must_create_chat(s, "c" + std::to_string(i)), 10'000, 1);
+  for (auto _ : st) {
+    auto db = open_db(s.state->db_path).value();
+    std::int64_t t = now_ts();
+    std::string message_id = new_uuid(), queue_id = new_uuid();
+    Blob key = get_chat_session_key(*s.state, db, chat).value();
+    Blob sealed = encrypt_bytes(key, text_bytes("a short reply")).value();
+    Blob nonce(sealed.begin(), sealed.begin() + kNonceBytes);
+    Blob ct(sealed.begin() + kNonceBytes, sealed.end());
+    Blob marker(kPlaintextMarker.begin(), kPlaintextMarker.end());
+    bool ok = insert_message(db, {message_id, "me", chat, ct, t, nonce, marker, "pending", {}})
+                  .has_value();
+    std::string body = relay_plaintext_body_text({"a short reply", std::nullopt});
+    MessageEnvelope envelope{message_id,
+                             "me",
+                             chat,
+                             base64_encode(body),
+                             t,
+                             std::string(kPlaintextMarker),
+                             std::string(kPlaintextMarker)};
+    ok = ok && db.run(
+                     "INSERT INTO outbound_queue (id, message_id, chat_id, payload, status, "
+                     "attempts, created_at) VALUES (?1, ?2, ?3, ?4, 'pending', 0, ?5)",
+                     queue_id, message_id, chat, envelope_text(envelope), t)
+                   .has_value();
+    ok = ok && db.run("UPDATE chats SET updated_at = ?1 WHERE id = ?2", t, chat).has_value();
+    ok = ok && append_audit(*s.state, "send_message",
+                            {{"chatId", chat}, {"messageId", message_id}, {"senderId", "me"}})
+                   .has_value();
+    if (!ok) st.SkipWithError("send failed");
+  }
+  st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_SendMessageSeparateWritesInto100k)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_ListChats1000(benchmark::State& st) {
   BenchStore s;

@@ -35,6 +35,12 @@ std::string base64_encode(std::span<const unsigned char> bytes) {
 }
 
 Result<Blob> base64_decode(std::string_view text) {
+  // libsodium's decoder takes every byte from 0x80 up for a letter of the alphabet, so the
+  // alphabet is checked here first.
+  std::size_t body = text.size();
+  while (body > 0 && text[body - 1] == '=') --body;
+  for (std::size_t i = 0; i < body; ++i)
+    if (!in_alphabet(text[i])) return fail(ErrorKind::Base64, refusal_reason(text));
   Blob out(text.size() / 4 * 3 + 3);
   std::size_t written = 0;
   const char* end = nullptr;

@@ -133,8 +133,7 @@ bool has_space_or_control(std::string_view text) {
       continue;
     }
     char32_t cp = c->code_point;
-    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || is_unicode_space(cp))
-      return true;
+    if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F) || is_unicode_space(cp)) return true;
     text.remove_prefix(c->length);
   }
   return false;

@@ -1,7 +1,7 @@
 #include "lib/attachments.h"
 
-#include "lib/audit.h"
 #include "base/base64.h"
+#include "lib/audit.h"
 #include "lib/chats.h"
 #include "lib/clock.h"
 #include "lib/db.h"

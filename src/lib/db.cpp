@@ -191,6 +191,11 @@ Result<Transaction> Transaction::begin(Db& db) {
   return Transaction(db);
 }
 
+Result<Transaction> Transaction::begin_immediate(Db& db) {
+  TRY(db.exec("BEGIN IMMEDIATE"));
+  return Transaction(db);
+}
+
 Transaction::~Transaction() {
   if (db_) (void)db_->exec("ROLLBACK");
 }
@@ -322,7 +327,10 @@ Result<void> check_store_schema(Db& db) {
 
 Result<void> migrate(const std::filesystem::path& path) {
   Db db = TRY(open_db(path));
-  return db.exec(kSchema);
+  TRY(db.exec(kSchema));
+  // Stores from before sent payloads were emptied still hold every sent message's text in
+  // the clear; a sent item's payload is never read again.
+  return db.exec("UPDATE outbound_queue SET payload = '' WHERE status = 'sent' AND payload <> ''");
 }
 
 Result<std::optional<std::string>> get_setting(Db& db, std::string_view key) {

@@ -99,6 +99,10 @@ class Db {
 class Transaction {
  public:
   static Result<Transaction> begin(Db& db);
+  // Takes the write lock at once. A transaction that reads before it writes must start so:
+  // begun deferred, its first write would fail at once with SQLITE_BUSY (the busy handler
+  // cannot wait it out) whenever another connection wrote since its read.
+  static Result<Transaction> begin_immediate(Db& db);
   Transaction(Transaction&& other) noexcept : db_(other.db_) { other.db_ = nullptr; }
   Transaction(const Transaction&) = delete;
   ~Transaction();

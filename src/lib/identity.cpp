@@ -9,6 +9,7 @@
 #include "base/text.h"
 #include "lib/agents/registry.h"
 #include "lib/audit.h"
+#include "lib/chats.h"
 #include "lib/clock.h"
 #include "lib/db.h"
 #include "lib/ids.h"
@@ -79,10 +80,7 @@ Result<void> ensure_default_chat(AppState& state, Db& db) {
   if (!sealed) return std::unexpected(sealed.error());
   auto created = now_ts();
   auto updated = now_ts();
-  return db.run(
-      "INSERT INTO chats (id, name, chat_type, pinned, created_at, updated_at, "
-      "session_key_wrapped) VALUES (?1, ?2, ?3, 0, ?4, ?5, ?6)",
-      new_uuid(), "General", "group", created, updated, *sealed);
+  return insert_chat(db, new_uuid(), "General", "group", created, updated, *sealed);
 }
 
 }  // namespace

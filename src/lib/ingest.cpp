@@ -7,6 +7,7 @@
 #include "lib/audit.h"
 #include "lib/chats.h"
 #include "lib/db.h"
+#include "lib/messages.h"
 
 namespace vesk {
 namespace {
@@ -58,6 +59,10 @@ std::string ingested_chat_name(std::string_view sender_id, std::string_view chat
 
 Result<bool> ingest_remote_envelope(AppState& state, const MessageEnvelope& e) {
   auto db = TRY(open_db(state.db_path));
+  // The chat a first message brings, the message and the chat's update time are one write,
+  // and the check for a message already stored is part of it, so two copies of the app
+  // ingesting the same envelope store it once.
+  auto tx = TRY(Transaction::begin_immediate(db));
   {
     auto stmt = TRY(db.prepare("SELECT message_id FROM messages WHERE message_id = ?1"));
     TRY(stmt.bind(1, e.message_id));
@@ -80,12 +85,11 @@ Result<bool> ingest_remote_envelope(AppState& state, const MessageEnvelope& e) {
   std::optional<std::string> reply_to;
   if (auto body = decode_relay_plaintext_payload(form.ciphertext, form.nonce, form.signature))
     reply_to = std::move(body->reply_to);
-  TRY(
-      db.run("INSERT INTO messages (message_id, sender_id, chat_id, ciphertext, timestamp, nonce, "
-             "signature, status, reply_to) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'received', ?8)",
-             e.message_id, e.sender_id, e.chat_id, form.ciphertext, e.timestamp, form.nonce,
-             form.signature, reply_to));
+  TRY(insert_message(
+      db, {e.message_id, e.sender_id, e.chat_id, std::move(form.ciphertext), e.timestamp,
+           std::move(form.nonce), std::move(form.signature), "received", std::move(reply_to)}));
   TRY(db.run("UPDATE chats SET updated_at = ?1 WHERE id = ?2", e.timestamp, e.chat_id));
+  TRY(tx.commit());
   TRY(append_audit(state, "ingest_remote_envelope",
                    {{"chatId", e.chat_id}, {"messageId", e.message_id}}));
   return true;

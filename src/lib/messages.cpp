@@ -38,6 +38,14 @@ std::string readable_text(const Blob& key, const Blob& ciphertext, const Blob& n
 
 }  // namespace
 
+Result<void> insert_message(Db& db, const MessageRow& row) {
+  return db.run(
+      "INSERT INTO messages (message_id, sender_id, chat_id, ciphertext, timestamp, nonce, "
+      "signature, status, reply_to) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+      row.message_id, row.sender_id, row.chat_id, row.ciphertext, row.timestamp, row.nonce,
+      row.signature, row.status, row.reply_to);
+}
+
 Result<std::vector<DecryptedMessage>> list_messages(AppState& state, const std::string& chat_id) {
   auto db = TRY(open_db(state.db_path));
   Blob key = TRY(get_chat_session_key(state, db, chat_id));

@@ -7,8 +7,10 @@
 #include <tuple>
 #include <vector>
 
-#include "lib/app_state.h"
+#include "base/blob.h"
 #include "base/error.h"
+#include "lib/app_state.h"
+#include "lib/db.h"
 #include "lib/records.h"
 
 namespace vesk {
@@ -31,6 +33,21 @@ inline constexpr auto fields_of(const DecryptedMessage*) {
                     field("status", &DecryptedMessage::status),
                     field("replyTo", &DecryptedMessage::reply_to)};
 }
+
+// A row of the messages table. insert_message is the table's one writer: the sending side,
+// the ingest of remote envelopes and any later writer store rows through it.
+struct MessageRow {
+  std::string message_id;
+  std::string sender_id;
+  std::string chat_id;
+  Blob ciphertext;
+  std::int64_t timestamp = 0;
+  Blob nonce;
+  Blob signature;
+  std::string status;
+  std::optional<std::string> reply_to;
+};
+Result<void> insert_message(Db& db, const MessageRow& row);
 
 // What a row that neither opens under the chat key nor holds a plaintext body shows.
 inline constexpr const char* kUnableToDecrypt = "[unable to decrypt]";

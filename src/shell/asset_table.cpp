@@ -46,8 +46,7 @@ std::string brotli_compress(std::string_view bytes) {
   return out;
 }
 
-Result<std::string> brotli_decompress(std::string_view stream,
-                                                          std::size_t size) {
+Result<std::string> brotli_decompress(std::string_view stream, std::size_t size) {
   std::string out(size, '\0');
   std::size_t out_size = size;
   // One byte more than expected tells a stream that is longer than recorded.

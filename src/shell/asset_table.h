@@ -37,8 +37,7 @@ class AssetTable {
 };
 
 std::string brotli_compress(std::string_view bytes);
-Result<std::string> brotli_decompress(std::string_view stream,
-                                                          std::size_t size);
+Result<std::string> brotli_decompress(std::string_view stream, std::size_t size);
 
 // The policy's form of a script's digest: 'sha256-' + base64 of SHA-256 + "'".
 std::string script_hash(std::string_view bytes);

@@ -27,8 +27,9 @@ TEST(HostileCalls, DeepNestingAndRepeatedKeysAreRefusedAndNothingRuns) {
        R"({"cmd":"app_status","args":)" + deep + "}",
        R"({"args":)" + deep + R"(,"cmd":"list_chats"})",
        R"({"cmd":"app_status","cmd":"wipe_local_data"})",
-       R"({"cmd":"verify_pin","args":{"pin":"0000","pin":"2468"}})", R"({"cmd":"app_status"})"}));
-  ASSERT_EQ(out.size(), 6u);
+       R"({"cmd":"verify_pin","args":{"pin":"0000","pin":"2468"}})", R"({"cmd":"app_status"})",
+       R"({"cmd":"system_kill_process","args":{"pid":1}})"}));
+  ASSERT_EQ(out.size(), 7u);
   EXPECT_EQ(out[0]["ok"], true);
   EXPECT_EQ(out[1]["error"],
             "invalid arguments for command `app_status`: nesting deeper than 64 levels");
@@ -39,6 +40,7 @@ TEST(HostileCalls, DeepNestingAndRepeatedKeysAreRefusedAndNothingRuns) {
   // The store was not wiped.
   EXPECT_EQ(out[5]["value"]["initialized"], true);
   EXPECT_EQ(out[5]["value"]["username"], "alice");
+  EXPECT_EQ(out[6]["error"], "Process with PID 1 cannot be stopped from VESK");
 }
 
 TEST(HostileCalls, EveryPathArgumentRefusesANul) {

@@ -172,7 +172,9 @@ TEST(Base64, StrictStandardForm) {
   for (auto [text, ok] :
        {Case{"", true}, Case{"aGk=", true}, Case{"aGk", false}, Case{"aGk==", false},
         Case{"aG k=", false}, Case{"aGl=", false}, Case{"a===", false}, Case{"aGk=\n", false},
-        Case{"-_8=", false}, Case{"+/8=", true}}) {
+        Case{"-_8=", false}, Case{"+/8=", true},
+        // Bytes from 0x80 up are no letters of the alphabet (found by fuzzing).
+        Case{"QQQ\xab\x9cJDD", false}, Case{"QQQ\x80", false}, Case{"QQ\xff=", false}}) {
     auto r = base64_decode(text);
     EXPECT_EQ(r.has_value(), ok) << text;
     if (!r) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/base64.h"
-#include "lib/chats.h"
 #include "base/hex.h"
+#include "lib/chats.h"
 #include "support/store_world.h"
 
 namespace vesk {
@@ -166,8 +166,8 @@ TEST_F(IngestTest, OtherFormsMustBeBase64) {
     env["signature"] = c.signature;
     auto reply = call("ingest_remote_envelope", {{"envelope", env}});
     ASSERT_FALSE(reply) << c.label;
-    // The new chat was made before the fields were decoded; no message is stored.
-    EXPECT_NE(chat_row(chat), nullptr) << c.label;
+    // The chat and the message are one write: a refused envelope leaves neither.
+    EXPECT_EQ(chat_row(chat), nullptr) << c.label;
   }
   EXPECT_EQ(count("SELECT COUNT(*) FROM messages"), 0);
   EXPECT_TRUE(audit_events().empty());

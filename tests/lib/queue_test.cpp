@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "lib/db.h"
 #include "lib/envelope.h"
 #include "support/store_world.h"
 
@@ -175,6 +180,129 @@ TEST_F(QueueTest, OnlineFlagChangesEvenWhenTheWriteFails) {
   std::filesystem::create_directory(state->db_path);
   EXPECT_FALSE(call("set_online_mode", {{"onlineMode", true}}));
   EXPECT_TRUE(**state->online_mode.lock());
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+class QueueAtRestTest : public vesk::testing::StoreWorld {};
+
+// A fault between the writes of a command (planted as a trigger that aborts one of them)
+// leaves none of its rows: no message pending for ever without its queue item.
+TEST_F(QueueAtRestTest, AFaultBetweenTheWritesLeavesNoRow) {
+  auto chat = new_chat("c");
+  std::int64_t updated = count("SELECT updated_at FROM chats WHERE id = '" + chat + "'");
+  auto envelope = [](const std::string& chat_id) {
+    std::string marker(kPlaintextMarker);
+    return Json{{"messageId", "remote-1"}, {"senderId", "bob"},
+                {"chatId", chat_id},       {"ciphertext", "eyJjb250ZW50IjoiaGkifQ=="},
+                {"timestamp", 5},          {"nonce", marker},
+                {"signature", marker}};
+  };
+  struct Case {
+    const char* label;
+    const char* trigger;
+    const char* cmd;
+    Json args;
+  } cases[] = {
+      {"send, queue insert fails",
+       "BEFORE INSERT ON outbound_queue",
+       "send_message",
+       {{"chatId", chat}, {"senderId", "me"}, {"plaintext", "lost?"}}},
+      {"send, chat update fails",
+       "BEFORE UPDATE ON chats",
+       "send_message",
+       {{"chatId", chat}, {"senderId", "me"}, {"plaintext", "lost?"}}},
+      {"ingest into a new chat, message insert fails",
+       "BEFORE INSERT ON messages",
+       "ingest_remote_envelope",
+       {{"envelope", envelope("new-chat")}}},
+      {"ingest, chat update fails",
+       "BEFORE UPDATE ON chats",
+       "ingest_remote_envelope",
+       {{"envelope", envelope(chat)}}},
+  };
+  auto events = audit_events().size();
+  for (const auto& c : cases) {
+    {
+      auto conn = db();
+      ASSERT_TRUE(conn.exec(std::string("CREATE TRIGGER fault ") + c.trigger +
+                            " BEGIN SELECT RAISE(ABORT, 'injected fault'); END;"));
+    }
+    EXPECT_EQ(error(c.cmd, c.args), "injected fault") << c.label;
+    {
+      auto conn = db();
+      ASSERT_TRUE(conn.exec("DROP TRIGGER fault"));
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM messages"), 0) << c.label;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM outbound_queue"), 0) << c.label;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM chats"), 1) << c.label;
+    EXPECT_EQ(count("SELECT updated_at FROM chats WHERE id = '" + chat + "'"), updated) << c.label;
+    EXPECT_EQ(audit_events().size(), events) << c.label;
+  }
+}
+
+std::string file_bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST_F(QueueAtRestTest, QueuedPayloadsAreSealedAndEmptiedOnceSent) {
+  auto chat = new_chat("c");
+  const std::string text = "meet me at the old mill at nine";
+  auto sent = ok("send_message", {{"chatId", chat}, {"senderId", "me"}, {"plaintext", text}});
+  std::string body_b64 = ok("list_pending_queue")[0]["payload"]["ciphertext"];
+  {
+    auto conn = db();
+    auto row = conn.prepare("SELECT payload FROM outbound_queue").value();
+    ASSERT_TRUE(row.step().value());
+    std::string stored = row.column_text(0);
+    EXPECT_TRUE(stored.starts_with("sealed:")) << stored;
+    EXPECT_EQ(stored.find(body_b64), std::string::npos);
+  }
+  // Neither the store nor a backup of it holds the text or its queued form, while they do
+  // hold the rows (the message id is kept in the clear).
+  for (const auto& file :
+       {state->db_path,
+        std::filesystem::path(ok("export_encrypted_backup")["dbFile"].get<std::string>())}) {
+    auto bytes = file_bytes(file);
+    EXPECT_NE(bytes.find(sent["messageId"].get<std::string>()), std::string::npos) << file;
+    EXPECT_EQ(bytes.find(text), std::string::npos) << file;
+    EXPECT_EQ(bytes.find(body_b64.substr(0, 24)), std::string::npos) << file;
+  }
+
+  EXPECT_EQ(ok("mark_queue_sent", {{"queueId", sent["queueId"]}}), true);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM outbound_queue WHERE payload = ''"), 1);
+
+  // A store from before: its pending plaintext item still reads, its sent ones are emptied
+  // by the next start's migration.
+  auto legacy = [&](const char* id, const char* status) {
+    MessageEnvelope e{sent["messageId"],
+                      "me",
+                      chat,
+                      body_b64,
+                      1,
+                      std::string(kPlaintextMarker),
+                      std::string(kPlaintextMarker)};
+    auto conn = db();
+    ASSERT_TRUE(
+        conn.run("INSERT INTO outbound_queue (id, message_id, chat_id, payload, status, attempts, "
+                 "created_at) VALUES (?1, ?2, ?3, ?4, ?5, 0, 1)",
+                 std::string(id), sent["messageId"].get<std::string>(), chat, envelope_text(e),
+                 std::string(status)));
+  };
+  legacy("old-pending", "pending");
+  legacy("old-sent", "sent");
+  auto pending = ok("list_pending_queue");
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0]["payload"]["ciphertext"], body_b64);
+  ASSERT_TRUE(migrate(state->db_path));
+  EXPECT_EQ(count("SELECT COUNT(*) FROM outbound_queue WHERE status = 'sent' AND payload = ''"), 2);
 }
 
 }  // namespace

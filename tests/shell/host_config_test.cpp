@@ -85,8 +85,10 @@ TEST(HostConfigTest, PolicyHasTheSevenDirectivesWithTheSharedOrigins) {
   // Every HTTPS origin of the shared table, so the policy and the front end cannot drift.
   for (const auto& entry : origins["https"])
     EXPECT_TRUE(has(connect, entry["origin"].get<std::string>())) << entry.dump();
+  // Site icons and the code-hosting avatars that the activity widget shows.
   EXPECT_EQ(config->policy[2].sources,
-            (std::vector<std::string>{"'self'", "https://*.google.com", "data:"}));
+            (std::vector<std::string>{"'self'", "https://*.google.com",
+                                      "https://avatars.githubusercontent.com", "data:"}));
   EXPECT_EQ(config->policy[5].sources, (std::vector<std::string>{"'self'", relay_http}));
 
   std::string header = policy_header(config->policy, config->script_hashes);

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/host_config.h"
 #include "shell/asset_table.h"
+#include "shell/host_config.h"
 
 namespace fs = std::filesystem;
 

@@ -50,6 +50,9 @@ export async function startFakeServices() {
       return;
     }
     requests.push({ service, method: req.method, path: path + url.search });
+    const chunks = [];
+    for await (const chunk of req) chunks.push(chunk);
+    const text = Buffer.concat(chunks).toString('utf8');
     const sw = switches.get(service) ?? {};
     if (sw.delayMs) await new Promise((ok) => setTimeout(ok, sw.delayMs));
     if (sw.failTimes > 0) {
@@ -64,7 +67,7 @@ export async function startFakeServices() {
       const match = [...table.keys()].filter((p) => path.startsWith(p)).sort((a, b) => b.length - a.length)[0];
       if (match !== undefined) fixture = table.get(match);
     }
-    if (typeof fixture === 'function') fixture = await fixture({ path, query: url.searchParams, method: req.method });
+    if (typeof fixture === 'function') fixture = await fixture({ path, query: url.searchParams, method: req.method, body: text });
     if (!fixture) {
       res.writeHead(sw.status ?? 404, { ...CORS, 'content-type': 'text/plain' }).end('no fixture');
       return;
@@ -79,7 +82,7 @@ export async function startFakeServices() {
   return {
     base,
     requests,
-    /** Adds or replaces a fixture: `{ body, status, headers }` or a function of `{ path, query, method }` giving one. */
+    /** Adds or replaces a fixture: `{ body, status, headers }` or a function of `{ path, query, method, body }` (the request's text) giving one. */
     serve(service, pathPrefix, fixture) {
       if (!fixtures.has(service)) fixtures.set(service, new Map());
       fixtures.get(service).set(pathPrefix, fixture);
@@ -94,7 +97,12 @@ export async function startFakeServices() {
     },
     /** Routes every origin of origins.json in a Playwright context to this server. */
     async route(context) {
+      // Two names may share an origin (calendar feeds and site icons both live on Google's
+      // hosts): the first name of origins.json answers for it.
+      const routed = new Set();
       for (const [name, origin] of serviceOrigins()) {
+        if (routed.has(origin)) continue;
+        routed.add(origin);
         await context.route(`${origin}/**`, async (route) => {
           const request = route.request();
           const u = new URL(request.url());

@@ -94,6 +94,14 @@ Result<AgentRunGuard> acquire_agent_run_guard(AppState& state) {
   return AgentRunGuard(state);
 }
 
+Result<void> insert_agent_run(Db& db, const AgentRunRow& row) {
+  return db.run(
+      "INSERT INTO agent_runs (id, agent_id, chat_id, input, output, status, started_at, "
+      "ended_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+      row.id, row.agent_id, row.chat_id, row.input, row.output, row.status, row.started_at,
+      row.ended_at);
+}
+
 Result<std::vector<AgentRunRow>> list_agent_runs(AppState& state,
                                                  std::optional<std::int64_t> limit) {
   auto db = TRY(open_db(state.db_path));

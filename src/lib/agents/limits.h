@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/app_state.h"
 #include "base/error.h"
+#include "lib/app_state.h"
+#include "lib/db.h"
 #include "lib/records.h"
 
 namespace vesk {
@@ -82,6 +83,9 @@ inline constexpr auto fields_of(const AgentRunRow*) {
                     field("startedAt", &AgentRunRow::started_at),
                     field("endedAt", &AgentRunRow::ended_at)};
 }
+
+// The table's one writer: every kind of run records itself through it.
+Result<void> insert_agent_run(Db& db, const AgentRunRow& row);
 
 // Newest first; 20 rows when no limit is given, else the limit within [1, 200].
 Result<std::vector<AgentRunRow>> list_agent_runs(AppState& state,

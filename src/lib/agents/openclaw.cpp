@@ -198,11 +198,14 @@ Result<AgentRunResult> run_openclaw(AppState& state, const std::string& agent,
         failures.push_back(label + " spawn error: " + err_to_string(pid.error()));
         continue;
       }
-      TRY(
-          db.run("INSERT INTO agent_runs (id, agent_id, chat_id, input, output, status, "
-                 "started_at, ended_at) VALUES (?1, ?2, NULL, ?3, ?4, 'started', ?5, NULL)",
-                 run_id, agent, cut_input.text, "pid:" + std::to_string(*pid) + " [" + label + "]",
-                 now_ts()));
+      TRY(insert_agent_run(db, {run_id,
+                                agent,
+                                std::nullopt,
+                                cut_input.text,
+                                "pid:" + std::to_string(*pid) + " [" + label + "]",
+                                "started",
+                                now_ts(),
+                                {}}));
       std::string note = cut_input.cut ? " [input truncated]" : "";
       return AgentRunResult{run_id, "started", "Background task started (" + label + ")" + note, "",
                             std::nullopt};
@@ -218,10 +221,8 @@ Result<AgentRunResult> run_openclaw(AppState& state, const std::string& agent,
   const std::string& output = run.status == "completed" ? run.stdout_text : run.stderr_text;
   std::int64_t started_at = now_ts() - static_cast<std::int64_t>(run.duration_ms);
   std::int64_t ended_at = now_ts();
-  TRY(
-      db.run("INSERT INTO agent_runs (id, agent_id, chat_id, input, output, status, "
-             "started_at, ended_at) VALUES (?1, ?2, NULL, ?3, ?4, ?5, ?6, ?7)",
-             run_id, agent, cut_input.text, output, run.status, started_at, ended_at));
+  TRY(insert_agent_run(
+      db, {run_id, agent, std::nullopt, cut_input.text, output, run.status, started_at, ended_at}));
   return AgentRunResult{run_id, run.status, run.stdout_text, run.stderr_text, std::nullopt};
 }
 

@@ -114,10 +114,8 @@ Result<AgentRunResult> run_orchestrated_agent(AppState& state, const std::string
   if (!output_cut) output = truncate_agent_output(std::move(output)).text;
 
   std::int64_t ended_at = now_ts();
-  TRY(
-      db.run("INSERT INTO agent_runs (id, agent_id, chat_id, input, output, status, "
-             "started_at, ended_at) VALUES (?1, ?2, NULL, ?3, ?4, ?5, ?6, ?7)",
-             run_id, agent, cut_input.text, output, status, ended_at - duration_ms, ended_at));
+  TRY(insert_agent_run(db, {run_id, agent, std::nullopt, cut_input.text, output, status,
+                            ended_at - duration_ms, ended_at}));
   nlohmann::json payload = {{"attempt", failed_attempts},
                             {"inputTruncated", cut_input.cut},
                             {"modelUsed", model},

@@ -43,14 +43,14 @@ inline constexpr std::string_view kDefaultEditor = "Cursor";
 inline constexpr std::size_t kStateSnippetChars = 120;
 inline constexpr std::size_t kProjectFileCap = 64 * 1024;
 
-Result<ProjectScanResult> scan_project(
-    const std::string& project_id, const std::string& path, std::optional<std::uint16_t> dev_port,
-    const std::optional<std::string>& task_file, const std::optional<std::string>& state_file);
+Result<ProjectScanResult> scan_project(const std::string& project_id, const std::string& path,
+                                       std::optional<std::uint16_t> dev_port,
+                                       const std::optional<std::string>& task_file,
+                                       const std::optional<std::string>& state_file);
 
-Result<bool> launch_session(
-    const std::string& path, const std::optional<std::string>& ide,
-    const std::optional<std::string>& dev_command,
-    const std::optional<std::vector<std::string>>& agents);
+Result<bool> launch_session(const std::string& path, const std::optional<std::string>& ide,
+                            const std::optional<std::string>& dev_command,
+                            const std::optional<std::vector<std::string>>& agents);
 
 // Starts a Terminal window that runs the shell command line.
 Result<void> open_terminal_with_command(const std::string& command_line);

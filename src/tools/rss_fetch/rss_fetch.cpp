@@ -1,7 +1,10 @@
 #include "tools/rss_fetch/rss_fetch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <system_error>
+#include <thread>
 
 #include "base/text.h"
 #include "platform/http.h"
@@ -9,6 +12,8 @@
 
 namespace vesk {
 namespace {
+
+constexpr std::size_t kMaxFeedsAtOnce = 8;
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   std::size_t at = 0;
@@ -173,9 +178,30 @@ void sort_by_date(std::vector<RssEntry>& entries) {
 }
 
 std::vector<RssEntry> fetch_rss(const std::vector<std::string>& urls) {
+  // The feeds are fetched side by side, each within its own limit, so feeds that never
+  // answer cost the worker one limit in all instead of one each. The bodies are then read in
+  // the order of `urls`, as if they had been fetched one after another.
+  std::vector<std::optional<std::string>> bodies(urls.size());
+  std::atomic<std::size_t> next{0};
+  auto fetch_some = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < urls.size();) bodies[i] = fetch_body(urls[i]);
+  };
+  {
+    std::vector<std::jthread> fetchers;
+    std::size_t wanted = std::min(urls.size(), kMaxFeedsAtOnce);
+    for (std::size_t k = 1; k < wanted; ++k) {
+      try {
+        fetchers.emplace_back(fetch_some);
+      } catch (const std::system_error&) {
+        break;  // no thread to be had: fewer at once, the same result
+      }
+    }
+    fetch_some();
+  }
   std::vector<RssEntry> all;
-  for (const auto& url : urls) {
-    auto body = fetch_body(url);
+  for (std::size_t i = 0; i < urls.size(); ++i) {
+    const auto& url = urls[i];
+    auto& body = bodies[i];
     if (!body) continue;
     auto entries = parse_feed(*body, url);
     all.insert(all.end(), std::make_move_iterator(entries.begin()),

@@ -5,8 +5,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <climits>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include "base/text.h"
@@ -167,8 +171,27 @@ std::vector<ProcessInfo> system_processes() {
   return busiest_processes(kLiveRoot, kCpuSamplePause);
 }
 
-Result<void> kill_process(const std::filesystem::path& root, std::uint32_t pid) {
+namespace {
+
+// The state letter of a process under `root`, or nullopt once it is gone.
+std::optional<char> process_state(const std::filesystem::path& root, std::uint32_t pid) {
+  std::ifstream in(root / "proc" / std::to_string(pid) / "stat", std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  sysinfo::ProcessSample sample;
+  if (!sysinfo::parse_process_stat(text, sample)) return std::nullopt;
+  return sample.state;
+}
+
+}  // namespace
+
+// SIGKILL is delivered when the process next runs; one in an uninterruptible wait may stay.
+Result<void> kill_process(const std::filesystem::path& root, std::uint32_t pid,
+                          std::chrono::milliseconds wait) {
   auto not_found = [&] { return fail("Process with PID " + std::to_string(pid) + " not found"); };
+  // pid 1 takes the whole session with it, our own pid the back end (and the window).
+  if (pid == 1 || pid == static_cast<std::uint32_t>(::getpid()))
+    return fail("Process with PID " + std::to_string(pid) + " cannot be stopped from VESK");
   // kill() reads 0 as our own process group and a negative number (what a u32 above the
   // largest pid becomes) as a group or every process we may signal: such ids are never a
   // process of the table.
@@ -178,7 +201,17 @@ Result<void> kill_process(const std::filesystem::path& root, std::uint32_t pid) 
   if (!std::binary_search(pids.begin(), pids.end(), pid)) return not_found();
   if (::kill(static_cast<pid_t>(pid), SIGKILL) != 0)
     return fail("Failed to kill process " + std::to_string(pid));
-  return {};
+  // Sent is not stopped: the answer waits until the process is gone (or a zombie, which is
+  // over but for its parent's wait).
+  auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    auto state = process_state(root, pid);
+    if (!state || *state == 'Z' || *state == 'X') return {};
+    if (std::chrono::steady_clock::now() >= deadline)
+      return fail("Failed to kill process " + std::to_string(pid) + ": it is still running (" +
+                  sysinfo::state_name(*state) + ")");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 Result<void> system_kill_process(std::uint32_t pid) {

@@ -117,7 +117,9 @@ NetworkStats system_network_stats();
 CpuStats cpu_stats(const std::filesystem::path& root, std::chrono::milliseconds pause);
 std::vector<ProcessInfo> busiest_processes(const std::filesystem::path& root,
                                            std::chrono::milliseconds pause);
-Result<void> kill_process(const std::filesystem::path& root, std::uint32_t pid);
+// After the signal, waits up to `wait` for the process to be gone or a zombie under `root`.
+Result<void> kill_process(const std::filesystem::path& root, std::uint32_t pid,
+                          std::chrono::milliseconds wait = std::chrono::seconds(5));
 MemoryDiskStats memory_disk(const std::filesystem::path& root);
 NetworkStats network_stats(const std::filesystem::path& root);
 

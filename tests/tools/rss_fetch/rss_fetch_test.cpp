@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "lib/records.h"
-#include "tools/rss_fetch/feed_dates.h"
 #include "support/fake_bin.h"
 #include "support/loopback_server.h"
+#include "tools/rss_fetch/feed_dates.h"
 
 namespace vesk {
 namespace {
@@ -218,6 +223,43 @@ TEST(FetchRss, MergesFeedsSkipsFailuresAndKeepsFifty) {
   EXPECT_EQ(twice.size(), 50u);
   EXPECT_EQ(twice[0].title, twice[1].title);
   EXPECT_EQ(twice[0].source, server.url() + "/moved");
+}
+
+// Every feed's answer waits until eight requests are in flight at once: fetched one after
+// another, the first would wait out its limit and the list would come back without it. At
+// most eight run at once, and the result keeps the order of the addresses whatever order
+// the answers come in.
+TEST(FetchRss, FeedsAreFetchedSideBySideAtMostEightAtOnce) {
+  constexpr int kFeeds = 12, kAtOnce = 8;
+  std::mutex m;
+  std::condition_variable cv;
+  int arrived = 0, in_flight = 0, most = 0;
+  LoopbackServer server;
+  server.server.new_task_queue = [] { return new httplib::ThreadPool(kFeeds + 4); };
+  server.server.Get(R"(/feed/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
+    int n = std::stoi(req.matches[1]);
+    {
+      std::unique_lock lock(m);
+      ++arrived;
+      most = std::max(most, ++in_flight);
+      cv.notify_all();
+      cv.wait_for(lock, std::chrono::seconds(30), [&] { return arrived >= kAtOnce; });
+    }
+    // The later addresses answer first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5 * (kFeeds - n)));
+    res.set_content("<rss><item><title>feed " + std::to_string(n) +
+                        "</title><pubDate>2024-01-01T00:00:00Z</pubDate></item></rss>",
+                    "application/rss+xml");
+    std::lock_guard lock(m);
+    --in_flight;
+  });
+  server.start();
+  std::vector<std::string> urls;
+  for (int i = 0; i < kFeeds; ++i) urls.push_back(server.url() + "/feed/" + std::to_string(i));
+  auto entries = fetch_rss(urls);
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(kFeeds));
+  for (int i = 0; i < kFeeds; ++i) EXPECT_EQ(entries[i].title, "feed " + std::to_string(i));
+  EXPECT_EQ(most, kAtOnce);
 }
 
 TEST(FetchRss, OnlyWebAddressesAndBoundedBodies) {

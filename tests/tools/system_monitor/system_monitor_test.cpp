@@ -5,6 +5,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "lib/records.h"
@@ -213,6 +216,10 @@ TEST(SystemKill, KillsARealChildAndRefusesOtherIds) {
   char* argv[] = {sleep_path, arg, nullptr};
   ASSERT_EQ(::posix_spawn(&child, "/bin/sleep", nullptr, nullptr, argv, nullptr), 0);
   ASSERT_TRUE(system_kill_process(static_cast<std::uint32_t>(child)));
+  // The answer came once the child was over: it is a zombie waiting for us, not running.
+  std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find(") Z "), std::string::npos) << text;
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status));
@@ -224,10 +231,12 @@ TEST(SystemKill, KillsARealChildAndRefusesOtherIds) {
     ASSERT_FALSE(r) << pid;
     EXPECT_EQ(r.error().message, "Process with PID " + std::to_string(pid) + " not found");
   }
-  if (::geteuid() != 0) {
-    auto r = system_kill_process(1);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message, "Failed to kill process 1");
+  // The session's first process and the back end itself are never signalled, root or not.
+  for (std::uint32_t pid : {1u, static_cast<std::uint32_t>(::getpid())}) {
+    auto r = system_kill_process(pid);
+    ASSERT_FALSE(r) << pid;
+    EXPECT_EQ(r.error().message,
+              "Process with PID " + std::to_string(pid) + " cannot be stopped from VESK");
   }
   // A process of the fixture table that the system does not have cannot be signalled.
   auto r = kill_process(kFixtures / "after", 88);
@@ -235,6 +244,27 @@ TEST(SystemKill, KillsARealChildAndRefusesOtherIds) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message, "Failed to kill process 88");
   }
+}
+
+TEST(SystemKill, AProcessThatStaysAfterTheSignalIsAFailure) {
+  pid_t child = -1;
+  char sleep_path[] = "/bin/sleep";
+  char arg[] = "30";
+  char* argv[] = {sleep_path, arg, nullptr};
+  ASSERT_EQ(::posix_spawn(&child, "/bin/sleep", nullptr, nullptr, argv, nullptr), 0);
+  // A table in which the child goes on sleeping whatever it is sent.
+  testing::TempHome root;
+  auto dir = root.path() / "proc" / std::to_string(child);
+  std::filesystem::create_directories(dir);
+  testing::write_text(dir / "stat", std::to_string(child) +
+                                        " (sleep) D 1 1 1 0 -1 0 0 0 0 0 0 0 0 0 20 0 1 0 1 1 1");
+  auto r =
+      kill_process(root.path(), static_cast<std::uint32_t>(child), std::chrono::milliseconds(50));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "Failed to kill process " + std::to_string(child) +
+                                   ": it is still running (" + sysinfo::state_name('D') + ")");
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
 }
 
 TEST(SystemMemoryDisk, FixtureFigures) {

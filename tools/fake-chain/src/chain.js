@@ -354,6 +354,11 @@ export async function startChain({ port = 0, chainId = DEFAULT_CHAIN_ID } = {}) 
       send(res, 500, { error: String(error?.message ?? error) });
     }
   });
+  // An idle connection is left for the client to close. Closing it here after Node's 5 s races a
+  // client whose event loop was busy (a test rendering on a loaded machine): it sends its next
+  // request on the socket being closed and reads "other side closed".
+  server.keepAliveTimeout = 30_000;
+
   await new Promise((resolve, reject) => {
     server.once('error', reject);
     server.listen(port, CHAIN_HOST, resolve);

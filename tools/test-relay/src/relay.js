@@ -91,6 +91,11 @@ export async function startRelay({ port = 0, control = false, allowOrigins = [],
     }
   });
 
+  // An idle connection is left for the client to close. Closing it here after Node's 5 s races a
+  // client whose event loop was busy (a test rendering on a loaded machine): it sends its next
+  // request on the socket being closed and reads "other side closed".
+  server.keepAliveTimeout = 30_000;
+
   const wss = new WebSocketServer({ noServer: true, maxPayload: 256 * 1024 });
   server.on('upgrade', (req, socket, head) => {
     const url = new URL(req.url, `http://${RELAY_HOST}`);

@@ -66,7 +66,12 @@ const handlers = {
     }
     if (!speaksForSocket(envelope, client)) return refuse(client, 'envelope sender is not this session');
     joinChat(state, chatId, client.wallet);
-    if (findRecord(state, chatId, envelope.messageId)) return; // a resend after a lost ack
+    const stored = findRecord(state, chatId, envelope.messageId);
+    if (stored) {
+      if (stored.senderWallet === client.wallet) return; // a resend after a lost ack
+      // Taken by someone else first: dropping this one silently would lose its sender's message.
+      return refuse(client, 'message id is already used in this chat by another sender');
+    }
     appendLog(state, {
       kind: 'record',
       chatId,

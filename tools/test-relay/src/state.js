@@ -17,6 +17,8 @@ export function createState({ tokenTtlMs = DEFAULT_TOKEN_TTL_MS, now = Date.now 
     // One ordered log of records, receipts and tombstones; its sequence numbers are the sync cursors.
     log: [],
     seq: 0,
+    // The log's records by chat and message id: every relay frame looks its id up here.
+    records: new Map(), // recordKey(chatId, messageId) -> record entry of the log
     sockets: new Set(), // { ws, deviceId, wallet, probe, subs: Set(chatId) }
     requestCounts: new Map(), // "METHOD /path" -> count
     qiv: createQivState(),
@@ -30,7 +32,16 @@ export function resetState(state) {
   }
 }
 
+// Challenges nobody answered would otherwise pile up for as long as the relay runs.
+function dropExpiredChallenges(state) {
+  const now = state.now();
+  for (const [message, entry] of state.challenges) {
+    if (entry.expiresAt <= now) state.challenges.delete(message);
+  }
+}
+
 export function issueChallenge(state, wallet) {
+  dropExpiredChallenges(state);
   const nonce = randomBytes(16).toString('hex');
   const message = [
     'Sign in to the VESK relay.',
@@ -107,13 +118,16 @@ export function appendLog(state, entry) {
   state.seq += 1;
   const stored = { seq: state.seq, ...entry };
   state.log.push(stored);
+  if (stored.kind === 'record') state.records.set(recordKey(stored.chatId, stored.envelope.messageId), stored);
   return stored;
 }
 
+function recordKey(chatId, messageId) {
+  return JSON.stringify([chatId, messageId]);
+}
+
 export function findRecord(state, chatId, messageId) {
-  return state.log.find(
-    (e) => e.kind === 'record' && e.chatId === chatId && e.envelope.messageId === messageId,
-  );
+  return state.records.get(recordKey(chatId, messageId));
 }
 
 export function countRequest(state, method, path) {

@@ -5,6 +5,7 @@ import { once } from 'node:events';
 import { fileURLToPath } from 'node:url';
 import { Wallet } from 'ethers';
 import { startRelay } from '../src/relay.js';
+import { CHALLENGE_TTL_MS, createState, issueChallenge } from '../src/state.js';
 import { connect, envelope, openSocket, post, settle, signIn } from './helpers.js';
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
@@ -139,6 +140,44 @@ describe('sockets', () => {
     sa.ws.close();
     sb.ws.close();
   });
+
+  test('a message id another sender already used is refused, not dropped in silence', async () => {
+    const a = await signIn(relay.httpUrl);
+    const b = await signIn(relay.httpUrl);
+    const [sa, sb] = await Promise.all([connect(relay, a), connect(relay, b)]);
+    sa.send({ type: 'subscribe', chatId: 'c' });
+    sb.send({ type: 'subscribe', chatId: 'c' });
+    await Promise.all([settle(sa), settle(sb)]);
+    const first = envelope(a, 'c', 'm1', 'from a');
+    sa.send({ type: 'relay', chatId: 'c', envelope: first });
+    await sb.next((f) => f.type === 'relay');
+    sb.send({ type: 'relay', chatId: 'c', envelope: envelope(b, 'c', 'm1', 'from b') });
+    assert.deepEqual(await sb.next(), {
+      type: 'error',
+      error: 'message id is already used in this chat by another sender',
+    });
+    // The owner's resend is still stored once and quietly; the same id in another chat is free.
+    sa.send({ type: 'relay', chatId: 'c', envelope: first });
+    sb.send({ type: 'subscribe', chatId: 'd' });
+    sb.send({ type: 'relay', chatId: 'd', envelope: envelope(b, 'd', 'm1', 'elsewhere') });
+    await Promise.all([settle(sa), settle(sb)]);
+    assert.deepEqual(sa.frames, []);
+    assert.equal(relay.stats().records, 2);
+    sa.ws.close();
+    sb.ws.close();
+  });
+});
+
+describe('relay state', () => {
+  test('challenges that expired are removed when the next one is issued', () => {
+    let t = 1_000_000;
+    const state = createState({ now: () => t });
+    issueChallenge(state, '0xA');
+    issueChallenge(state, '0xB');
+    t += CHALLENGE_TTL_MS + 1;
+    const fresh = issueChallenge(state, '0xC');
+    assert.deepEqual([...state.challenges.keys()], [fresh]);
+  });
 });
 
 describe('sync', () => {
@@ -181,6 +220,7 @@ describe('sync', () => {
     const refused = [
       [`/api/sync/${b.deviceId}?since=0&token=${a.token}`, 401],
       [`/api/sync/${b.deviceId}?since=abc&token=${b.token}`, 400],
+      [`/api/sync/%E0%A4%A?since=0&token=${b.token}`, 400], // not percent-encoding: no 500
     ];
     for (const [path, status] of refused) assert.equal((await fetch(relay.httpUrl + path)).status, status, path);
     sa.ws.close();

@@ -8,7 +8,7 @@ import { describe, expect, it } from 'vitest';
 import type { FakeAnswer } from '../test/fakeShell';
 import { recordedRunOf, type RecordedRun } from './recordedRun';
 import { routeAgentMessage } from './routeAgentMessage';
-import { backend } from './testing/agentBackend';
+import { backend, DEFAULT_AGENTS } from './testing/agentBackend';
 
 const FIXTURE = resolve(__dirname, '../../../tests/fixtures/agent_routes.json');
 const LOCKED = { error: 'App is locked' };
@@ -23,6 +23,8 @@ interface RecordedRoute {
   name: string;
   text: string;
   locked: boolean;
+  /** Commands that put the back end in the route's state first; not part of the route. */
+  setup: { cmd: string; args: Record<string, unknown> }[];
   calls: RecordedCall[];
   response: string;
   statusLine: string;
@@ -30,7 +32,15 @@ interface RecordedRoute {
   recorded: RecordedRun;
 }
 
-const ROUTES: { name: string; text: string; locked?: boolean; shell?: Record<string, FakeAnswer> }[] = [
+const DEVIN_ENABLED = { ...DEFAULT_AGENTS.find((a) => a.id === 'devin')!, enabled: true };
+
+const ROUTES: {
+  name: string;
+  text: string;
+  locked?: boolean;
+  setup?: RecordedRoute['setup'];
+  shell?: Record<string, FakeAnswer>;
+}[] = [
   { name: 'plain message', text: 'Good morning' },
   { name: 'summarize', text: '/agent summarize the week' },
   { name: 'orchestrated run', text: '/agent orchestrate "refactor this function"' },
@@ -45,6 +55,15 @@ const ROUTES: { name: string; text: string; locked?: boolean; shell?: Record<str
     name: 'secure note writer disabled',
     text: '/agent run secure_note_writer "note this"',
     shell: { run_orchestrated_agent: { error: 'AGENT_DISABLED: secure_note_writer' } },
+  },
+  {
+    name: 'devin enabled, as devin-ai',
+    text: '/agent run devin-ai "fix the build"',
+    setup: [{ cmd: 'upsert_agent', args: { agent: DEVIN_ENABLED } }],
+    shell: {
+      list_agents: { value: DEFAULT_AGENTS.map((a) => (a.id === 'devin' ? DEVIN_ENABLED : a)) },
+      run_devin_agent: { value: { runId: 'r1', status: 'completed', stdout: 'devin output', stderr: '', metadata: null } },
+    },
   },
   {
     name: 'devin while locked',
@@ -90,6 +109,7 @@ async function record(route: (typeof ROUTES)[number]): Promise<RecordedRoute> {
     name: route.name,
     text: route.text,
     locked: route.locked ?? false,
+    setup: route.setup ?? [],
     calls,
     response: result.response,
     statusLine: result.statusLine,

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { initialNav, type Nav } from '../frame/nav';
@@ -52,7 +52,8 @@ describe('CommandPalette', () => {
     expect(screen.queryByRole('dialog')).toBeNull();
     rerender(<CommandPalette open onClose={() => {}} nav={nav} />);
     const input = screen.getByRole('combobox');
-    await vi.waitFor(() => expect(input).toHaveFocus());
+    // waitFor, not vi.waitFor: the latter gives up after 1 s, which a loaded machine can take.
+    await waitFor(() => expect(input).toHaveFocus());
     fireEvent.change(input, { target: { value: 'quokka' } });
     rerender(<CommandPalette open={false} onClose={() => {}} nav={nav} />);
     rerender(<CommandPalette open onClose={() => {}} nav={nav} />);
@@ -151,7 +152,7 @@ describe('CommandPalette', () => {
   it('Escape and the backdrop close it; clicks inside the panel do not; hovering selects', async () => {
     const { onClose, user, input } = open();
     // Keys reach the dialog once the input has taken the focus, on the next frame.
-    await vi.waitFor(() => expect(input).toHaveFocus());
+    await waitFor(() => expect(input).toHaveFocus());
     fireEvent.click(screen.getByRole('dialog'));
     expect(onClose).not.toHaveBeenCalled();
     fireEvent.mouseMove(screen.getByText('Open Hub'));

@@ -46,12 +46,23 @@ function PaletteDialog({ onClose, nav }: Omit<CommandPaletteProps, 'open'>) {
     return () => cancelAnimationFrame(frame);
   }, []);
 
+  // Dismissed, it gives the focus back to what had it; a chosen item leaves the focus to the
+  // screen it opens.
+  const giveBack = useRef(true);
+  useEffect(() => {
+    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+    return () => {
+      if (giveBack.current && opener?.isConnected) opener.focus({ preventScroll: true });
+    };
+  }, []);
+
   useEffect(() => {
     const row = listRef.current?.querySelector<HTMLElement>('[aria-selected="true"]');
     row?.scrollIntoView?.({ block: 'nearest' });
   }, [current]);
 
   const runItem = (item: PaletteItem) => {
+    giveBack.current = false;
     item.run();
     onClose();
   };
@@ -86,6 +97,7 @@ function PaletteDialog({ onClose, nav }: Omit<CommandPaletteProps, 'open'>) {
         role="dialog"
         aria-modal="true"
         aria-label="Command palette"
+        tabIndex={-1}
         onClick={(e) => e.stopPropagation()}
         onKeyDown={onKeyDown}
       >

@@ -82,8 +82,11 @@ export function WidgetContextMenu({ items, children }: WidgetContextMenuProps) {
       if (panel.current && e.target instanceof Node && panel.current.contains(e.target)) return;
       closer();
     };
+    // Reached only when the focus is outside the panel; an overlay above it that took the key
+    // (the palette) marks it handled.
     const onKey = (e: KeyboardEvent) => {
-      if (e.key !== 'Escape') return;
+      if (e.key !== 'Escape' || e.defaultPrevented) return;
+      e.preventDefault();
       closer();
       returnFocus.current?.focus({ preventScroll: true });
     };
@@ -115,6 +118,14 @@ export function WidgetContextMenu({ items, children }: WidgetContextMenuProps) {
             role="menu"
             data-context-menu=""
             onContextMenu={(e) => e.preventDefault()}
+            onKeyDown={(e) => {
+              // Stopped here, so the screen under the menu (and its own Escape) never sees it.
+              if (e.key !== 'Escape') return;
+              e.preventDefault();
+              e.stopPropagation();
+              close.current();
+              returnFocus.current?.focus({ preventScroll: true });
+            }}
             style={{
               position: 'fixed',
               left: pos.x,

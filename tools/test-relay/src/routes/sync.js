@@ -9,7 +9,12 @@ function parseCursor(text) {
 }
 
 function sync({ res, url, state }) {
-  const deviceId = decodeURIComponent(url.pathname.slice('/api/sync/'.length));
+  let deviceId;
+  try {
+    deviceId = decodeURIComponent(url.pathname.slice('/api/sync/'.length));
+  } catch {
+    throw new HttpError(400, 'device id is not URL-encoded text');
+  }
   const session = sessionOf(state, url.searchParams.get('token'), deviceId);
   if (!session) throw new HttpError(401, 'invalid token or device');
   const since = parseCursor(url.searchParams.get('since'));

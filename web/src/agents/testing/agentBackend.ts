@@ -2,20 +2,24 @@
 // for tests that run the route over the fake shell; a test overrides single commands.
 import { installFakeShell, type FakeAnswer } from '../../test/fakeShell';
 
-export const DEFAULT_AGENTS = [
-  ['code_assistant', 'Code Assistant', true],
-  ['qwen', 'Qwen', true],
-  ['openclaw', 'OpenClaw', true],
-  ['devin', 'Devin', false],
-  ['summarizer', 'Summarizer', true],
-  ['secure_note_writer', 'Secure Note Writer', false],
-].map(([id, name, enabled]) => ({
+type Row = [id: string, name: string, enabled: boolean, model: string, mode: string, perms: [boolean, boolean, boolean, boolean]];
+const AGENT_ROWS: Row[] = [
+  ['code_assistant', 'Code Assistant', true, 'qwen3-coder', 'chat', [true, true, true, false]],
+  ['qwen', 'Qwen', true, 'qwen3-coder', 'chat', [true, true, true, false]],
+  ['openclaw', 'OpenClaw', true, 'llama', 'chat', [true, true, true, false]],
+  ['devin', 'Devin', false, 'devin-api', 'task', [true, true, false, true]],
+  ['summarizer', 'Summarizer', true, 'llama', 'chat', [true, true, false, false]],
+  ['secure_note_writer', 'Secure Note Writer', false, 'qwen3-coder', 'task', [true, true, true, false]],
+];
+
+/** The six default agents as the registry lists them. */
+export const DEFAULT_AGENTS = AGENT_ROWS.map(([id, name, enabled, model, mode, [readChat, writeMessages, filesystem, internet]]) => ({
   id,
   name,
   enabled,
-  model: 'llama',
-  mode: 'chat',
-  permissions: { readChat: true, writeMessages: true, filesystem: id !== 'summarizer', internet: false },
+  model,
+  mode,
+  permissions: { readChat, writeMessages, filesystem, internet },
 }));
 
 export const MODELS = ['llama3.2:latest', 'qwen3-coder:30b'];

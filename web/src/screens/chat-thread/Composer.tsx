@@ -33,7 +33,9 @@ export function Composer({ chatId, ai, displayName, onSend }: ComposerProps) {
   const [recording, toggleRecording] = useRecording();
   const field = useRef<HTMLTextAreaElement>(null);
   const canSend = text.trim() !== '';
-  const suggestions = ai ? suggestionsFor(text) : [];
+  // Escape puts the suggestions away until the text changes.
+  const [dismissedAt, setDismissedAt] = useState<string | null>(null);
+  const suggestions = ai && dismissedAt !== text ? suggestionsFor(text) : [];
 
   useLayoutEffect(() => {
     const el = field.current;
@@ -48,6 +50,12 @@ export function Composer({ chatId, ai, displayName, onSend }: ComposerProps) {
     if (canSend) onSend(text);
   };
   const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (e.key === 'Escape' && suggestions.length > 0) {
+      e.preventDefault();
+      e.stopPropagation();
+      setDismissedAt(text);
+      return;
+    }
     if (e.key !== 'Enter' || e.shiftKey) return;
     // An Enter that ends an input-method composition picks the candidate; it does not send.
     if (e.nativeEvent.isComposing || e.keyCode === 229) return;

@@ -38,11 +38,20 @@ function TypingRow({ ai }: { ai: boolean }) {
   );
 }
 
-const estimateOf = (items: readonly ThreadItem[]) => (i: number) => {
+// Heights of rows not drawn yet, close to what they measure (fewer corrections while scrolling).
+const estimateOf = (items: readonly ThreadItem[], own: string) => (i: number) => {
   const item = items[i];
-  if (item.kind !== 'message') return 40;
+  if (item.kind !== 'message') return 36;
   const text = item.message.plaintext;
-  return 58 + Math.floor(text.length / 70) * 20 + (text.includes('```') ? 60 : 0) + (text.includes('http') ? 34 : 0) + (item.leads ? 18 : 0);
+  const outgoing = item.message.senderId === own;
+  return (
+    55 +
+    (item.groupEnd ? 6 : 0) +
+    (outgoing ? 17 : item.leads ? 18 : 0) +
+    Math.floor(text.length / 70) * 20 +
+    (text.includes('```') ? 60 : 0) +
+    (text.includes('http') ? 34 : 0)
+  );
 };
 
 export function MessageList({ chatId, ai, messages, ownSenderId, loading }: MessageListProps) {
@@ -54,7 +63,7 @@ export function MessageList({ chatId, ai, messages, ownSenderId, loading }: Mess
   const byId = useMemo(() => new Map(messages.map((m) => [m.messageId, m] as const)), [messages]);
   const items = useMemo(() => threadItems(groupMessages(messages), Date.now()), [messages]);
   const keys = useMemo(() => items.map((i) => i.key), [items]);
-  const estimate = useMemo(() => estimateOf(items), [items]);
+  const estimate = useMemo(() => estimateOf(items, ownSenderId), [items, ownSenderId]);
   const { range, measureRef, scrollToEnd } = useVirtualWindow(area, keys, estimate);
   const [menuFor, setMenuFor] = useState<MessageRecord | null>(null);
   const byIdRef = useRef(byId);

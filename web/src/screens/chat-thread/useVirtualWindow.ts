@@ -7,7 +7,7 @@ import { useCallback, useLayoutEffect, useMemo, useRef, useState, type RefObject
 import { itemAt } from './threadItems';
 
 export const VIRTUAL_FROM = 200;
-const OVERSCAN_PX = 400;
+const OVERSCAN_PX = 240;
 const FIRST_DRAW = 40;
 
 export interface VirtualWindow {

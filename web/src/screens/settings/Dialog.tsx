@@ -18,6 +18,7 @@ export function Dialog({ title, children, onCancel, buttons }: DialogProps) {
   }, []);
   const onKeyDown = (e: KeyboardEvent) => {
     if (e.key === 'Escape') {
+      e.preventDefault();
       e.stopPropagation();
       onCancel();
       return;
@@ -40,6 +41,8 @@ export function Dialog({ title, children, onCancel, buttons }: DialogProps) {
       <div
         ref={box}
         className="vk-dialog"
+        // Focusable, so a click on its text keeps the focus (and Escape) inside.
+        tabIndex={-1}
         role="dialog"
         aria-modal="true"
         aria-label={title}

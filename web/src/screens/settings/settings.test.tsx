@@ -72,7 +72,9 @@ describe('settings home', () => {
     expect(screen.getByTestId('status-Wallet')).toHaveTextContent('Not connected');
     expect(screen.getByTestId('profile-card')).toHaveTextContent('@Anonymous');
     expect(screen.getByText('Connect or create wallet')).toBeInTheDocument();
-  });
+    // The file's first render and a dozen role queries over the whole screen: about a second
+    // on an idle machine, more than the file's 15 s while the machine builds.
+  }, 60_000);
 
   it.each([
     ['connected', 'Connected', 'var(--vk-good)'],

@@ -64,8 +64,13 @@ const nameInput = () => screen.getByRole('textbox', { name: '.qiv name' });
 const typeName = (text: string) => fireEvent.change(nameInput(), { target: { value: text } });
 const click = (name: string | RegExp) => fireEvent.click(screen.getByRole('button', { name }));
 const status = () => screen.findByTestId('name-status');
+// The outcome shows before the owned list has reloaded, and the buttons stay off until it has:
+// the next click must wait for the whole action (Claim reads "Minting..." meanwhile).
 async function statusReads(text: string | RegExp) {
-  await waitFor(() => expect(screen.getByTestId('name-status')).toHaveTextContent(text));
+  await waitFor(() => {
+    expect(screen.getByTestId('name-status')).toHaveTextContent(text);
+    expect(screen.queryByRole('button', { name: 'Minting...' })).toBeNull();
+  });
   return screen.getByTestId('name-status');
 }
 

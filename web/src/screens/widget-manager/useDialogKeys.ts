@@ -11,6 +11,9 @@ export function useDialogKeys(dialog: RefObject<HTMLElement | null>, onClose: ()
     const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
     const onKey = (e: KeyboardEvent) => {
       if (e.key === 'Escape') {
+        // An overlay opened above this one (the palette) closes alone.
+        if (e.defaultPrevented) return;
+        e.preventDefault();
         close.current();
         return;
       }

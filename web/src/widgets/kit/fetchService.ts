@@ -3,29 +3,47 @@ import { serviceUrl } from './serviceUrl';
 /** The longest an outside request may take; a widget polling faster gives up at its interval. */
 export const REQUEST_LIMIT_MS = 30_000;
 
-function eitherSignal(a: AbortSignal, b: AbortSignal): AbortSignal {
-  if (typeof AbortSignal.any === 'function') return AbortSignal.any([a, b]);
+/**
+ * Runs `fetch(url)` and `read` of its reply within `limitMs` (at most `REQUEST_LIMIT_MS`), or
+ * until `signal` aborts. The limit is a plain timer, cleared once the reply is read, so a hung
+ * service never stops a widget and a settled request leaves nothing behind.
+ */
+export async function fetchWithin<T>(
+  url: string,
+  read: (res: Response) => Promise<T>,
+  { limitMs = REQUEST_LIMIT_MS, init, signal }: { limitMs?: number; init?: RequestInit; signal?: AbortSignal } = {},
+): Promise<T> {
   const both = new AbortController();
-  for (const s of [a, b]) {
-    if (s.aborted) both.abort(s.reason);
-    else s.addEventListener('abort', () => both.abort(s.reason), { once: true });
+  const onAbort = () => both.abort(signal?.reason);
+  if (signal?.aborted) onAbort();
+  else signal?.addEventListener('abort', onAbort, { once: true });
+  const timer = setTimeout(() => both.abort(new DOMException('The request timed out', 'TimeoutError')), Math.min(limitMs, REQUEST_LIMIT_MS));
+  try {
+    const res = await fetch(url, { ...init, signal: both.signal });
+    return await read(res);
+  } finally {
+    clearTimeout(timer);
+    signal?.removeEventListener('abort', onAbort);
   }
-  return both.signal;
 }
 
 /**
  * A request to a service of origins.json that gives up after `limitMs` (so a hung service never
  * stops a widget) or when `signal` aborts. Rejects for a status that is not 2xx with "HTTP <status>".
  */
-export async function fetchServiceJson(
+export function fetchServiceJson(
   name: string,
   path: string,
-  { limitMs = REQUEST_LIMIT_MS, init, signal }: { limitMs?: number; init?: RequestInit; signal?: AbortSignal } = {},
+  options: { limitMs?: number; init?: RequestInit; signal?: AbortSignal } = {},
 ): Promise<unknown> {
-  const limit = AbortSignal.timeout(Math.min(limitMs, REQUEST_LIMIT_MS));
-  const res = await fetch(serviceUrl(name, path), { ...init, signal: signal ? eitherSignal(signal, limit) : limit });
-  if (!res.ok) throw new Error(`HTTP ${res.status}`);
-  return res.json();
+  return fetchWithin(
+    serviceUrl(name, path),
+    (res) => {
+      if (!res.ok) throw new Error(`HTTP ${res.status}`);
+      return res.json();
+    },
+    options,
+  );
 }
 
 /** The reply value as a record, or an empty one. */

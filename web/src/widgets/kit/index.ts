@@ -19,7 +19,8 @@
  * - `errorText(reason)`: the text to show for a failure (an error's message, or the rejection as text).
  * - `fetchServiceJson(name, path, { limitMs, init, signal })`: GET (or `init`) a service of
  *   origins.json as JSON, given up after 30 s (or `limitMs` when shorter); a non-2xx status rejects
- *   with "HTTP <status>". `asRecord`, `toNumber`: reading the replies without casts.
+ *   with "HTTP <status>". `fetchWithin(url, read, { limitMs, init, signal })`: any request and the
+ *   reading of its reply under the same limit. `asRecord`, `toNumber`: reading the replies without casts.
  * - `storedWalletAddress()`: the signed-in wallet from `vesk-auth`, or null; `shortAddress`,
  *   `moneyText`: "0x1234…abcd" and "$41.7K".
  * - `Shimmer({ height })`, `bodyPadding(size)`, `NUMERIC`: loading blocks, the usual inner padding
@@ -36,4 +37,4 @@ export { imageUrl } from './imageUrl';
 export { errorText } from '../../bridge/callBackend';
 export { Shimmer, bodyPadding, NUMERIC } from './Shimmer';
 export { storedWalletAddress, shortAddress, moneyText } from './walletOf';
-export { fetchServiceJson, asRecord, toNumber, REQUEST_LIMIT_MS } from './fetchService';
+export { fetchServiceJson, fetchWithin, asRecord, toNumber, REQUEST_LIMIT_MS } from './fetchService';

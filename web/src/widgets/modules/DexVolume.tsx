@@ -122,12 +122,6 @@ export default function DexVolume({ size }: WidgetProps) {
                 <span style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 11 }}>
                   <span style={{ ...NUMERIC, width: 16, color: 'var(--vk-fg-4)' }}>{i + 1}</span>
                   <span style={{ flex: 1, minWidth: 0, overflow: 'hidden', whiteSpace: 'nowrap', textOverflow: 'ellipsis' }}>{r.name}</span>
-                  {r.chains.slice(0, 3).map((c) => (
-                    <span key={c} title={c} data-testid="dex-chain" style={{ fontSize: 8, padding: '0 3px', borderRadius: 3, border: `1px solid ${CHAIN_COLOURS[c] ?? 'var(--vk-fg-3)'}`, color: CHAIN_COLOURS[c] ?? 'var(--vk-fg-3)' }}>
-                      {c.slice(0, 3).toUpperCase()}
-                    </span>
-                  ))}
-                  {r.chains.length > 3 && <span style={{ fontSize: 8, color: 'var(--vk-fg-3)' }}>+{r.chains.length - 3}</span>}
                   <span style={NUMERIC}>{shortVolume(r.volume)}</span>
                   {r.change !== null && (
                     <span style={{ ...NUMERIC, width: 48, textAlign: 'right', color: up ? 'var(--vk-accent)' : 'var(--vk-bad)' }}>
@@ -136,6 +130,16 @@ export default function DexVolume({ size }: WidgetProps) {
                     </span>
                   )}
                 </span>
+                {r.chains.length > 0 && (
+                  <span style={{ display: 'flex', alignItems: 'center', gap: 4, paddingLeft: 22 }}>
+                    {r.chains.slice(0, 3).map((c) => (
+                      <span key={c} title={c} data-testid="dex-chain" style={{ fontSize: 8, padding: '0 3px', borderRadius: 3, border: `1px solid ${CHAIN_COLOURS[c] ?? 'var(--vk-fg-3)'}`, color: CHAIN_COLOURS[c] ?? 'var(--vk-fg-3)' }}>
+                        {c.slice(0, 3).toUpperCase()}
+                      </span>
+                    ))}
+                    {r.chains.length > 3 && <span style={{ fontSize: 8, color: 'var(--vk-fg-3)' }}>+{r.chains.length - 3}</span>}
+                  </span>
+                )}
                 <span
                   aria-hidden="true"
                   style={{

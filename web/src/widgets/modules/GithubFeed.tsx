@@ -93,7 +93,17 @@ export default function GithubFeed({ size }: WidgetProps) {
               style={{ display: 'flex', gap: 8, width: '100%', padding: 0, border: 0, background: 'none', color: 'var(--vk-fg-1)', textAlign: 'left', cursor: 'pointer' }}
             >
               {imageUrlFor(a.avatar) ? (
-                <img src={imageUrlFor(a.avatar)!} alt="" width={22} height={22} style={{ borderRadius: '50%', flexShrink: 0 }} />
+                <img
+                  src={imageUrlFor(a.avatar)!}
+                  alt=""
+                  width={22}
+                  height={22}
+                  style={{ borderRadius: '50%', flexShrink: 0, background: 'var(--vk-line-2)' }}
+                  // An avatar that cannot load leaves the plain disc, not a broken-image mark.
+                  onError={(e) => {
+                    e.currentTarget.style.visibility = 'hidden';
+                  }}
+                />
               ) : (
                 <span aria-hidden="true" style={{ width: 22, height: 22, borderRadius: '50%', background: 'var(--vk-line-2)', flexShrink: 0 }} />
               )}

@@ -2,7 +2,7 @@
 // a parser of our own.
 import { useState } from 'react';
 import type { WidgetProps } from '../registry';
-import { NUMERIC, REQUEST_LIMIT_MS, serviceUrl } from '../kit';
+import { NUMERIC, fetchWithin, serviceUrl } from '../kit';
 import { ConnectedView, SetupButtons, SetupField, SetupView, readSetting, writeSetting } from '../kit/ConnectedLayout';
 import { useRefresh } from '../kit/useRefresh';
 import { groupOf, parseIcal, upcoming, type CalendarEvent, type EventGroup } from '../logic/ical';
@@ -24,12 +24,12 @@ export async function fetchCalendar(address: string): Promise<string> {
   let last = 'Fetch failed';
   for (const route of routes) {
     try {
-      const res = await fetch(route, { signal: AbortSignal.timeout(REQUEST_LIMIT_MS) });
-      if (!res.ok) {
-        last = `HTTP ${res.status}`;
+      const reply = await fetchWithin(route, async (res) => ({ status: res.status, body: res.ok ? await res.text() : '' }));
+      if (reply.status < 200 || reply.status > 299) {
+        last = `HTTP ${reply.status}`;
         continue;
       }
-      const body = await res.text();
+      const body = reply.body;
       if (!body.includes('BEGIN:VCALENDAR')) {
         last = 'Not a valid iCal feed';
         continue;

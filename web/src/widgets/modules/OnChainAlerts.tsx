@@ -1,7 +1,7 @@
 // The wallet's latest transactions, read from the block explorer; the last good list is cached.
 import { useEffect, useRef, useState } from 'react';
 import type { WidgetProps } from '../registry';
-import { NUMERIC, Shimmer, bodyPadding, openLink, readJson, serviceUrl, storedWalletAddress, usePoll, writeJson } from '../kit';
+import { NUMERIC, Shimmer, bodyPadding, fetchWithin, openLink, readJson, serviceUrl, storedWalletAddress, usePoll, writeJson } from '../kit';
 
 export const ONCHAIN_REFRESH_MS = 120_000;
 // A hung request must not hold the widget: it gives up well before the next refresh.
@@ -103,14 +103,12 @@ export default function OnChainAlerts({ id, size }: WidgetProps) {
   const poll = usePoll(async () => {
     if (!wallet) return null;
     const query = `/api?module=account&action=txlist&address=${encodeURIComponent(wallet)}&page=1&offset=10&sort=desc`;
-    const res = await fetch(serviceUrl('blockExplorer', query), { signal: AbortSignal.timeout(REQUEST_TIMEOUT_MS) });
-    let body: unknown = null;
-    try {
-      body = await res.json();
-    } catch {
-      body = null;
-    }
-    const list = readExplorerAnswer(res.status, res.ok, body, wallet);
+    const { status, ok, body } = await fetchWithin(
+      serviceUrl('blockExplorer', query),
+      async (res) => ({ status: res.status, ok: res.ok, body: (await res.json().catch(() => null)) as unknown }),
+      { limitMs: REQUEST_TIMEOUT_MS },
+    );
+    const list = readExplorerAnswer(status, ok, body, wallet);
     setRows(list);
     writeJson(cacheKey, list);
     return list;

@@ -3,7 +3,7 @@
 // there: nothing from a feed is ever set as markup in our page.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import type { WidgetProps } from '../registry';
-import { NUMERIC, REQUEST_LIMIT_MS, bodyPadding, openLink, serviceUrl } from '../kit';
+import { NUMERIC, bodyPadding, fetchWithin, openLink, serviceUrl } from '../kit';
 
 export const RSS_REFRESH_MS = 900_000;
 export const ENTRIES_PER_FEED = 20;
@@ -70,9 +70,9 @@ export async function fetchFeed(feed: Feed, fetchedAt: number): Promise<FeedItem
   const routes = [serviceUrl('corsProxy', `/raw?url=${encodeURIComponent(feed.url)}`), feed.url];
   for (const route of routes) {
     try {
-      const res = await fetch(route, { signal: AbortSignal.timeout(REQUEST_LIMIT_MS) });
-      if (!res.ok) continue;
-      return parseFeed(await res.text(), feed, fetchedAt);
+      const body = await fetchWithin(route, (res) => (res.ok ? res.text() : Promise.resolve(null)));
+      if (body === null) continue;
+      return parseFeed(body, feed, fetchedAt);
     } catch {
       // This route failed: the next one is tried.
     }

@@ -100,17 +100,21 @@ export default function WhaleAlerts({ size }: WidgetProps) {
       ) : (
         <ul style={{ margin: 0, padding: 0, listStyle: 'none', display: 'flex', flexDirection: 'column', gap: 4 }}>
           {shown.map((t) => (
-            <li key={t.id} data-testid="whale-row" style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 11 }}>
-              <span aria-hidden="true" style={{ width: 6, height: 6, borderRadius: '50%', flexShrink: 0, background: whaleColour(t.valueUsd) }} />
-              <span style={{ fontWeight: 600, width: 38 }}>{t.token}</span>
-              <span style={{ ...NUMERIC, width: 56 }}>{whaleValueText(t.valueUsd)}</span>
-              <span style={{ flex: 1, minWidth: 0, overflow: 'hidden', whiteSpace: 'nowrap', textOverflow: 'ellipsis', color: 'var(--vk-fg-3)' }}>
-                {t.from} → {t.to}
+            <li key={t.id} data-testid="whale-row" style={{ display: 'flex', flexDirection: 'column', gap: 1, fontSize: 11 }}>
+              <span style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
+                <span aria-hidden="true" style={{ width: 6, height: 6, borderRadius: '50%', flexShrink: 0, background: whaleColour(t.valueUsd) }} />
+                <span style={{ fontWeight: 600, width: 38 }}>{t.token}</span>
+                <span style={{ ...NUMERIC, flex: 1 }}>{whaleValueText(t.valueUsd)}</span>
+                <span style={{ ...NUMERIC, color: 'var(--vk-fg-4)', fontSize: 10 }}>{whaleAge(t.timestamp, now)}</span>
               </span>
-              <span style={{ ...NUMERIC, color: 'var(--vk-fg-3)' }}>
-                {t.amount.toLocaleString('en-US')} {t.token}
+              <span style={{ display: 'flex', gap: 6, paddingLeft: 12, color: 'var(--vk-fg-3)', fontSize: 10 }}>
+                <span style={{ flex: 1, minWidth: 0, overflow: 'hidden', whiteSpace: 'nowrap', textOverflow: 'ellipsis' }}>
+                  {t.from} → {t.to}
+                </span>
+                <span style={NUMERIC}>
+                  {t.amount.toLocaleString('en-US')} {t.token}
+                </span>
               </span>
-              <span style={{ ...NUMERIC, color: 'var(--vk-fg-4)', fontSize: 10 }}>{whaleAge(t.timestamp, now)}</span>
             </li>
           ))}
         </ul>

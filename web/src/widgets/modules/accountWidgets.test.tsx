@@ -58,6 +58,27 @@ describe('iCalendar', () => {
     expect(events[0].end - events[0].start).toBe(3_600_000);
   });
 
+  it('joins folded lines of the properties it reads, and only those', () => {
+    const events = parseIcal(
+      cal(
+        [
+          'BEGIN:VEVENT',
+          'DESCRIPTION:a long text whose fold',
+          ' SUMMARY:looks like a property',
+          'SUMMARY:Quarterly',
+          '\t review',
+          '  of plans',
+          'DTSTART;TZID=Europe/Paris:20250610T0',
+          ' 90000',
+          'LOCATION:Room',
+          ' 4',
+          'END:VEVENT',
+        ].join('\r\n'),
+      ),
+    );
+    expect(events.map((e) => [e.title, e.location, e.start])).toEqual([['Quarterly review of plans', 'Room4', new Date(2025, 5, 10, 9).getTime()]]);
+  });
+
   it('keeps events from an hour ago to 30 days ahead, and groups from local midnight', () => {
     const now = new Date(2025, 5, 10, 0, 30).getTime();
     const at = (minutes: number) => ({ id: `${minutes}`, title: 't', start: now + minutes * 60_000, end: 0, location: '', allDay: false });
