@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <set>
 
 #include "base/text.h"
 #include "platform/process.h"
@@ -52,13 +53,48 @@ constexpr const char* kGitSafety[] = {"-c",
                                       "core.pager=cat",
                                       "--no-optional-locks"};
 
-GitAnswer git(const fs::path& dir, std::vector<std::string> args) {
+using EnvPairs = std::vector<std::pair<std::string, std::string>>;
+
+GitAnswer git(const fs::path& dir, std::vector<std::string> args, const EnvPairs& extra = {}) {
   args.insert(args.begin(), std::begin(kGitSafety), std::end(kGitSafety));
   args.insert(args.begin(), "git");
-  auto r =
-      run_process({.argv = std::move(args), .cwd = dir, .env_set = {{"GIT_TERMINAL_PROMPT", "0"}}});
+  EnvPairs env = {{"GIT_TERMINAL_PROMPT", "0"}};
+  env.insert(env.end(), extra.begin(), extra.end());
+  auto r = run_process({.argv = std::move(args), .cwd = dir, .env_set = std::move(env)});
   if (!r) return {};
   return {true, std::move(r->out)};
+}
+
+// A content filter that the folder's configuration defines (filter.<driver>.clean or
+// .process, named by its .gitattributes) is a program `git status` starts on changed files.
+// Git has no one switch against them, so every driver the configuration names is given
+// empty commands, passed through GIT_CONFIG_KEY_n/VALUE_n (driver names may hold anything).
+// Reading the configuration itself starts nothing.
+EnvPairs filter_overrides(const fs::path& dir) {
+  auto listed = git(dir, {"config", "--null", "--name-only", "--get-regexp", "^filter\\."});
+  std::set<std::string> drivers;
+  std::string_view rest = listed.out;
+  while (!rest.empty()) {
+    auto end = rest.find('\0');
+    std::string_view key = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    auto last = key.rfind('.');
+    if (key.starts_with("filter.") && last > 7) drivers.emplace(key.substr(7, last - 7));
+  }
+  EnvPairs env;
+  int n = 0;
+  for (const auto& driver : drivers) {
+    for (const char* field : {"clean", "smudge", "process"}) {
+      env.emplace_back("GIT_CONFIG_KEY_" + std::to_string(n), "filter." + driver + "." + field);
+      env.emplace_back("GIT_CONFIG_VALUE_" + std::to_string(n), "");
+      ++n;
+    }
+    env.emplace_back("GIT_CONFIG_KEY_" + std::to_string(n), "filter." + driver + ".required");
+    env.emplace_back("GIT_CONFIG_VALUE_" + std::to_string(n), "false");
+    ++n;
+  }
+  if (n > 0) env.emplace_back("GIT_CONFIG_COUNT", std::to_string(n));
+  return env;
 }
 
 // Output that is not valid UTF-8 counts as none.
@@ -213,7 +249,7 @@ Result<ProjectScanResult> scan_project(const std::string& project_id, const std:
   ProjectScanResult r;
   r.project_id = project_id;
   r.branch = git_text(git(dir, {"branch", "--show-current"}));
-  auto status = git(dir, {"status", "--porcelain"});
+  auto status = git(dir, {"status", "--porcelain"}, filter_overrides(dir));
   r.dirty = status.started && !status.out.empty();
   r.last_commit_message = git_text(git(dir, {"log", "-1", "--format=%s"}));
   r.last_commit_time = git_text(git(dir, {"log", "-1", "--format=%cI"}));

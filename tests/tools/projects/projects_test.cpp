@@ -215,7 +215,9 @@ TEST(ScanProject, TheFoldersGitConfigurationStartsNothing) {
   auto planted = [&](const std::string& name) {
     auto script = w.bin.scratch() / ("plant-" + name);
     write_text(script, "#!/bin/sh\ntouch '" + (marks / name).string() + "'\n" +
-                           (name == "gpg" ? "cat >/dev/null\n" : ""));
+                           (name == "gpg"     ? "cat >/dev/null\n"
+                            : name == "clean" ? "cat\n"
+                                              : ""));
     fs::permissions(script, fs::perms::owner_all);
     return script.string();
   };
@@ -225,9 +227,18 @@ TEST(ScanProject, TheFoldersGitConfigurationStartsNothing) {
              "#!/bin/sh\ncat >/dev/null\nprintf '\\n[GNUPG:] SIG_CREATED D 1 8 00 1 X\\n' >&2\n"
              "printf -- '-----BEGIN PGP SIGNATURE-----\\n\\nx\\n-----END PGP SIGNATURE-----\\n'\n");
   fs::permissions(signer, fs::perms::owner_all);
+  // A content filter the folder's attributes name: git status would start it on the changed
+  // file. Two drivers, one with a dot in its name.
+  write_text(dir / ".gitattributes", "README.md filter=evil\n*.txt filter=odd.name\n");
+  write_text(dir / "notes.txt", "n\n");
+  w.git(dir, {"add", ".gitattributes", "notes.txt"});
+  w.git(dir, {"commit", "-q", "-m", "attributes"});
   write_text(dir / "README.md", "changed\n");
   w.git(dir, {"-c", "gpg.program=" + signer.string(), "commit", "-q", "-S", "-a", "-m", "signed"});
-  write_text(dir / "README.md", "dirty again\n");
+  // notes.txt changes; README.md keeps its text but not its time, so git must read it again
+  // (through its filter) to know it is unchanged.
+  write_text(dir / "notes.txt", "changed\n");
+  fs::last_write_time(dir / "README.md", fs::file_time_type::clock::now() + std::chrono::hours(1));
 
   fs::create_directories(dir / ".git" / "planted-hooks");
   for (const char* hook : {"post-index-change", "reference-transaction", "pre-auto-gc"}) {
@@ -242,7 +253,9 @@ TEST(ScanProject, TheFoldersGitConfigurationStartsNothing) {
          << "\tpager = " << planted("pager") << "\n"
          << "[log]\n\tshowSignature = true\n"
          << "[gpg]\n\tprogram = " << planted("gpg") << "\n"
-         << "[diff]\n\texternal = " << planted("diff") << "\n";
+         << "[diff]\n\texternal = " << planted("diff") << "\n"
+         << "[filter \"evil\"]\n\tclean = " << planted("clean") << "\n\trequired = true\n"
+         << "[filter \"odd.name\"]\n\tprocess = " << planted("process") << "\n";
   config.close();
 
   auto r = scan_project("p", dir.string(), {}, {}, {});
@@ -260,6 +273,7 @@ TEST(ScanProject, TheFoldersGitConfigurationStartsNothing) {
   ASSERT_TRUE(shown);
   EXPECT_TRUE(fs::exists(marks / "fsmonitor"));
   EXPECT_TRUE(fs::exists(marks / "gpg"));
+  EXPECT_TRUE(fs::exists(marks / "clean")) << plain->out << plain->err;
 }
 
 TEST(ScanProject, StateFileTable) {

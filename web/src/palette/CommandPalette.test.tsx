@@ -155,6 +155,8 @@ describe('CommandPalette', () => {
     await waitFor(() => expect(input).toHaveFocus());
     fireEvent.click(screen.getByRole('dialog'));
     expect(onClose).not.toHaveBeenCalled();
+    await user.keyboard('{Tab}');
+    expect(input).toHaveFocus();
     fireEvent.mouseMove(screen.getByText('Open Hub'));
     expect(selectedLabel()).toBe('Open Hub');
     await user.keyboard('{Escape}');

@@ -77,6 +77,10 @@ function PaletteDialog({ onClose, nav }: Omit<CommandPaletteProps, 'open'>) {
     } else if (e.key === 'ArrowUp') {
       e.preventDefault();
       setSelected(Math.max(current - 1, 0));
+    } else if (e.key === 'Tab') {
+      // The input is the dialog's one stop: focus stays in the palette while it is open.
+      e.preventDefault();
+      inputRef.current?.focus();
     } else if (e.key === 'Enter') {
       e.preventDefault();
       const item = results[current];
