@@ -3,13 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "commands/router.h"
 #include "lib/agents/agent_config.h"
+#include "lib/agents/devin.h"
+#include "lib/agents/image.h"
 #include "lib/agents/limits.h"
 #include "lib/agents/llm.h"
 #include "lib/agents/openclaw.h"
 #include "lib/agents/orchestrate.h"
 #include "lib/agents/registry.h"
-#include "commands/router.h"
+#include "lib/agents/stream.h"
 
 namespace vesk {
 
@@ -33,7 +36,10 @@ void add_agent_commands(CommandTable& t) {
                      return run_openclaw(ctx.state, agent, input, background);
                    }));
   add(t, make_command("run_devin_agent", Gate::Locked, {"agent", "input", "timeoutMs"},
-                      not_built<std::string, std::string, std::uint64_t>("run_devin_agent")));
+                      [](CommandContext& ctx, std::string agent, std::string input,
+                         std::uint64_t timeout_ms) {
+                        return run_devin_agent(ctx.state, agent, input, timeout_ms);
+                      }));
   add(t, make_command("run_orchestrated_agent", Gate::Locked,
                       {"agent", "input", "profile", "retries", "timeoutMs"},
                       [](CommandContext& ctx, std::string agent, std::string input,
@@ -43,14 +49,20 @@ void add_agent_commands(CommandTable& t) {
                       }));
   add(t, make_command("run_orchestrated_agent_stream", Gate::Locked,
                       {"streamId", "chatId", "agent", "input", "profile", "retries", "timeoutMs"},
-                      not_built<std::string, std::string, std::string, std::string, std::string,
-                                std::uint8_t, std::uint64_t>("run_orchestrated_agent_stream")));
+                      [](CommandContext& ctx, std::string stream_id, std::string chat_id,
+                         std::string agent, std::string input, std::string profile,
+                         std::uint8_t retries, std::uint64_t timeout_ms) {
+                        return run_orchestrated_agent_stream(ctx.state, ctx.events, stream_id,
+                                                             chat_id, agent, input, profile,
+                                                             retries, timeout_ms);
+                      }));
   add(t, make_command("list_agent_runs", Gate::Locked, {"limit"},
                       [](CommandContext& ctx, std::optional<std::int64_t> limit) {
                         return list_agent_runs(ctx.state, limit);
                       }));
-  add(t, make_command("nano_banana_call", Gate::Open, {"prompt"},
-                      not_built<std::string>("nano_banana_call")));
+  add(t,
+      make_command("nano_banana_call", Gate::Open, {"prompt"},
+                   [](CommandContext&, std::string prompt) { return nano_banana_call(prompt); }));
 }
 
 }  // namespace vesk

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -30,11 +31,17 @@ void init_curl_once() {
 
 struct Transfer {
   const std::function<bool(std::string_view)>* on_body = nullptr;
+  const std::function<bool(long, std::string_view)>* on_reply_body = nullptr;
+  CURL* easy = nullptr;
   std::string* body = nullptr;
   std::vector<std::pair<std::string, std::string>> headers;
   bool reply_begun = false;
   Clock::time_point begun_at;
+  std::chrono::system_clock::time_point begun_at_wall;
   bool stopped = false;
+  std::size_t max_body = SIZE_MAX;
+  bool too_large = false;
+  long status = 0;  // as far as the reply got, also when the transfer failed
 };
 
 std::string trim(std::string_view s) {
@@ -54,6 +61,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     if (!t->reply_begun) {
       t->reply_begun = true;
       t->begun_at = Clock::now();
+      t->begun_at_wall = std::chrono::system_clock::now();
     }
   } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
     t->headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
@@ -65,10 +73,21 @@ size_t on_write(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::string_view chunk(data, size * count);
   if (t->body) {
+    if (chunk.size() > t->max_body - t->body->size()) {
+      t->too_large = true;
+      return 0;
+    }
     t->body->append(chunk);
   } else if (t->on_body && !(*t->on_body)(chunk)) {
     t->stopped = true;
     return 0;  // anything but the full size makes libcurl stop the transfer
+  } else if (t->on_reply_body) {
+    long status = 0;
+    curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+    if (!(*t->on_reply_body)(status, chunk)) {
+      t->stopped = true;
+      return 0;
+    }
   }
   return size * count;
 }
@@ -77,12 +96,21 @@ Error http_error(const std::string& url, const std::string& what) {
   return Error{ErrorKind::Http, "HTTP request to " + url + " failed: " + what};
 }
 
+Result<long> perform_easy(const HttpRequest& request, Transfer& transfer, CURL* h);
+
 Result<long> perform(const HttpRequest& request, Transfer& transfer) {
   init_curl_once();
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  if (!easy) return std::unexpected(http_error(request.url, "cannot create a client"));
+  transfer.easy = easy.get();
+  auto result = perform_easy(request, transfer, easy.get());
+  curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &transfer.status);
+  return result;
+}
+
+Result<long> perform_easy(const HttpRequest& request, Transfer& transfer, CURL* h) {
   std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!easy || !multi) return std::unexpected(http_error(request.url, "cannot create a client"));
-  CURL* h = easy.get();
+  if (!multi) return std::unexpected(http_error(request.url, "cannot create a client"));
 
   char errbuf[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
@@ -99,6 +127,8 @@ Result<long> perform(const HttpRequest& request, Transfer& transfer) {
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_write);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  if (request.read_buffer_bytes)
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, *request.read_buffer_bytes);
 
   if (request.method == "HEAD") {
     curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
@@ -164,6 +194,10 @@ Result<long> perform(const HttpRequest& request, Transfer& transfer) {
   while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
     if (msg->msg == CURLMSG_DONE) code = msg->data.result;
   }
+  if (transfer.too_large)
+    return std::unexpected(http_error(
+        request.url,
+        "the reply body is longer than " + std::to_string(transfer.max_body) + " bytes"));
   if (code != CURLE_OK && !(transfer.stopped && code == CURLE_WRITE_ERROR)) {
     std::string what = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
     return std::unexpected(http_error(request.url, what));
@@ -175,12 +209,28 @@ Result<long> perform(const HttpRequest& request, Transfer& transfer) {
 
 }  // namespace
 
-Result<HttpResponse> http_request(const HttpRequest& request) {
+Result<HttpResponse> http_fetch(const HttpRequest& request) {
   HttpResponse response;
   Transfer transfer;
   transfer.body = &response.body;
-  response.status = TRY(perform(request, transfer));
+  if (request.max_body_bytes) transfer.max_body = *request.max_body_bytes;
+  auto status = perform(request, transfer);
   response.headers = std::move(transfer.headers);
+  if (transfer.reply_begun) response.began_at = transfer.begun_at_wall;
+  if (!status) {
+    if (!transfer.reply_begun || transfer.status == 0) return std::unexpected(status.error());
+    response.status = transfer.status;
+    response.body_error = status.error();
+    response.body_too_large = transfer.too_large;
+    return response;
+  }
+  response.status = *status;
+  return response;
+}
+
+Result<HttpResponse> http_request(const HttpRequest& request) {
+  auto response = TRY(http_fetch(request));
+  if (response.body_error) return std::unexpected(*response.body_error);
   return response;
 }
 
@@ -188,6 +238,13 @@ Result<long> http_stream(const HttpRequest& request,
                          const std::function<bool(std::string_view chunk)>& on_body) {
   Transfer transfer;
   transfer.on_body = &on_body;
+  return perform(request, transfer);
+}
+
+Result<long> http_stream(const HttpRequest& request,
+                         const std::function<bool(long status, std::string_view chunk)>& on_body) {
+  Transfer transfer;
+  transfer.on_reply_body = &on_body;
   return perform(request, transfer);
 }
 

@@ -25,22 +25,43 @@ struct HttpRequest {
   std::optional<std::chrono::milliseconds> timeout;
   std::chrono::milliseconds head_timeout{30000};
   std::chrono::milliseconds body_timeout{30000};
+  // A body longer than this stops the transfer and fails the request, so a peer cannot fill
+  // our memory. Streamed bodies are not held and not capped.
+  std::optional<std::size_t> max_body_bytes;
+  // The size of the client's reads of the body (libcurl's default when unset).
+  std::optional<long> read_buffer_bytes;
 };
 
 struct HttpResponse {
   long status = 0;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;  // of the last reply, as sent
+  // When the first status line arrived.
+  std::optional<std::chrono::system_clock::time_point> began_at;
+  // http_fetch only: the reply began but its body could not be read in full (a time-out, a
+  // broken connection, a body past max_body_bytes); `body` holds what was read.
+  std::optional<Error> body_error;
+  bool body_too_large = false;
 };
 
 // ErrorKind::Http with the client's message on a transport failure or a time-out. Any
 // status is a response, not an error.
 Result<HttpResponse> http_request(const HttpRequest& request);
 
+// As http_request, but a failure after the reply's status arrived is reported in the
+// response (`body_error`) with that status, for callers that answer a status without
+// needing its body.
+Result<HttpResponse> http_fetch(const HttpRequest& request);
+
 // Streams the body to on_body as it arrives; returning false stops the transfer, which
 // still counts as success. Gives the reply's status.
 Result<long> http_stream(const HttpRequest& request,
                          const std::function<bool(std::string_view chunk)>& on_body);
+
+// The same, with the reply's status passed along each piece of its body, so that a caller
+// can tell an answer from the body of an error.
+Result<long> http_stream(const HttpRequest& request,
+                         const std::function<bool(long status, std::string_view chunk)>& on_body);
 
 // The first header of that name, compared without regard to case.
 std::optional<std::string> header_value(const HttpResponse& response, std::string_view name);

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 
 #include "base/json.h"
 #include "shell/asset_table.h"
+#include "support/fake_bin.h"
 #include "support/loopback_server.h"
 #include "support/temp_home.h"
 
@@ -53,10 +55,13 @@ class AppTest : public ::testing::Test {
   }
 
   // Runs `script` in the page of the test driver; returns the driver's one line.
-  Json probe(const TempHome& home, const std::string& script, const std::string& frame = "") {
+  Json probe(const TempHome& home, const std::string& script, const std::string& frame = "",
+             const std::map<std::string, std::string>& extra_env = {}) {
     std::vector<std::string> argv{VESK_APP_PROBE_PATH, "60"};
     if (!frame.empty()) argv.push_back(frame);
-    last_ = run_program(argv, app_env(home), script);
+    auto env = app_env(home);
+    for (const auto& [k, v] : extra_env) env[k] = v;
+    last_ = run_program(argv, env, script);
     auto lines = last_.lines();
     EXPECT_FALSE(lines.empty()) << "exit " << last_.exit_code << ": " << last_.err;
     if (lines.empty()) return Json::object();
@@ -476,6 +481,90 @@ TEST_F(AppTest, ARestartAsksForThePinBeforeShowingAnythingAndThePinUnlocksTheBac
   ASSERT_TRUE(restarted["agents"].contains("ok")) << restarted.dump();
   EXPECT_TRUE(restarted["agents"]["ok"].is_array());
   EXPECT_FALSE(restarted["agents"]["ok"].empty());
+}
+
+TEST_F(AppTest, StreamingRunReachesThePageChunkByChunk) {
+  TempHome home;
+  // The fake LLM server holds its reply after the first line until the page has seen that
+  // chunk (the page says so with a request of its own).
+  LoopbackServer llm;
+  std::mutex mutex;
+  std::condition_variable told;
+  bool page_saw_first = false;
+  bool held_in_vain = false;
+  auto line = [](const std::string& text, bool done) {
+    return Json{{"model", "llama"}, {"response", text}, {"done", done}}.dump() + "\n";
+  };
+  llm.server.Get("/api/tags", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(R"({"models":[{"name":"llama"}]})", "application/json");
+  });
+  llm.server.Get("/seen", [&](const httplib::Request&, httplib::Response& res) {
+    {
+      std::lock_guard hold(mutex);
+      page_saw_first = true;
+    }
+    told.notify_all();
+    res.set_header("Access-Control-Allow-Origin", "*");
+    res.set_content("ok", "text/plain");
+  });
+  llm.server.Post("/api/generate", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/x-ndjson", [&](std::size_t,
+                                                                 httplib::DataSink& sink) {
+      std::string first = line("Hello", false);
+      sink.write(first.data(), first.size());
+      {
+        std::unique_lock hold(mutex);
+        if (!told.wait_for(hold, std::chrono::seconds(30), [&] { return page_saw_first; }))
+          held_in_vain = true;
+      }
+      for (const auto& rest : {line(" from", false), line(" the stream", false), line("", true)})
+        sink.write(rest.data(), rest.size());
+      sink.done();
+      return true;
+    });
+  });
+  llm.start();
+  // Failing fakes first on the path: no real npx or openclaw may run.
+  vesk::testing::FakeBin fakes;
+  fakes.add("npx", "exit 1");
+  fakes.add("openclaw", "exit 1");
+
+  auto r = probe(home,
+                 R"JS(
+    const shell = window.__VESK_SHELL__;
+    await shell.invoke('bootstrap_app', { username: 'u', pin: '1234', deviceName: 'd' });
+    const chunks = [];
+    let replied = false;
+    const early = [];
+    const unlisten = await shell.listen('vesk://agent-stream', (e) => {
+      const p = e.payload;
+      if (!p || p.streamId !== 'page-1') return;
+      if (p.chunk !== '') {
+        chunks.push(p.chunk);
+        if (chunks.length === 1) fetch(')JS" +
+                     llm.url() + R"JS(/seen', { mode: 'no-cors' });
+      }
+      if (!replied) early.push(p.done);
+    });
+    const result = await shell.invoke('run_orchestrated_agent_stream', {
+      streamId: 'page-1', chatId: 'chat-1', agent: 'main', input: 'say hello',
+      profile: 'llama', retries: 0, timeoutMs: 90000,
+    });
+    replied = true;
+    await unlisten();
+    return { chunks, early, status: result.status, stdout: result.stdout };
+  )JS",
+                 "",
+                 {{"OLLAMA_BASE_URL", llm.url()},
+                  {"NO_PROXY", "127.0.0.1,localhost"},
+                  {"no_proxy", "127.0.0.1,localhost"},
+                  {"PATH", fakes.dir().string() + ":/usr/bin:/bin"}});
+  EXPECT_FALSE(held_in_vain);
+  EXPECT_EQ(r["status"], "completed") << r.dump();
+  EXPECT_EQ(r["chunks"], Json::array({"Hello", " from", " the stream"})) << r.dump();
+  EXPECT_EQ(r["stdout"], "Hello from the stream");
+  // Every event, the last one too, came before the reply.
+  EXPECT_EQ(r["early"], Json::array({false, false, false, true})) << r.dump();
 }
 
 TEST_F(AppTest, TheWindowHasNoPeerConnectionSoTheCallButtonsAreOffWithTheReason) {

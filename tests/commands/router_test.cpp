@@ -28,13 +28,11 @@ bool is_argument_error(const CommandReply& reply) {
   return !reply && reply.error().rfind("invalid argument", 0) == 0;
 }
 
-// The command list: every name, whether the lock gate applies, and for a command that is
-// declared but not built yet, arguments that decode (its call must then answer "NAME is not
-// available yet"). A misspelt or missing name fails here, not in the page.
+// The command list: every name and whether the lock gate applies. A misspelt or missing
+// name fails here, not in the page.
 struct ListedCommand {
   const char* name;
   Gate gate;
-  const char* not_built_args = nullptr;
 };
 
 const std::vector<ListedCommand>& command_list() {
@@ -72,17 +70,15 @@ const std::vector<ListedCommand>& command_list() {
       {"ollama_models", Gate::Open},
       {"run_ollama_chat", Gate::Open},
       {"run_openclaw", Gate::Locked},
-      {"run_devin_agent", Gate::Locked, R"({"agent":"a","input":"i","timeoutMs":1})"},
+      {"run_devin_agent", Gate::Locked},
       {"run_orchestrated_agent", Gate::Locked},
-      {"run_orchestrated_agent_stream", Gate::Locked,
-       R"({"streamId":"s","chatId":"c","agent":"a","input":"i","profile":"p","retries":0,)"
-       R"("timeoutMs":1})"},
+      {"run_orchestrated_agent_stream", Gate::Locked},
       {"list_agent_runs", Gate::Locked},
-      {"nano_banana_call", Gate::Open, R"({"prompt":"p"})"},
-      {"stt_status", Gate::Open, "{}"},
-      {"set_stt_config", Gate::Locked, R"({"bin":null,"modelPath":null})"},
-      {"stt_transcribe", Gate::Open, R"({"audioPath":"/a.wav"})"},
-      {"tts_speak", Gate::Open, R"({"text":"t"})"},
+      {"nano_banana_call", Gate::Open},
+      {"stt_status", Gate::Open},
+      {"set_stt_config", Gate::Locked},
+      {"stt_transcribe", Gate::Open},
+      {"tts_speak", Gate::Open},
       {"system_cpu_stats", Gate::Open},
       {"system_memory_disk", Gate::Open},
       {"system_processes", Gate::Open},
@@ -130,21 +126,6 @@ TEST_F(RouterTest, TwentyFourCommandsAreGated) {
     EXPECT_EQ(it->second.gate, c.gate) << c.name;
   }
   EXPECT_EQ(gated, 24);
-}
-
-TEST_F(RouterTest, CommandsNotBuiltYetSaySo) {
-  {
-    auto flag = state->locked.lock();
-    ASSERT_TRUE(flag);
-    **flag = false;
-  }
-  for (const auto& c : command_list()) {
-    if (!c.not_built_args) continue;
-    auto reply = call(c.name, c.not_built_args);
-    ASSERT_TRUE(reply) << c.name;
-    EXPECT_EQ(*reply, CommandReply(std::unexpected(std::string(c.name) + " is not available yet")))
-        << c.name;
-  }
 }
 
 struct DecodeCase {

@@ -6,13 +6,13 @@
 #include <chrono>
 #include <thread>
 
+#include "lib/records.h"
+#include "platform/process.h"
+#include "support/fake_bin.h"
 #include "tools/clipboard_monitor/clipboard_monitor.h"
 #include "tools/links/links.h"
-#include "lib/records.h"
 #include "tools/media_control/media_control.h"
-#include "platform/process.h"
 #include "tools/projects/projects.h"
-#include "support/fake_bin.h"
 #include "tools/system_monitor/system_monitor.h"
 #include "tools/vpn_check/vpn_check.h"
 
@@ -230,6 +230,115 @@ TEST(Standins, SaySpeaksTextThatLooksLikeOptions) {
   EXPECT_EQ(w.tools.calls("espeak-ng"), (Calls{{"--stdin"}}));
   ASSERT_TRUE(run_process({.argv = {"say", "-v", "x"}})->success());
   EXPECT_EQ(testing::read_text(heard), "-v x\n");
+}
+
+TEST(Standins, SayFailsWhenNothingCouldBeHeard) {
+  StandinWorld w;
+  struct Case {
+    const char* label;
+    const char* espeak;
+    bool success;
+  };
+  // espeak-ng exits 0 when it cannot open the audio output, and says so on its error stream.
+  for (const Case& c :
+       {Case{"spoken", "cat >/dev/null", true},
+        Case{"no audio output",
+             "cat >/dev/null; echo 'ALSA lib pcm.c: Unknown PCM default' >&2; "
+             "echo 'error: No such file or directory' >&2",
+             false},
+        Case{"a warning only", "cat >/dev/null; echo 'ALSA lib: underrun' >&2", true},
+        Case{"espeak-ng fails", "cat >/dev/null; exit 3", false}}) {
+    w.tools.add("espeak-ng", c.espeak);
+    auto r = run_process({.argv = {"say", "--", "hello"}});
+    ASSERT_TRUE(r) << c.label;
+    EXPECT_EQ(r->success(), c.success) << c.label;
+  }
+
+  // Told to write a file, it hands espeak-ng the path instead of the audio output.
+  auto wav = w.tools.scratch() / "out.wav";
+  w.tools.add_recording("espeak-ng", "cat >/dev/null; echo 'error: no audio' >&2");
+  ScopedEnv to_file("VESK_SAY_WAV", wav.string());
+  ASSERT_TRUE(run_process({.argv = {"say", "--", "hi"}})->success());
+  EXPECT_EQ(w.tools.calls("espeak-ng").back(),
+            (std::vector<std::string>{"-w", wav.string(), "--stdin"}));
+}
+
+TEST(Standins, WhisperCliHandsOverToARealOneOrUsesPocketsphinx) {
+  StandinWorld w;
+  auto model = w.tools.scratch() / "model";
+  write_text(model / "en-us/mdef", "");
+  write_text(model / "en-us.lm.bin", "");
+  write_text(model / "en-us-phone.lm.bin", "");
+  write_text(model / "cmudict-en-us.dict", "");
+  auto audio = w.tools.scratch() / "speech.ogg";
+  write_text(audio, "audio");
+  w.tools.add_recording("sox", "for a; do last=$a; done; printf wav > \"$last\"");
+  w.tools.add_recording("pocketsphinx_continuous", "echo 'hello world'");
+  auto r = run_process({.argv = {"whisper-cli", "-m", model.string(), "-f", audio.string()}});
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->success()) << r->err;
+  EXPECT_EQ(r->out, "hello world\n");
+  auto sox = w.tools.calls("sox");
+  ASSERT_EQ(sox.size(), 1u);
+  EXPECT_EQ(std::vector<std::string>(sox[0].begin(), sox[0].begin() + 2),
+            (std::vector<std::string>{"-D", audio.string()}));
+  EXPECT_EQ(
+      std::vector<std::string>(sox[0].begin() + 2, sox[0].end() - 1),
+      (std::vector<std::string>{"-r", "16000", "-c", "1", "-b", "16", "-e", "signed-integer"}));
+  auto sphinx = w.tools.calls("pocketsphinx_continuous");
+  ASSERT_EQ(sphinx.size(), 1u);
+  EXPECT_EQ(sphinx[0][0], "-infile");
+  EXPECT_EQ(sphinx[0][1], sox[0].back());
+  EXPECT_EQ(std::vector<std::string>(sphinx[0].begin() + 2, sphinx[0].begin() + 8),
+            (std::vector<std::string>{"-hmm", (model / "en-us").string(), "-lm",
+                                      (model / "en-us.lm.bin").string(), "-dict",
+                                      (model / "cmudict-en-us.dict").string()}));
+  // Its scratch folder is gone afterwards.
+  EXPECT_FALSE(fs::exists(sox[0].back()));
+
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;
+    int exit_code;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"not a model folder",
+       {"-m", w.tools.scratch().string(), "-f", audio.string()},
+       2,
+       "is not a pocketsphinx model folder"},
+      {"missing audio", {"-m", model.string(), "-f", "/no/such.wav"}, 1, "no audio file at"},
+      {"an option it does not know",
+       {"-m", model.string(), "-l", "en"},
+       2,
+       "unsupported argument: -l"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{"whisper-cli"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    auto failed = run_process({.argv = argv});
+    ASSERT_TRUE(failed) << c.label;
+    EXPECT_EQ(failed->exit_code, c.exit_code) << c.label;
+    EXPECT_NE(failed->err.find(c.says), std::string::npos) << c.label << ": " << failed->err;
+  }
+
+  // Without pocketsphinx it says which packages it needs.
+  fs::remove(w.tools.dir() / "sox");
+  fs::remove(w.tools.dir() / "pocketsphinx_continuous");
+  ScopedEnv bare("PATH", w.without_debian_tools());
+  auto missing = run_process({.argv = {"whisper-cli", "-m", model.string(), "-f", audio.string()}});
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->exit_code, 127);
+  EXPECT_NE(missing->err.find("pocketsphinx-en-us and sox"), std::string::npos) << missing->err;
+}
+
+TEST(Standins, WhisperCliRunsARealOneFromTheSearchPathUnchanged) {
+  StandinWorld w;
+  w.tools.add_recording("whisper-cli", "echo real");
+  auto r = run_process({.argv = {"whisper-cli", "-m", "m.bin", "-f", "a.wav", "--extra"}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->out, "real\n");
+  EXPECT_EQ(w.tools.calls("whisper-cli"), (Calls{{"-m", "m.bin", "-f", "a.wav", "--extra"}}));
 }
 
 }  // namespace

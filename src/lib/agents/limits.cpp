@@ -76,6 +76,17 @@ CutText truncate_agent_output(std::string text) {
   return cut_to(std::move(text), agent_output_limit(), kOutputTruncationNote);
 }
 
+CutText truncate_agent_output_once(std::string text, bool already_cut) {
+  if (!already_cut) return truncate_agent_output(std::move(text));
+  std::size_t limit = agent_output_limit();
+  if (text.size() <= limit + kOutputTruncationNote.size()) return {std::move(text), true};
+  std::size_t at = std::min(limit, text.find(kOutputTruncationNote));
+  while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+  text.resize(at);
+  text.append(kOutputTruncationNote);
+  return {std::move(text), true};
+}
+
 AgentRunGuard::~AgentRunGuard() {
   if (!state_) return;
   if (auto count = state_->active_agent_runs.lock()) {

@@ -47,6 +47,13 @@ std::size_t agent_output_limit();
 CutText truncate_agent_input(std::string text);
 CutText truncate_agent_output(std::string text);
 
+// The last cut of a run's output, which never cuts twice: text that an earlier cut already
+// ended with its note (`already_cut`) keeps that note whole when it fits the limit and the
+// note; longer text (a launcher that joined two cut texts, a note added after the cut) is
+// cut to the limit once more, before the earlier note where that lies within it, and ends
+// with one note.
+CutText truncate_agent_output_once(std::string text, bool already_cut);
+
 // One held run slot of AppState::active_agent_runs, given back when it ends.
 class AgentRunGuard {
  public:

@@ -87,8 +87,10 @@ std::vector<OpenClawCandidate> openclaw_candidates() {
     if (!trimmed.empty()) list.push_back({trimmed, {}, "OPENCLAW_BIN=" + trimmed});
   }
   if (find_in_path("openclaw")) list.push_back({"openclaw", {}, "openclaw"});
-  // --no: use an installed copy only; never download and run the package unasked.
-  if (find_in_path("npx")) list.push_back({"npx", {"--no", "openclaw"}, "npx openclaw"});
+  // --no: use an installed copy only; never download and run the package unasked. npm reads
+  // every option before "--" as its own (so `npx --no openclaw --version` would print npm's
+  // version): the "--" hands the rest of the line to the tool untouched.
+  if (find_in_path("npx")) list.push_back({"npx", {"--no", "--", "openclaw"}, "npx openclaw"});
   return list;
 }
 

@@ -72,20 +72,37 @@ std::string choose_profile_model(std::string_view profile, std::string_view inpu
   return "llama";
 }
 
-Result<AgentRunResult> run_orchestrated_agent(AppState& state, const std::string& agent,
-                                              const std::string& input, const std::string& profile,
-                                              std::uint8_t retries, std::uint64_t timeout_ms) {
+Result<OrchestratedRunStart> start_orchestrated_run(AppState& state, const std::string& agent,
+                                                    const std::string& input,
+                                                    const std::string& profile,
+                                                    std::uint8_t retries,
+                                                    std::uint64_t timeout_ms) {
   auto slot = TRY(acquire_agent_run_guard(state));
-  // Declared after the slot, so the connection is closed before the slot is given back.
   auto db = TRY(open_db(state.db_path));
   TRY(ensure_agent_runtime_permissions(db, agent, kOpenClawRunPermissions));
-
   auto cut_input = truncate_agent_input(input);
   std::string run_id = new_uuid();
   auto models = ollama_models_internal().value_or(std::vector<std::string>{"llama", "qwen3-coder"});
   std::string model = choose_profile_model(profile, cut_input.text, models);
-  std::uint8_t allowed = clamp_agent_retries(retries);
-  std::uint64_t limit_ms = agent_time_limit_ms(timeout_ms);
+  return OrchestratedRunStart{std::move(slot),
+                              std::move(db),
+                              std::move(cut_input),
+                              std::move(run_id),
+                              std::move(model),
+                              clamp_agent_retries(retries),
+                              agent_time_limit_ms(timeout_ms)};
+}
+
+Result<AgentRunResult> run_orchestrated_agent(AppState& state, const std::string& agent,
+                                              const std::string& input, const std::string& profile,
+                                              std::uint8_t retries, std::uint64_t timeout_ms) {
+  auto run = TRY(start_orchestrated_run(state, agent, input, profile, retries, timeout_ms));
+  auto& db = run.db;
+  const auto& cut_input = run.input;
+  const std::string& run_id = run.run_id;
+  const std::string& model = run.model;
+  const std::uint8_t allowed = run.allowed_retries;
+  const std::uint64_t limit_ms = run.limit_ms;
 
   std::string status;
   std::string output;
@@ -100,18 +117,17 @@ Result<AgentRunResult> run_orchestrated_agent(AppState& state, const std::string
     std::string message = cut_input.text + "\n\n[model:" + model + "]\n[profile:" + profile + "]";
     if (!trim(prepass).empty()) message += "\n[prepass]\n" + prepass;
 
-    auto run = TRY(run_openclaw_with_timeout(agent, message, limit_ms));
-    status = run.status;
-    output = status == "completed" ? run.stdout_text : run.stderr_text;
-    output_cut = run.output_cut;
-    duration_ms += static_cast<std::int64_t>(run.duration_ms);
+    auto execution = TRY(run_openclaw_with_timeout(agent, message, limit_ms));
+    status = execution.status;
+    output = status == "completed" ? execution.stdout_text : execution.stderr_text;
+    output_cut = execution.output_cut;
+    duration_ms += static_cast<std::int64_t>(execution.duration_ms);
     if (status != "failed") break;
     ++failed_attempts;
   }
 
   if (cut_input.cut) output += kInputTruncationNote;
-  // Text the launcher already cut keeps its note; cutting it again would cut into the note.
-  if (!output_cut) output = truncate_agent_output(std::move(output)).text;
+  output = truncate_agent_output_once(std::move(output), output_cut).text;
 
   std::int64_t ended_at = now_ts();
   TRY(insert_agent_run(db, {run_id, agent, std::nullopt, cut_input.text, output, status,

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/db.h"
 #include "base/json.h"
 #include "commands/router.h"
+#include "lib/db.h"
 #include "support/env_overrides.h"
 #include "support/temp_home.h"
 

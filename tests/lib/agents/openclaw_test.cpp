@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "lib/agents/limits.h"
 #include "commands/router.h"
+#include "lib/agents/limits.h"
 #include "support/basic_tools.h"
 #include "support/env_overrides.h"
 #include "support/fake_bin.h"
@@ -67,7 +67,8 @@ TEST_F(OpenClawTest, CandidatesInOrder) {
   EXPECT_EQ(only_npx[1].label(), "run via npx openclaw");
   EXPECT_EQ(only_npx[0].candidate.program, "npx");
   // Only an installed copy may run: never a download.
-  EXPECT_EQ(only_npx[0].candidate.leading_args, (std::vector<std::string>{"--no", "openclaw"}));
+  EXPECT_EQ(only_npx[0].candidate.leading_args,
+            (std::vector<std::string>{"--no", "--", "openclaw"}));
 
   bin.add("openclaw", "exit 0");
   env.set("OPENCLAW_BIN", "  /opt/claw tool/bin/openclaw \t");
@@ -85,7 +86,7 @@ TEST_F(OpenClawTest, CandidatesInOrder) {
 }
 
 TEST_F(OpenClawTest, CommandLines) {
-  OpenClawCandidate npx{"npx", {"--no", "openclaw"}, "npx openclaw"};
+  OpenClawCandidate npx{"npx", {"--no", "--", "openclaw"}, "npx openclaw"};
   struct Case {
     const char* label;
     const char* profile;  // nullptr: unset
@@ -103,20 +104,20 @@ TEST_F(OpenClawTest, CommandLines) {
   };
   const Case cases[] = {
       {"default profile", nullptr, OpenClawMode::AgentLocal, 120000,
-       agent_local({"npx", "--no", "openclaw", "--profile", "vesk"}, "120")},
+       agent_local({"npx", "--no", "--", "openclaw", "--profile", "vesk"}, "120")},
       {"one ms over rounds up", nullptr, OpenClawMode::AgentLocal, 120001,
-       agent_local({"npx", "--no", "openclaw", "--profile", "vesk"}, "121")},
+       agent_local({"npx", "--no", "--", "openclaw", "--profile", "vesk"}, "121")},
       {"floor of five seconds", nullptr, OpenClawMode::AgentLocal, 1000,
-       agent_local({"npx", "--no", "openclaw", "--profile", "vesk"}, "5")},
+       agent_local({"npx", "--no", "--", "openclaw", "--profile", "vesk"}, "5")},
       {"profile trimmed", "  dev ", OpenClawMode::AgentLocal, 90000,
-       agent_local({"npx", "--no", "openclaw", "--profile", "dev"}, "90")},
+       agent_local({"npx", "--no", "--", "openclaw", "--profile", "dev"}, "90")},
       {"blank profile", " \t", OpenClawMode::AgentLocal, 90000,
-       agent_local({"npx", "--no", "openclaw"}, "90")},
+       agent_local({"npx", "--no", "--", "openclaw"}, "90")},
       {"run form",
        nullptr,
        OpenClawMode::Run,
        90000,
-       {"npx", "--no", "openclaw", "--profile", "vesk", "run", "main", "--input", "do it"}},
+       {"npx", "--no", "--", "openclaw", "--profile", "vesk", "run", "main", "--input", "do it"}},
   };
   for (const auto& c : cases) {
     c.profile ? env.set("VESK_OPENCLAW_PROFILE", c.profile) : env.unset("VESK_OPENCLAW_PROFILE");
@@ -133,6 +134,62 @@ TEST_F(OpenClawTest, CommandLines) {
             (std::vector<std::pair<std::string, std::string>>{{"OLLAMA_API_KEY", "kiwi-plumtar"}}));
   env.set("OLLAMA_API_KEY", "mine");
   EXPECT_TRUE(build_openclaw_command(npx, OpenClawMode::Run, "a", "m", 1000).env_set.empty());
+}
+
+// A fake npx that reads its command line as npm does: every option before "--" is npm's own
+// (--version among them, and an unknown --key takes the next word as its value), the first
+// other word names the package; after "--" the package and its arguments pass untouched.
+// With --no only an installed copy (a script in node_bin) runs.
+void fake_npx(FakeBin& bin, const fs::path& node_bin) {
+  bin.add("npx", R"(yes=ask; words=""; pkg=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --) shift; pkg="$1"; shift; break ;;
+    --no|--yes=false) yes=no; shift ;;
+    -y|--yes) yes=yes; shift ;;
+    --version|-v) echo 10.8.2; exit 0 ;;
+    --*) shift; case "${1:-}" in -*|"") ;; *) shift ;; esac ;;
+    *) if [ -z "$pkg" ]; then pkg="$1"; else words="$words $1"; fi; shift ;;
+  esac
+done
+[ -n "$words" ] && set -- $words
+tool=")" + node_bin.string() +
+                     R"(/$pkg"
+if [ -x "$tool" ]; then exec "$tool" "$@"; fi
+[ "$yes" = no ] && { echo "npm ERR! canceled" >&2; exit 1; }
+echo "would download $pkg" >&2; exit 2)");
+}
+
+TEST_F(OpenClawTest, NpxRunsOnlyAnInstalledToolWithItsWholeCommandLine) {
+  auto node_bin = scratch.path() / "node_modules/.bin";
+  fake_npx(bin, node_bin);
+  // Not installed: the probe reaches npm's refusal, not npm's own version.
+  auto missing = agent_health();
+  EXPECT_FALSE(missing.openclaw.available);
+  ASSERT_TRUE(missing.openclaw.hint);
+  EXPECT_EQ(*missing.openclaw.hint,
+            "OpenClaw probe failed for all launch strategies: npx openclaw exited 1");
+
+  // Installed: the tool gets --version, and a run's every argument, --profile included.
+  FakeBin installed;
+  installed.add_recording("openclaw", R"(
+case "$1" in --version) echo 1.2.3 ;; *) echo '{"payloads":[{"text":"ran"}]}' ;; esac)");
+  fs::create_directories(node_bin.parent_path());
+  fs::create_symlink(installed.dir(), node_bin);
+  auto present = agent_health();
+  EXPECT_TRUE(present.openclaw.available);
+  EXPECT_EQ(present.openclaw.version, "1.2.3 (npx openclaw)");
+  auto run = run_openclaw_with_timeout("main", "do it --now", 10000);
+  ASSERT_TRUE(run) << run.error().message;
+  EXPECT_EQ(run->status, "completed");
+  EXPECT_EQ(run->stdout_text, "ran");
+  auto calls = installed.calls("openclaw");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0], (std::vector<std::string>{"--version"}));
+  EXPECT_EQ(without_session(calls[1]),
+            (std::vector<std::string>{"--profile", "vesk", "agent", "--agent", "main", "--local",
+                                      "--message", "do it --now", "--session-id", "<session>",
+                                      "--timeout", "10", "--json", "--thinking", "off"}));
 }
 
 TEST_F(OpenClawTest, OutcomeTable) {

@@ -313,14 +313,29 @@ TEST_F(OrchestratedRunTest, CutInputIsUsedEverywhereAndNoted) {
   EXPECT_EQ(Json::parse(last_audit_line())["payloadHash"], hash_text(payload.dump()));
 }
 
-TEST_F(OrchestratedRunTest, OutputCutByTheLauncherIsNotCutAgain) {
+TEST_F(OrchestratedRunTest, OutputIsCutOnceAndStaysWithinTheLimit) {
+  const std::string note = "\n\n[output truncated by runtime safety limit]";
   env.set("VESK_AGENT_MAX_INPUT_BYTES", "512");
+  // The launcher cut the answer already: its note stays whole, and the input note that
+  // would take the text past the limit and one note is left off.
   fake_openclaw("head -c 40000 /dev/zero | tr '\\0' 'x'");
   auto reply = run("main", std::string(600, 'a'), "llama", 0);
   ASSERT_TRUE(reply) << reply.error();
   std::string out = Json::parse(*reply)["stdout"];
-  EXPECT_EQ(out, std::string(32768, 'x') + "\n\n[output truncated by runtime safety limit]" +
-                     "\n\n[input truncated by runtime safety limit]");
+  EXPECT_EQ(out.size(), 32768 + note.size());
+  EXPECT_TRUE(out == std::string(32768, 'x') + note);
+  EXPECT_TRUE(rows()[0]["output"] == out);
+
+  // A failed run joins two cut texts, past twice the limit: cut again to the run's limit.
+  fake_openclaw(
+      "head -c 40000 /dev/zero | tr '\\0' 'o'; head -c 40000 /dev/zero | tr '\\0' 'e' >&2; "
+      "exit 1");
+  reply = run("main", "task", "llama", 0);
+  ASSERT_TRUE(reply) << reply.error();
+  std::string err = Json::parse(*reply)["stderr"];
+  EXPECT_EQ(err.size(), 32768 + note.size());
+  EXPECT_TRUE(err == std::string(32768, 'o') + note);
+  EXPECT_TRUE(rows()[0]["output"] == err);
 
   // Output the launcher did not cut is cut once, here, after the input note.
   env.set("VESK_AGENT_MAX_OUTPUT_BYTES", "1024");

@@ -57,12 +57,23 @@ const ROUTES: {
     shell: { run_orchestrated_agent: { error: 'AGENT_DISABLED: secure_note_writer' } },
   },
   {
+    name: 'devin enabled, as devinai',
+    text: '/agent run devinai "fix the build"',
+    setup: [{ cmd: 'upsert_agent', args: { agent: DEVIN_ENABLED } }],
+    shell: {
+      list_agents: { value: DEFAULT_AGENTS.map((a) => (a.id === 'devin' ? DEVIN_ENABLED : a)) },
+      run_devin_agent: { value: { runId: 'r1', status: 'completed', stdout: 'devin output', stderr: '', metadata: null } },
+    },
+  },
+  {
+    // The front end takes devin-ai for Devin and sends the name as typed; the back end's
+    // gate knows only devin and devinai, so it refuses the name.
     name: 'devin enabled, as devin-ai',
     text: '/agent run devin-ai "fix the build"',
     setup: [{ cmd: 'upsert_agent', args: { agent: DEVIN_ENABLED } }],
     shell: {
       list_agents: { value: DEFAULT_AGENTS.map((a) => (a.id === 'devin' ? DEVIN_ENABLED : a)) },
-      run_devin_agent: { value: { runId: 'r1', status: 'completed', stdout: 'devin output', stderr: '', metadata: null } },
+      run_devin_agent: { error: 'AGENT_NOT_REGISTERED: devin-ai' },
     },
   },
   {

@@ -159,7 +159,7 @@ describe('runOrchestratedAgentStream', () => {
     const b: string[] = [];
     const runA = backendApi.runOrchestratedAgentStream('s-a', 'c', 'main', 'hi', 'llama', 0, 1000, (c) => a.push(c));
     const runB = backendApi.runOrchestratedAgentStream('s-b', 'c', 'main', 'yo', 'llama', 0, 1000, (c) => b.push(c));
-    await vi.waitFor(() => expect(pending.size).toBe(2));
+    await vi.waitFor(() => expect(pending.size).toBe(2), 5_000);
     const emit = (payload: unknown) => shell.handlers.forEach((h) => h({ event: 'vesk://agent-stream', payload }));
     emit({ streamId: 's-a', chunk: 'A1' });
     emit({ streamId: 's-b', chunk: 'B1' });

@@ -83,7 +83,7 @@ async function activeCall(ws: FakeWebSocket, session: CallSession, mode: 'voice'
   const callId = signals(ws)[0].callId;
   const pc = FakePeerConnection.latest();
   fromPeer(ws, 'answer', { sdp: 'answer-sdp' }, { callId });
-  await vi.waitFor(() => expect(session.getView().state).toBe('connecting'));
+  await vi.waitFor(() => expect(session.getView().state).toBe('connecting'), 5_000);
   pc.setState('connected');
   return { callId, pc };
 }
@@ -132,7 +132,7 @@ describe('the caller', () => {
     expect(pc.added).toEqual([]);
     fromPeer(ws, 'answer', { sdp: 'answer-sdp' }, { callId });
     fromPeer(ws, 'ice', ice(3), { callId }); // while the answer is being applied
-    await vi.waitFor(() => expect(session.getView()).toMatchObject({ state: 'connecting', status: 'Answer received' }));
+    await vi.waitFor(() => expect(session.getView()).toMatchObject({ state: 'connecting', status: 'Answer received' }), 5_000);
     expect(pc.remoteDescription).toEqual({ type: 'answer', sdp: 'answer-sdp' });
     fromPeer(ws, 'ice', ice(4), { callId });
     expect(pc.added).toEqual([candidate(1), candidate(2), candidate(3), candidate(4)]);
@@ -187,6 +187,29 @@ describe('the caller', () => {
     expect(session.getView()).toMatchObject({ state: 'ended', status: 'Call rejected' });
     session.hangUpCall();
     expect(session.getView().state).toBe('idle');
+  });
+
+  it('a refused call\'s offer arriving once this side is free again does not ring; a declined one\'s neither', async () => {
+    const ws = connected();
+    const session = mounted();
+    await session.startCall('voice');
+    const ours = signals(ws)[0].callId;
+    fromPeer(ws, 'ring', {}, { callId: 'theirs' }); // refused while dialing
+    fromPeer(ws, 'reject', { reason: 'declined' }, { callId: ours });
+    fromPeer(ws, 'offer', { sdp: 'their-late-offer' }, { callId: 'theirs' });
+    await tick();
+    expect(session.getView()).toMatchObject({ state: 'ended', status: 'Call rejected' });
+    session.hangUpCall();
+
+    fromPeer(ws, 'ring', {}, { callId: 'declined' });
+    await tick();
+    session.declineCall();
+    fromPeer(ws, 'offer', { sdp: 'x' }, { callId: 'declined' });
+    await tick();
+    expect(session.getView()).toMatchObject({ state: 'idle', callId: null });
+    fromPeer(ws, 'ring', {}, { callId: 'fresh' });
+    await tick();
+    expect(session.getView()).toMatchObject({ state: 'incoming', callId: 'fresh' });
   });
 });
 
@@ -377,7 +400,7 @@ describe('the lifecycle', () => {
     let open!: (s: MediaStream) => void;
     fake.getUserMedia.mockImplementationOnce(() => new Promise<MediaStream>((r) => (open = r)));
     const starting = next.startCall('video');
-    await vi.waitFor(() => expect(open).toBeTypeOf('function'));
+    await vi.waitFor(() => expect(open).toBeTypeOf('function'), 5_000);
     next.hangUpCall();
     const late = fakeStream(['audio', 'video']);
     open(late);

@@ -69,6 +69,10 @@ export class CallSession {
   private queue: CallCandidate[] = [];
   // Bumped by every reset: an async step that finds it changed stops and releases what it made.
   private generation = 0;
+  // Calls refused or ended here, newest last. Their caller may still have an offer on its way
+  // (it is sent after the ring, once the offer is made): arriving when this side is free again,
+  // it must not ring as a new call the caller has already given up.
+  private readonly over: string[] = [];
   private readonly listeners = new Set<() => void>();
   private view: CallView;
 
@@ -306,6 +310,7 @@ export class CallSession {
           return;
         case 'hangup':
         case 'reject':
+          this.markOver(signal.callId);
           this.resetCall();
           this.set({ state: 'ended', status: signal.event === 'reject' ? 'Call rejected' : 'Call ended' });
           return;
@@ -320,6 +325,7 @@ export class CallSession {
     if (signal.callId !== this.callId) {
       if (busy) {
         // One call at a time: the other is refused and the one under way goes on.
+        this.markOver(signal.callId);
         try {
           this.sendCallEvent('reject', { reason: 'declined' }, { callId: signal.callId, mode: signal.mode });
         } catch {
@@ -327,6 +333,7 @@ export class CallSession {
         }
         return;
       }
+      if (this.over.includes(signal.callId)) return;
       this.resetCall();
     } else if (busy) {
       return; // a repeat of the call under way
@@ -360,8 +367,15 @@ export class CallSession {
     }
   }
 
+  private markOver(callId: string): void {
+    if (this.over.includes(callId)) return;
+    this.over.push(callId);
+    if (this.over.length > 32) this.over.shift();
+  }
+
   private finish(event: 'reject' | 'hangup', reason: string): void {
     if (this.callId) {
+      this.markOver(this.callId);
       try {
         this.sendCallEvent(event, { reason });
       } catch {

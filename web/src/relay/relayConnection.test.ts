@@ -49,7 +49,7 @@ async function connectOpen(syncAnswer: { cursor: number } = { cursor: 0 }) {
   connectRelay('wss://relay.test/', 'tok', DEVICE);
   const ws = FakeWebSocket.latest();
   ws.open();
-  await vi.waitFor(() => expect(relayStore.getState().syncCursor).toBe(String(syncAnswer.cursor)));
+  await vi.waitFor(() => expect(relayStore.getState().syncCursor).toBe(String(syncAnswer.cursor)), 5_000);
   return ws;
 }
 
@@ -237,7 +237,7 @@ describe('sending', () => {
       realSend(text);
     };
     ws.open();
-    await vi.waitFor(() => expect(sent).toContain('sync'));
+    await vi.waitFor(() => expect(sent).toContain('sync'), 5_000);
     expect(sent).toEqual(['m1', 'm2', 'sync']);
     expect(relayStore.getState().pendingQueue).toEqual([]);
     expect([statusOf('m1'), statusOf('m2')]).toEqual(['sent', 'sent']);

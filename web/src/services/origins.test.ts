@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import table from './origins.json';
-import { DEFAULT_RELAY_URL, LLM_BASE_URL, serviceOrigin } from './origins';
+import policyFile from '../../../config/policy.json';
+import { DEFAULT_RELAY_URL, LLM_BASE_URL, serviceOrigin, siteOrigin } from './origins';
 
 describe('outside origins table', () => {
   it('holds a secure relay default, loopback LLM origins and bare https origins', () => {
@@ -18,5 +19,16 @@ describe('outside origins table', () => {
   it('looks services up by name and refuses unknown ones', () => {
     expect(serviceOrigin('weather')).toBe('https://api.open-meteo.com');
     expect(() => serviceOrigin('nope')).toThrow('Unknown outside service: nope');
+  });
+
+  it('names the linked sites apart, in a group the page policy does not read', () => {
+    const names = table.linkedSites.map((s) => s.name);
+    expect(new Set(names).size).toBe(names.length);
+    for (const { name, origin } of table.linkedSites) expect(origin, name).toMatch(/^https:\/\/[a-z0-9.-]+$/);
+    expect(siteOrigin('codeSite')).toBe('https://github.com');
+    expect(() => siteOrigin('nope')).toThrow('Unknown linked site: nope');
+    const policy = JSON.stringify(policyFile.directives);
+    expect(policy).toContain('@https');
+    expect(policy).not.toContain('@linkedSites');
   });
 });

@@ -19,3 +19,13 @@ export function serviceOrigin(name: string): string {
   if (!row) throw new Error(`Unknown outside service: ${name}`);
   return row.origin;
 }
+
+/**
+ * Origin of a site whose pages the widgets open in the user's browser or name in their texts
+ * (origins.json's `linkedSites`, a group the page's policy does not read), e.g. `siteOrigin('codeSite')`.
+ */
+export function siteOrigin(name: string): string {
+  const row = table.linkedSites.find((s) => s.name === name);
+  if (!row) throw new Error(`Unknown linked site: ${name}`);
+  return row.origin;
+}

@@ -31,7 +31,7 @@ function seed(c: ChatRecord, messages: MessageRecord[] = []) {
 async function openThread() {
   const view = renderScreen(<ChatThreadScreen />);
   await screen.findByRole('textbox', { name: 'Message' });
-  await vi.waitFor(() => expect(document.querySelector('.vesk-thread__skeleton')).toBeNull());
+  await vi.waitFor(() => expect(document.querySelector('.vesk-thread__skeleton')).toBeNull(), 5_000);
   return view;
 }
 

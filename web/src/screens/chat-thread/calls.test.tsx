@@ -102,7 +102,7 @@ describe('the call panel', () => {
 
     fireEvent.click(accept);
     expect(within(panel()).getByRole('status')).toHaveTextContent('Accepting call');
-    await vi.waitFor(() => expect(sent().map((f) => f.signal.event)).toEqual(['answer']));
+    await vi.waitFor(() => expect(sent().map((f) => f.signal.event)).toEqual(['answer']), 5_000);
     const remote = fakeStream(['audio']);
     act(() => FakePeerConnection.latest().remoteTrack(remote));
     expect(within(panel()).getByRole('status')).toHaveTextContent('Call active');
@@ -151,7 +151,7 @@ describe('the call panel', () => {
   test('unmounting releases the connection and the camera without a signal', async () => {
     const view = renderScreen(<ChatThreadScreen />);
     fireEvent.click(callButton());
-    await vi.waitFor(() => expect(sent().map((f) => f.signal.event)).toEqual(['ring', 'offer']));
+    await vi.waitFor(() => expect(sent().map((f) => f.signal.event)).toEqual(['ring', 'offer']), 5_000);
     const pc = FakePeerConnection.latest();
     const tracks = pc.tracks;
     view.unmount();

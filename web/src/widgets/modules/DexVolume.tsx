@@ -1,10 +1,9 @@
 // Trading volume of decentralised exchanges: the ten largest by 24-hour volume and the total.
 import type { WidgetProps } from '../registry';
 import { NUMERIC, Shimmer, asRecord, bodyPadding, fetchServiceJson, openLink, toNumber, usePoll } from '../kit';
+import { DEX_SITE } from '../logic/sites';
 
 export const DEX_REFRESH_MS = 120_000;
-/** The analytics site, where an exchange's page opens in the user's browser. */
-export const DEX_SITE = 'https://defillama.com';
 
 export interface DexRow {
   name: string;

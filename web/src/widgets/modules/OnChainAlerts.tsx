@@ -2,12 +2,11 @@
 import { useEffect, useRef, useState } from 'react';
 import type { WidgetProps } from '../registry';
 import { NUMERIC, Shimmer, bodyPadding, fetchWithin, openLink, readJson, serviceUrl, storedWalletAddress, usePoll, writeJson } from '../kit';
+import { EXPLORER_SITE } from '../logic/sites';
 
 export const ONCHAIN_REFRESH_MS = 120_000;
 // A hung request must not hold the widget: it gives up well before the next refresh.
 const REQUEST_TIMEOUT_MS = 30_000;
-/** The explorer's site, where a transaction's page opens (in the user's browser, not in our page). */
-export const EXPLORER_SITE = 'https://etherscan.io';
 
 export interface WalletTransfer {
   hash: string;

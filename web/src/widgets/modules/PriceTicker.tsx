@@ -3,10 +3,9 @@
 import { useRef } from 'react';
 import type { WidgetProps } from '../registry';
 import { NUMERIC, Shimmer, asRecord, bodyPadding, fetchServiceJson, openLink, toNumber, usePoll } from '../kit';
+import { PRICE_SITE } from '../logic/sites';
 
 export const PRICE_REFRESH_MS = 60_000;
-/** The price site, where a coin's page opens in the user's browser. */
-export const PRICE_SITE = 'https://www.coingecko.com';
 
 export const COINS = [
   { id: 'bitcoin', name: 'Bitcoin', symbol: 'BTC', placeholder: 84_500 },

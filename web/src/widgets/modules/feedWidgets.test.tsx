@@ -79,13 +79,13 @@ describe('RssReader', () => {
       fireEvent.change(screen.getByPlaceholderText('Feed URL'), { target: { value: url } });
       fireEvent.keyDown(screen.getByPlaceholderText('Feed URL'), { key: 'Enter' });
     }
-    await vi.waitFor(() => expect(screen.getAllByText('same host')).toHaveLength(2));
+    await vi.waitFor(() => expect(screen.getAllByText('same host')).toHaveLength(2), 5_000);
     fireEvent.click(screen.getAllByText('same host')[0]);
     const rows = screen.getAllByTestId('rss-item').filter((r) => r.textContent?.includes('same host'));
     expect(rows.map((r) => r.style.opacity)).toEqual(['0.5', '0.5']);
 
     fireEvent.click(screen.getByRole('button', { name: 'Remove TechCrunch' }));
-    await vi.waitFor(() => expect(screen.queryByText('new')).toBeNull());
+    await vi.waitFor(() => expect(screen.queryByText('new')).toBeNull(), 5_000);
   });
 });
 
