@@ -36,7 +36,13 @@ test('through the fake wallet: claim, resolve, custom errors decoded, owner-only
   assert.equal(record.owner, signer.address);
   assert.equal(record.status, 1n);
   // The wallet simulates first and refuses what would revert.
-  await assert.rejects(registry.claim('alice', signer.address, HASH, HASH, 'qiv-registry', 0), /QivNameTaken\(alice\)/);
+  // ethers decodes the revert itself on one road and leaves the bare data on another, depending
+  // on which of its estimates answers first: the revert data is what the chain must get right.
+  await assert.rejects(registry.claim('alice', signer.address, HASH, HASH, 'qiv-registry', 0), (e) => {
+    if (/QivNameTaken\(alice\)/.test(String(e.message))) return true;
+    const error = e.revert ?? (e.data ? registryInterface.parseError(e.data) : null);
+    return error?.name === 'QivNameTaken' && error.args[0] === 'alice';
+  });
 
   control.set({ account: 1 });
   const other = new Contract(running.chain.registryAddress, REGISTRY_ABI, await new BrowserProvider(ethereum).getSigner());
