@@ -133,9 +133,14 @@ bool ShellCore::may_navigate(std::string_view uri) const {
   return may_show_in_window(uri) || may_frame(uri);
 }
 
-// Media capture and the clipboard for our own page only; anything else is declined.
+// Media capture, the clipboard and notifications for our own page only; anything else is
+// declined.
 bool ShellCore::may_grant(Permission permission) const {
   return permission != Permission::Other && page_is_ours();
+}
+
+bool ShellCore::may_download(std::string_view uri) const {
+  return page_is_ours() && (uri.starts_with("data:") || uri.starts_with("blob:"));
 }
 
 }  // namespace vesk

@@ -45,7 +45,7 @@ struct MessageAnswer {
   Json args;
 };
 
-enum class Permission { Media, Clipboard, Other };
+enum class Permission { Media, Clipboard, Notification, Other };
 
 struct SchemeAnswer {
   AssetResponse asset;
@@ -77,6 +77,9 @@ class ShellCore {
   bool may_show_in_window(std::string_view uri) const;
   bool may_open_window() const { return false; }
   bool may_grant(Permission permission) const;
+  // A file our own page hands over as a data: or blob: address (a screenshot's "save"): it is
+  // saved as a download, where any other address that is not a page of ours is refused.
+  bool may_download(std::string_view uri) const;
   bool page_is_ours() const;
 
  private:

@@ -17,6 +17,7 @@
 #include "commands/router.h"
 #include "lib/startup.h"
 #include "shell/command_worker.h"
+#include "shell/download_target.h"
 #include "shell/page_api.h"
 #include "shell/shell.h"
 #include "shell/shell_core.h"
@@ -214,6 +215,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
       if (uri && shell.core.may_navigate(uri)) {
         webkit_policy_decision_use(decision);
+      } else if (uri && shell.core.may_download(uri)) {
+        webkit_policy_decision_download(decision);
       } else {
         webkit_policy_decision_ignore(decision);
       }
@@ -238,15 +241,68 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
   auto& shell = *static_cast<Shell*>(data);
-  Permission kind = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)  ? Permission::Media
-                    : WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) ? Permission::Clipboard
-                                                                      : Permission::Other;
+  Permission kind = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)     ? Permission::Media
+                    : WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)    ? Permission::Clipboard
+                    : WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request) ? Permission::Notification
+                                                                         : Permission::Other;
   if (shell.core.may_grant(kind)) {
     webkit_permission_request_allow(request);
   } else {
     webkit_permission_request_deny(request);
   }
   return TRUE;
+}
+
+// Notification.permission reads "granted" from the first load, without a request.
+void on_initialize_notification_permissions(WebKitWebContext* context, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  GList* allowed = nullptr;
+  std::string own = std::string(kScheme) + "://app/";
+  allowed = g_list_append(allowed, webkit_security_origin_new_for_uri(own.c_str()));
+  if (kDevServer && !shell.config.dev_url.empty())
+    allowed =
+        g_list_append(allowed, webkit_security_origin_new_for_uri(shell.config.dev_url.c_str()));
+  webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
+  g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+}
+
+// ---- downloads of our page ----
+
+std::filesystem::path download_folder(const Shell& shell) {
+  if (const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); dir && *dir == '/')
+    return dir;
+  return shell.state.data_dir.parent_path() / "Downloads";
+}
+
+gboolean on_decide_destination(WebKitDownload* download, const gchar* suggested, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  auto folder = download_folder(shell);
+  if (!make_dirs(folder, 0755)) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  auto path = unused_download_path(folder, suggested ? suggested : "");
+  GError* error = nullptr;
+  char* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
+  if (!uri) {
+    g_clear_error(&error);
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  webkit_download_set_allow_overwrite(download, FALSE);
+  webkit_download_set_destination(download, uri);
+  g_free(uri);
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  if (!uri || !shell.core.may_download(uri)) {
+    webkit_download_cancel(download);
+    return;
+  }
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), &shell);
 }
 
 // ---- the probe of the tests and benchmarks ----
@@ -312,6 +368,10 @@ Result<void> build_view(Shell& shell) {
       webkit_web_context_new_with_website_data_manager(shell.data_manager.get()));
   webkit_web_context_register_uri_scheme(shell.context.get(), std::string(kScheme).c_str(),
                                          on_scheme_request, &shell, nullptr);
+  g_signal_connect(shell.context.get(), "initialize-notification-permissions",
+                   G_CALLBACK(on_initialize_notification_permissions), &shell);
+  g_signal_connect(shell.context.get(), "download-started", G_CALLBACK(on_download_started),
+                   &shell);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(shell.context.get());
   // Secure: crypto.subtle, the clipboard and media capture need a secure context.
   webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kScheme).c_str());

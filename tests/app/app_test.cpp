@@ -262,7 +262,7 @@ TEST_F(AppTest, PageIsServedUnderItsPolicyAndCannotLeaveOrReachOutside) {
   for (std::sregex_iterator it(policy.begin(), policy.end(), directive), end; it != end; ++it)
     order.push_back((*it)[1]);
   EXPECT_EQ(order, (std::vector<std::string>{"default-src", "connect-src", "img-src", "style-src",
-                                             "script-src", "frame-src"}))
+                                             "script-src", "frame-src", "media-src"}))
       << policy;
   // Every embedded script's hash is in script-src.
   std::filesystem::path dist = std::string(VESK_EMBED_DIR);
@@ -337,6 +337,86 @@ TEST_F(AppTest, FrameOfAnotherOriginHasNoWorkingInvoke) {
     EXPECT_EQ(d["listen"], "rejected");
   }
   EXPECT_EQ(r["top"], "works");
+}
+
+// Voice memos play their recordings from blob: addresses, and the timer notifies.
+TEST_F(AppTest, PageHasNotificationsAndPlaysBlobAudioUnderItsPolicy) {
+  TempHome home;
+  auto r = probe(home, R"JS(
+    const out = { violations: [] };
+    document.addEventListener('securitypolicyviolation', (e) => out.violations.push(e.violatedDirective));
+    out.permission = Notification.permission;
+    out.requested = await Notification.requestPermission();
+    // A quarter second of a 440 Hz tone as 16-bit mono WAV, made in the page.
+    const rate = 8000, samples = 2000;
+    const bytes = new DataView(new ArrayBuffer(44 + samples * 2));
+    const text = (at, s) => [...s].forEach((c, i) => bytes.setUint8(at + i, c.charCodeAt(0)));
+    text(0, 'RIFF'); bytes.setUint32(4, 36 + samples * 2, true); text(8, 'WAVEfmt ');
+    bytes.setUint32(16, 16, true); bytes.setUint16(20, 1, true); bytes.setUint16(22, 1, true);
+    bytes.setUint32(24, rate, true); bytes.setUint32(28, rate * 2, true);
+    bytes.setUint16(32, 2, true); bytes.setUint16(34, 16, true);
+    text(36, 'data'); bytes.setUint32(40, samples * 2, true);
+    for (let i = 0; i < samples; i++)
+      bytes.setInt16(44 + i * 2, Math.round(8000 * Math.sin((2 * Math.PI * 440 * i) / rate)), true);
+    const url = URL.createObjectURL(new Blob([bytes.buffer], { type: 'audio/wav' }));
+    // No click starts this playback, so it runs muted, as the web view lets a page without a
+    // gesture play; a memo's play button is a click.
+    const audio = new Audio();
+    audio.muted = true;
+    const settled = new Promise((resolve) => {
+      audio.onended = () => resolve('ended');
+      audio.onerror = () => resolve('error ' + (audio.error && audio.error.code));
+      setTimeout(() => resolve('timeout at ' + audio.currentTime), 20000);
+    });
+    audio.src = url;
+    out.play = await audio.play().then(() => 'playing', (e) => 'refused: ' + e.name);
+    out.end = await settled;
+    out.duration = audio.duration;
+    out.violations = out.violations.filter((d) => d === 'media-src' || d === 'default-src');
+    return out;
+  )JS");
+  EXPECT_EQ(r["permission"], "granted");
+  EXPECT_EQ(r["requested"], "granted");
+  EXPECT_EQ(r["play"], "playing");
+  EXPECT_EQ(r["end"], "ended");
+  EXPECT_NEAR(r["duration"].is_number() ? r["duration"].get<double>() : 0.0, 0.25, 0.01);
+  EXPECT_EQ(r["violations"], Json::array());
+}
+
+// A screenshot's "save": a data: download of our page lands in the download folder, beside
+// an existing file of that name rather than over it.
+TEST_F(AppTest, PageDownloadOfADataAddressIsSavedInTheDownloadFolder) {
+  TempHome home;
+  auto downloads = home.path() / "Downloads";
+  std::filesystem::create_directories(downloads);
+  { std::ofstream(downloads / "screenshot-1.png") << "older"; }
+  LoopbackServer watcher;
+  // The page asks until the file is there, so the window stays open while WebKit writes it.
+  watcher.server.Get("/saved", [&](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Access-Control-Allow-Origin", "*");
+    std::error_code ec;
+    bool done = std::filesystem::file_size(downloads / "screenshot-1 (1).png", ec) == 68 && !ec;
+    res.set_content(done ? "yes" : "no", "text/plain");
+  });
+  watcher.start();
+  auto r = probe(home, R"JS(
+    const a = document.createElement('a');
+    a.href = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=';
+    a.download = 'screenshot-1.png';
+    document.body.appendChild(a);
+    a.click();
+    for (let i = 0; i < 150; i++) {
+      const answer = await fetch(')JS" +
+                           watcher.url() + R"JS(/saved').then((x) => x.text(), () => 'no');
+      if (answer === 'yes') return { saved: true, href: location.href };
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    }
+    return { saved: false, href: location.href };
+  )JS");
+  EXPECT_EQ(r["saved"], true);
+  EXPECT_EQ(r["href"], "vesk://app/index.html");
+  std::ifstream older(downloads / "screenshot-1.png");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(older), {}), "older");
 }
 
 TEST_F(AppTest, LocalStorageSurvivesARestart) {

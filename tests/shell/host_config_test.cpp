@@ -62,14 +62,15 @@ TEST(HostConfigTest, BuildsFromTheRepositorySources) {
   EXPECT_EQ(config->script_hashes.size(), 2u);
 }
 
-TEST(HostConfigTest, PolicyHasTheSixDirectivesWithTheSharedOrigins) {
+TEST(HostConfigTest, PolicyHasTheSevenDirectivesWithTheSharedOrigins) {
   Bundle b;
   auto config = build_host_config(b.view());
   ASSERT_TRUE(config) << config.error().message;
   std::vector<std::string> names;
   for (const auto& d : config->policy) names.push_back(d.name);
   EXPECT_EQ(names, (std::vector<std::string>{"default-src", "connect-src", "img-src", "style-src",
-                                             "script-src", "frame-src"}));
+                                             "script-src", "frame-src",
+                                             "media-src"}));
 
   auto origins = source_json("web/src/services/origins.json");
   std::string relay_http = to_http_base(origins["relayDefault"].get<std::string>());

@@ -173,10 +173,23 @@ TEST(ShellCoreTest, PermissionsOnlyForOurOwnPage) {
   World w;
   EXPECT_TRUE(w.core.may_grant(Permission::Media));
   EXPECT_TRUE(w.core.may_grant(Permission::Clipboard));
+  EXPECT_TRUE(w.core.may_grant(Permission::Notification));
   EXPECT_FALSE(w.core.may_grant(Permission::Other));
   w.backend.uri = "https://lab.test/";
   EXPECT_FALSE(w.core.may_grant(Permission::Media));
   EXPECT_FALSE(w.core.may_grant(Permission::Clipboard));
+  EXPECT_FALSE(w.core.may_grant(Permission::Notification));
+}
+
+TEST(ShellCoreTest, OnlyOurPageDownloadsAndOnlyWhatItHoldsItself) {
+  World w;
+  for (const char* uri : {"data:image/png;base64,AAAA", "blob:vesk://app/6f1c9a2e"})
+    EXPECT_TRUE(w.core.may_download(uri)) << uri;
+  for (const char* uri :
+       {"https://lab.test/file.zip", "file:///etc/passwd", "vesk://app/index.html"})
+    EXPECT_FALSE(w.core.may_download(uri)) << uri;
+  w.backend.uri = "https://lab.test/";
+  EXPECT_FALSE(w.core.may_download("data:text/plain,x"));
 }
 
 TEST(ShellCoreTest, SchemeAnswersCarryTheTypeAndThePolicy) {

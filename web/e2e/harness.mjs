@@ -27,6 +27,8 @@ const CHROMIUM_ARGS = [
 // Calls: fake camera and microphone, no permission prompt, and host candidates on the loopback
 // interface (the test relay forwards only those, so no media leaves 127.0.0.1).
 const MEDIA_ARGS = ['--use-fake-device-for-media-stream', '--use-fake-ui-for-media-stream', '--allow-loopback-in-peer-connection'];
+// With the media, the page's other grants: the clipboard and notifications.
+const PAGE_PERMISSIONS = ['clipboard-read', 'clipboard-write', 'notifications'];
 
 const MIME = {
   '.html': 'text/html; charset=utf-8',
@@ -168,7 +170,8 @@ export async function unlockWithPin(page, pin = SEEDED_PIN) {
  * `wallet` (options of the fake EIP-1193 wallet of tools/fake-chain, `{ rpcUrl, ... }`; its
  * chain's origin is admitted), `unlock` (default true: a seeded signed-in user is taken through
  * the login screen with `SEEDED_PIN`), `media` (default false: fake camera and microphone,
- * granted, and loopback peer connections, for calls).
+ * granted, and loopback peer connections, for calls; with them the clipboard and notifications
+ * are granted too), `locale` and `timezoneId` (fixed for the page).
  */
 export async function openApp({
   shell = {},
@@ -181,6 +184,8 @@ export async function openApp({
   wallet,
   unlock = true,
   media = false,
+  locale,
+  timezoneId,
 } = {}) {
   // Seeded sign-ins get through the login screen with a PIN the fake shell accepts (a table
   // that answers `verify_pin` itself decides for itself).
@@ -193,7 +198,9 @@ export async function openApp({
     headless: true,
     args: media ? [...CHROMIUM_ARGS, ...MEDIA_ARGS] : CHROMIUM_ARGS,
     viewport,
-    ...(media ? { permissions: ['camera', 'microphone'] } : {}),
+    ...(locale ? { locale } : {}),
+    ...(timezoneId ? { timezoneId } : {}),
+    ...(media ? { permissions: ['camera', 'microphone', ...PAGE_PERMISSIONS] } : {}),
   });
   const admitted = wallet ? [...allowOrigins, new URL(wallet.rpcUrl).origin] : allowOrigins;
   const origins = [new URL(served.url).origin, ...admitted.filter((o) => new URL(o).hostname === '127.0.0.1')];

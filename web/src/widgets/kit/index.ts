@@ -12,6 +12,10 @@
  *   failure's text or null, true until the first call settles, and an immediate re-read.
  * - `readJson(key, fallback, check?)`: a browser-storage value parsed as JSON; missing, unreadable
  *   or failing `check` gives `fallback`. `writeJson(key, value)`: stores it; a refused write is ignored.
+ *   Each stored write is announced to the other mounts of that key on the page (`onJsonWrite`);
+ *   `useStoredJson(key, fallback, check, { writeAtMount, onReload })` is a widget's stored value
+ *   that reads the key again after another mount's write.
+ * - `imageUrl(name, path)`: the URL of an image service of the `images` group (site icons).
  * - `errorText(reason)`: the text to show for a failure (an error's message, or the rejection as text).
  * - `fetchServiceJson(name, path, { limitMs, init, signal })`: GET (or `init`) a service of
  *   origins.json as JSON, given up after 30 s (or `limitMs` when shorter); a non-2xx status rejects
@@ -28,7 +32,8 @@
 export { serviceUrl } from './serviceUrl';
 export { openLink } from './openLink';
 export { usePoll, type Poll } from './usePoll';
-export { readJson, writeJson } from './storage';
+export { onJsonWrite, readJson, useStoredJson, writeJson } from './storage';
+export { imageUrl } from './imageUrl';
 export { errorText } from '../../bridge/callBackend';
 export { Shimmer, bodyPadding, NUMERIC } from './Shimmer';
 export { storedWalletAddress, shortAddress, moneyText } from './walletOf';

@@ -1,6 +1,99 @@
+import { useEffect, useState } from 'react';
 import type { WidgetProps } from '../registry';
-import { WidgetPlaceholder } from '../kit/WidgetPlaceholder';
+import { Shimmer, WidgetBody, mono } from '../kit/ui';
 
-export default function BatteryStatus({ id, size }: WidgetProps) {
-  return <WidgetPlaceholder component="BatteryStatus" id={id} size={size} />;
+export interface BatteryReading {
+  level: number; // per cent
+  charging: boolean;
+  seconds: number | null; // to full while charging, else remaining
+}
+
+interface BatteryManagerLike extends EventTarget {
+  level: number;
+  charging: boolean;
+  chargingTime: number;
+  dischargingTime: number;
+}
+
+export const FALLBACK_READING: BatteryReading = { level: 72, charging: false, seconds: 14400 };
+
+export function readBattery(b: BatteryManagerLike): BatteryReading {
+  const t = b.charging ? b.chargingTime : b.dischargingTime;
+  return { level: Math.round(b.level * 100), charging: b.charging, seconds: Number.isFinite(t) ? t : null };
+}
+
+export function batteryTime(seconds: number | null): string {
+  if (seconds === null || seconds <= 0) return '--';
+  const h = Math.floor(seconds / 3600);
+  const m = Math.floor((seconds % 3600) / 60);
+  return h >= 1 ? `${h}h ${m}m` : `${m}m`;
+}
+
+const EVENTS = ['levelchange', 'chargingchange', 'chargingtimechange', 'dischargingtimechange'];
+
+export default function BatteryStatus({ size }: WidgetProps) {
+  const [reading, setReading] = useState<BatteryReading | null>(null);
+
+  useEffect(() => {
+    let alive = true;
+    let battery: BatteryManagerLike | null = null;
+    const update = () => {
+      if (alive && battery) setReading(readBattery(battery));
+    };
+    const get = (navigator as Navigator & { getBattery?: () => Promise<BatteryManagerLike> }).getBattery;
+    if (typeof get !== 'function') {
+      setReading(FALLBACK_READING);
+    } else {
+      Promise.resolve()
+        .then(() => get.call(navigator))
+        .then((b) => {
+          if (!alive) return;
+          battery = b;
+          update();
+          for (const e of EVENTS) b.addEventListener(e, update);
+        })
+        .catch(() => {
+          if (alive) setReading(FALLBACK_READING);
+        });
+    }
+    return () => {
+      alive = false;
+      if (battery) for (const e of EVENTS) battery.removeEventListener(e, update);
+    };
+  }, []);
+
+  if (!reading) {
+    return (
+      <WidgetBody size={size}>
+        <Shimmer width={72} height={34} />
+        <Shimmer width={56} height={22} />
+      </WidgetBody>
+    );
+  }
+  const colour = reading.level > 50 ? 'var(--vk-accent)' : reading.level > 20 ? 'var(--vk-warn)' : 'var(--vk-bad)';
+  return (
+    <WidgetBody size={size}>
+      <div style={{ display: 'flex', alignItems: 'center', gap: 10 }}>
+        <svg width={64} height={32} viewBox="0 0 64 32" aria-hidden="true">
+          <rect x={1} y={1} width={58} height={30} rx={5} fill="none" stroke="var(--vk-line-2)" strokeWidth={2} />
+          <rect x={60} y={10} width={3} height={12} rx={1} fill="var(--vk-line-2)" />
+          <rect x={2} y={4} width={(reading.level / 100) * 56} height={24} rx={3} fill={colour}>
+            {reading.charging && <animate attributeName="opacity" values="0.6;1;0.6" dur="1.5s" repeatCount="indefinite" />}
+          </rect>
+          {reading.charging && <path d="M33 6 L25 18 H31 L28 27 L37 14 H31 Z" fill="var(--vk-bg-0)" />}
+        </svg>
+        <span data-level style={{ ...mono, fontSize: 30, color: colour }}>{reading.level}%</span>
+      </div>
+      <div style={{ display: 'flex', alignItems: 'center', gap: 5, fontSize: 11 }}>
+        <span style={{ width: 6, height: 6, borderRadius: '50%', background: reading.charging ? 'var(--vk-warn)' : 'var(--vk-fg-3)' }} />
+        <span style={{ color: reading.charging ? 'var(--vk-warn)' : 'var(--vk-fg-2)' }}>{reading.charging ? 'Charging' : 'On Battery'}</span>
+      </div>
+      {reading.seconds !== null && (
+        <div data-time style={{ fontSize: 11 }}>
+          <span style={{ color: 'var(--vk-fg-4)' }}>{reading.charging ? 'Full in' : 'Remaining'} </span>
+          <span style={mono}>{batteryTime(reading.seconds)}</span>
+        </div>
+      )}
+    </WidgetBody>
+  );
 }

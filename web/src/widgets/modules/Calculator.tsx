@@ -1,6 +1,69 @@
+import { useEffect, useRef, useState } from 'react';
 import type { WidgetProps } from '../registry';
-import { WidgetPlaceholder } from '../kit/WidgetPlaceholder';
+import { WidgetBody, mono } from '../kit/ui';
+import { initialCalc, keyOf, press, type CalcKey } from '../logic/calculator';
 
-export default function Calculator({ id, size }: WidgetProps) {
-  return <WidgetPlaceholder component="Calculator" id={id} size={size} />;
+const PAD: CalcKey[][] = [
+  ['AC', '±', '%', '÷'],
+  ['7', '8', '9', '×'],
+  ['4', '5', '6', '−'],
+  ['1', '2', '3', '+'],
+  ['0', '.', '⌫', '='],
+];
+const SUPPRESSED = new Set(['/', 'Enter', '=']);
+
+// Keys typed into a field of the page belong to that field, not to the calculator.
+function isTextTarget(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  if (target.isContentEditable) return true;
+  const tag = target.tagName;
+  return tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT';
+}
+
+export default function Calculator(_props: WidgetProps) {
+  const [state, setState] = useState(initialCalc);
+  const apply = (key: CalcKey) => setState((s) => press(s, key));
+  const applyRef = useRef(apply);
+  applyRef.current = apply;
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.defaultPrevented || e.ctrlKey || e.metaKey || e.altKey || isTextTarget(e.target)) return;
+      const key = keyOf(e.key);
+      if (!key) return;
+      if (SUPPRESSED.has(e.key)) e.preventDefault();
+      applyRef.current(key);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, []);
+
+  const error = state.display === 'Error';
+  return (
+    <WidgetBody size="medium">
+      <div style={{ textAlign: 'right', ...mono }}>
+        <div data-pending style={{ fontSize: 10, minHeight: 13, color: 'var(--vk-fg-4)' }}>
+          {state.previous !== null && state.operator !== null ? `${state.previous} ${state.operator}` : ''}
+        </div>
+        <div data-display role="status" aria-label="Display" style={{ fontSize: 24, color: error ? 'var(--vk-warn)' : 'var(--vk-fg-1)', overflow: 'hidden', textOverflow: 'ellipsis' }}>
+          {state.display}
+        </div>
+      </div>
+      <div style={{ display: 'grid', gridTemplateColumns: 'repeat(4, 1fr)', gap: 4 }}>
+        {PAD.flat().map((k) => {
+          const op = ['÷', '×', '−', '+', '='].includes(k);
+          return (
+            <button
+              key={k}
+              type="button"
+              onClick={() => apply(k)}
+              style={{ padding: '7px 0', borderRadius: 6, border: '1px solid var(--vk-line)', background: op ? 'var(--vk-accent-soft)' : 'var(--vk-bg-1)', color: op ? 'var(--vk-accent)' : 'var(--vk-fg-2)', cursor: 'pointer', fontSize: 13, ...mono }}
+            >
+              {k}
+            </button>
+          );
+        })}
+      </div>
+    </WidgetBody>
+  );
 }

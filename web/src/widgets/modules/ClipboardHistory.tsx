@@ -1,6 +1,96 @@
+import { useCallback, useRef, useState } from 'react';
 import type { WidgetProps } from '../registry';
-import { WidgetPlaceholder } from '../kit/WidgetPlaceholder';
+import { usePoll } from '../kit/usePoll';
+import { Empty, Header, WidgetBody, copyText, field, mono, plainButton } from '../kit/ui';
 
-export default function ClipboardHistory({ id, size }: WidgetProps) {
-  return <WidgetPlaceholder component="ClipboardHistory" id={id} size={size} />;
+export type ClipType = 'text' | 'url' | 'code';
+export interface ClipItem {
+  id: string;
+  text: string;
+  type: ClipType;
+  timestamp: number;
+  pinned: boolean;
+}
+
+const KEEP = 50;
+const ROWS = { small: 4, medium: 8, large: 14 } as const;
+const TYPE_COLOURS: Record<ClipType, string> = { text: 'var(--vk-fg-3)', url: 'var(--vk-accent-2)', code: 'var(--vk-accent)' };
+
+export function clipType(text: string): ClipType {
+  if (/^https?:\/\/\S+$/.test(text.trim())) return 'url';
+  if (/[{}[\]();]/.test(text) && /\n/.test(text)) return 'code';
+  return 'text';
+}
+
+export function clipAge(t: number, now = Date.now()): string {
+  const s = (now - t) / 1000;
+  if (s < 60) return 'just now';
+  if (s < 3600) return `${Math.floor(s / 60)}m ago`;
+  if (s < 86400) return `${Math.floor(s / 3600)}h ago`;
+  return new Date(t).toLocaleDateString();
+}
+
+/** The list after a clipboard read: a new text at the head, unless blank, just seen or listed. */
+export function addClip(items: ClipItem[], text: string, lastSeen: string | null, now = Date.now()): ClipItem[] {
+  if (!text.trim() || text === lastSeen || items.some((i) => i.text === text)) return items;
+  return [{ id: `clip-${now}`, text, type: clipType(text), timestamp: now, pinned: false }, ...items].slice(0, KEEP);
+}
+
+export default function ClipboardHistory({ size }: WidgetProps) {
+  const [items, setItems] = useState<ClipItem[]>([]);
+  const [query, setQuery] = useState('');
+  const lastSeen = useRef<string | null>(null);
+
+  const read = useCallback(async () => {
+    const text = await navigator.clipboard.readText();
+    const seen = lastSeen.current;
+    lastSeen.current = text;
+    setItems((list) => addClip(list, text, seen));
+  }, []);
+  usePoll(read, 2000);
+
+  // Copying a listed text makes it the last seen, so the next read does not add it again.
+  const reuse = (text: string) => {
+    lastSeen.current = text;
+    void copyText(text).catch(() => {});
+  };
+
+  const q = query.toLowerCase();
+  const shown = items
+    .filter((i) => !q || i.text.toLowerCase().includes(q))
+    .sort((a, b) => Number(b.pinned) - Number(a.pinned) || b.timestamp - a.timestamp)
+    .slice(0, ROWS[size]);
+  return (
+    <WidgetBody size={size}>
+      <Header title="Clipboard"><span style={{ ...mono, fontSize: 10, color: 'var(--vk-fg-4)' }}>{items.length}</span></Header>
+      <input aria-label="Search clipboard" placeholder="search..." value={query} onChange={(e) => setQuery(e.target.value)} style={field} />
+      {items.length === 0 ? (
+        <Empty>nothing copied yet</Empty>
+      ) : shown.length === 0 ? (
+        <Empty>no matches</Empty>
+      ) : (
+        <div className="cyber-scroll" style={{ overflowY: 'auto', display: 'flex', flexDirection: 'column', gap: 3 }}>
+          {shown.map((i) => (
+            <div
+              key={i.id}
+              data-clip={i.type}
+              role="button"
+              tabIndex={0}
+              onClick={() => reuse(i.text)}
+              onKeyDown={(e) => e.key === 'Enter' && reuse(i.text)}
+              style={{ background: 'var(--vk-bg-1)', borderRadius: 6, padding: '4px 6px', cursor: 'pointer' }}
+            >
+              <div style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 9 }}>
+                <span style={{ textTransform: 'uppercase', color: TYPE_COLOURS[i.type] }}>{i.type}</span>
+                <span style={{ flex: 1, color: 'var(--vk-fg-4)' }}>{clipAge(i.timestamp)}</span>
+                <button type="button" title={i.pinned ? 'Unpin' : 'Pin'} style={{ ...plainButton, opacity: i.pinned ? 1 : 0.4 }} onClick={(e) => { e.stopPropagation(); setItems((l) => l.map((x) => (x.id === i.id ? { ...x, pinned: !x.pinned } : x))); }}>📌</button>
+                <button type="button" title="Remove" style={plainButton} onClick={(e) => { e.stopPropagation(); setItems((l) => l.filter((x) => x.id !== i.id)); }}>x</button>
+              </div>
+              <div style={{ ...(i.type === 'code' ? mono : {}), fontSize: 11, color: 'var(--vk-fg-2)', whiteSpace: 'pre-wrap', overflowWrap: 'anywhere', display: '-webkit-box', WebkitLineClamp: 3, WebkitBoxOrient: 'vertical', overflow: 'hidden' }}>{i.text}</div>
+            </div>
+          ))}
+        </div>
+      )}
+    </WidgetBody>
+  );
 }

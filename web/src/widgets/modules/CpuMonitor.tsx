@@ -1,6 +1,79 @@
+import { useCallback, useEffect, useRef } from 'react';
 import type { WidgetProps } from '../registry';
-import { WidgetPlaceholder } from '../kit/WidgetPlaceholder';
+import { usePoll } from '../kit/usePoll';
+import { Shimmer, WidgetBody, mono } from '../kit/ui';
+import { loadFromReads, sampleReads } from '../logic/cpuSample';
+import { Sparkline } from '../logic/Sparkline';
 
-export default function CpuMonitor({ id, size }: WidgetProps) {
-  return <WidgetPlaceholder component="CpuMonitor" id={id} size={size} />;
+const KEEP = 30;
+
+export function cpuColour(v: number): string {
+  return v < 50 ? 'var(--vk-accent)' : v < 80 ? 'var(--vk-warn)' : 'var(--vk-bad)';
+}
+export function cpuLabel(v: number): string {
+  return v < 50 ? 'normal' : v < 80 ? 'elevated' : 'high load';
+}
+
+export default function CpuMonitor({ size }: WidgetProps) {
+  const samples = useRef<number[]>([]);
+  // The turns between rounds are cancelled with the widget: a sample under way then never ends.
+  const pauses = useRef(new Set<ReturnType<typeof setTimeout>>());
+  useEffect(() => {
+    const pending = pauses.current;
+    return () => {
+      for (const t of pending) clearTimeout(t);
+      pending.clear();
+    };
+  }, []);
+  const sample = useCallback(async () => {
+    const pause = () =>
+      new Promise<void>((resolve) => {
+        const t = setTimeout(() => {
+          pauses.current.delete(t);
+          resolve();
+        }, 0);
+        pauses.current.add(t);
+      });
+    const load = loadFromReads(await sampleReads(pause));
+    samples.current = [...samples.current, load].slice(-KEEP);
+    return samples.current;
+  }, []);
+  const poll = usePoll(sample, 2000);
+  const list = poll.data ?? [];
+  const value = list[list.length - 1];
+
+  if (value === undefined) {
+    return (
+      <WidgetBody size={size}>
+        <Shimmer height={size === 'small' ? 40 : 90} />
+      </WidgetBody>
+    );
+  }
+  const colour = cpuColour(value);
+  if (size === 'small') {
+    return (
+      <WidgetBody size={size}>
+        <span style={{ fontSize: 10, color: 'var(--vk-fg-3)' }}>CPU</span>
+        <span data-cpu-value style={{ ...mono, fontSize: 32, color: colour, lineHeight: 1 }}>{value}%</span>
+        <Sparkline values={list} width={120} height={30} colour={colour} max={100} />
+      </WidgetBody>
+    );
+  }
+  return (
+    <WidgetBody size={size}>
+      <div style={{ display: 'flex', justifyContent: 'space-between', fontSize: 11 }}>
+        <span style={{ display: 'flex', alignItems: 'center', gap: 5 }}>
+          <span style={{ width: 6, height: 6, borderRadius: '50%', background: colour }} />
+          {cpuLabel(value)}
+        </span>
+        <span style={{ color: 'var(--vk-fg-4)' }}>{list.length} samples</span>
+      </div>
+      <span data-cpu-value style={{ ...mono, fontSize: 36, color: colour, lineHeight: 1 }}>{value}%</span>
+      <div style={{ height: 5, background: 'var(--vk-bg-3)', borderRadius: 3 }}>
+        <div style={{ width: `${value}%`, height: '100%', background: colour, borderRadius: 3 }} />
+      </div>
+      <span style={{ fontSize: 10, color: colour }}>{cpuLabel(value)}</span>
+      <Sparkline values={list} width={280} height={80} colour={colour} max={100} />
+    </WidgetBody>
+  );
 }

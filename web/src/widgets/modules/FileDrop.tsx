@@ -1,6 +1,85 @@
+import { useState } from 'react';
 import type { WidgetProps } from '../registry';
-import { WidgetPlaceholder } from '../kit/WidgetPlaceholder';
+import { useStoredJson } from '../kit/storage';
+import { Header, WidgetBody, isRecord, listOf, mono, plainButton, smallButton } from '../kit/ui';
+
+export interface DroppedFile {
+  id: string;
+  name: string;
+  size: number;
+  type: string;
+  timestamp: number;
+}
+const KEEP = 50;
+
+const ICONS: [string[], string][] = [
+  [['jpg', 'jpeg', 'png', 'gif', 'webp', 'svg'], '🖼'],
+  [['mp4', 'mov', 'avi', 'mkv', 'webm'], '🎬'],
+  [['mp3', 'wav', 'ogg', 'flac'], '🎵'],
+  [['pdf'], '📕'],
+  [['doc', 'docx'], '📄'],
+  [['xls', 'xlsx', 'csv'], '📊'],
+  [['zip', 'tar', 'gz', '7z', 'rar'], '📦'],
+  [['js', 'ts', 'py', 'rs', 'go', 'tsx', 'jsx'], '⟨⟩'],
+];
+
+export function fileIcon(name: string): string {
+  const ext = name.split('.').pop()!.toLowerCase();
+  return ICONS.find(([exts]) => exts.includes(ext))?.[1] ?? '📎';
+}
+
+export function fileSize(bytes: number): string {
+  if (bytes > 1e9) return `${(bytes / 1e9).toFixed(1)} GB`;
+  if (bytes > 1e6) return `${(bytes / 1e6).toFixed(1)} MB`;
+  if (bytes > 1e3) return `${(bytes / 1e3).toFixed(0)} KB`;
+  return `${bytes} B`;
+}
+
+const isDropped = (v: unknown): v is DroppedFile =>
+  isRecord(v) && typeof v.id === 'string' && typeof v.name === 'string' && typeof v.size === 'number' && typeof v.type === 'string' && typeof v.timestamp === 'number';
+const isDroppedList = listOf(isDropped);
 
 export default function FileDrop({ id, size }: WidgetProps) {
-  return <WidgetPlaceholder component="FileDrop" id={id} size={size} />;
+  const [files, setFiles] = useStoredJson<DroppedFile[]>(`vesk-widget-filedrop-${id}`, () => [], isDroppedList);
+  const [over, setOver] = useState(false);
+
+  return (
+    <WidgetBody size={size}>
+      <Header title="Files">{files.length > 0 && <button type="button" style={smallButton} onClick={() => setFiles([])}>clear all</button>}</Header>
+      <div
+        data-dropzone
+        onDragOver={(e) => {
+          e.preventDefault();
+          setOver(true);
+        }}
+        onDragLeave={() => setOver(false)}
+        onDrop={(e) => {
+          e.preventDefault();
+          setOver(false);
+          const now = Date.now();
+          const added = [...e.dataTransfer.files].map((f) => ({
+            id: `file-${now}-${Math.random().toString(36).slice(2, 8).padEnd(6, '0')}`,
+            name: f.name,
+            size: f.size,
+            type: f.type || 'application/octet-stream',
+            timestamp: now,
+          }));
+          if (added.length > 0) setFiles((l) => [...added, ...l].slice(0, KEEP));
+        }}
+        style={{ border: `1px dashed ${over ? 'var(--vk-accent)' : 'var(--vk-line-2)'}`, background: over ? 'var(--vk-accent-soft)' : 'transparent', borderRadius: 8, padding: 10, textAlign: 'center', color: over ? 'var(--vk-accent)' : 'var(--vk-fg-4)', fontSize: 11 }}
+      >
+        {over ? 'release to drop' : '📥 drop files here'}
+      </div>
+      <div className="cyber-scroll" style={{ overflowY: 'auto', display: 'flex', flexDirection: 'column', gap: 2 }}>
+        {files.map((f) => (
+          <div key={f.id} data-file={f.name} style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
+            <span data-icon>{fileIcon(f.name)}</span>
+            <span style={{ flex: 1, minWidth: 0, color: 'var(--vk-fg-1)', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{f.name}</span>
+            <span style={{ ...mono, fontSize: 10, color: 'var(--vk-fg-4)' }}>{fileSize(f.size)}</span>
+            <button type="button" title="Remove" style={plainButton} onClick={() => setFiles((l) => l.filter((x) => x.id !== f.id))}>×</button>
+          </div>
+        ))}
+      </div>
+    </WidgetBody>
+  );
 }

@@ -1,6 +1,113 @@
+import { useState } from 'react';
 import type { WidgetProps } from '../registry';
-import { WidgetPlaceholder } from '../kit/WidgetPlaceholder';
+import { useStoredJson } from '../kit/storage';
+import { WidgetBody, field, isRecord, mono, plainButton } from '../kit/ui';
+
+export interface Card {
+  id: string;
+  title: string;
+  description?: string;
+}
+export type Column = 'todo' | 'doing' | 'done';
+export type Board = Record<Column, Card[]>;
+
+export const COLUMN_CAP = 20;
+const COLUMNS: { key: Column; name: string; colour: string }[] = [
+  { key: 'todo', name: 'Todo', colour: 'var(--vk-fg-3)' },
+  { key: 'doing', name: 'In Progress', colour: 'var(--vk-warn)' },
+  { key: 'done', name: 'Done', colour: 'var(--vk-accent)' },
+];
+
+const isCard = (v: unknown): v is Card =>
+  isRecord(v) && typeof v.id === 'string' && typeof v.title === 'string' && (v.description === undefined || typeof v.description === 'string');
+const isBoard = (v: unknown): v is Board =>
+  isRecord(v) && COLUMNS.every((c) => Array.isArray(v[c.key]) && (v[c.key] as unknown[]).every(isCard));
+const emptyBoard = (): Board => ({ todo: [], doing: [], done: [] });
+
+/** The board after moving a card to the end of another column; unchanged onto its own or a full one. */
+export function moveCard(board: Board, cardId: string, to: Column): Board {
+  const from = COLUMNS.find((c) => board[c.key].some((x) => x.id === cardId))?.key;
+  if (!from || from === to || board[to].length >= COLUMN_CAP) return board;
+  const card = board[from].find((x) => x.id === cardId)!;
+  return { ...board, [from]: board[from].filter((x) => x.id !== cardId), [to]: [...board[to], card] };
+}
 
 export default function KanbanBoard({ id, size }: WidgetProps) {
-  return <WidgetPlaceholder component="KanbanBoard" id={id} size={size} />;
+  const [board, setBoard] = useStoredJson<Board>(`vesk-widget-kanban-${id}`, emptyBoard, isBoard, { writeAtMount: true });
+  const [drafts, setDrafts] = useState<Record<Column, string>>({ todo: '', doing: '', done: '' });
+  const [dragging, setDragging] = useState<{ cardId: string; from: Column } | null>(null);
+  const [openCard, setOpenCard] = useState<string | null>(null);
+
+  const editCard = (col: Column, cardId: string, f: (c: Card) => Card | null) =>
+    setBoard((b) => ({ ...b, [col]: b[col].map((c) => (c.id === cardId ? f(c) : c)).filter((c): c is Card => c !== null) }));
+
+  return (
+    <WidgetBody size={size} style={{ flexDirection: 'row', gap: 6 }}>
+      {COLUMNS.map((col) => {
+        const cards = board[col.key];
+        const outlined = dragging !== null && dragging.from !== col.key;
+        return (
+          <div
+            key={col.key}
+            data-column={col.key}
+            onDragOver={(e) => e.preventDefault()}
+            onDrop={(e) => {
+              e.preventDefault();
+              const cardId = dragging?.cardId ?? e.dataTransfer.getData('text/plain');
+              if (cardId) setBoard((b) => moveCard(b, cardId, col.key));
+              setDragging(null);
+            }}
+            style={{ flex: 1, minWidth: 0, display: 'flex', flexDirection: 'column', gap: 3, padding: 4, borderRadius: 6, background: 'var(--vk-bg-1)', outline: outlined ? '1px dashed var(--vk-line-2)' : 'none' }}
+          >
+            <div style={{ display: 'flex', justifyContent: 'space-between', fontSize: 10, textTransform: 'uppercase', color: col.colour }}>
+              <span>{col.name}</span>
+              <span style={mono}>{cards.length}</span>
+            </div>
+            {cards.length === 0 && <div style={{ fontSize: 10, color: 'var(--vk-fg-4)' }}>empty</div>}
+            {cards.map((c) => (
+              <div
+                key={c.id}
+                data-card={c.id}
+                draggable
+                onDragStart={(e) => {
+                  e.dataTransfer.setData('text/plain', c.id);
+                  setDragging({ cardId: c.id, from: col.key });
+                }}
+                onDragEnd={() => setDragging(null)}
+                style={{ background: 'var(--vk-bg-2)', borderRadius: 4, padding: '3px 5px', cursor: 'grab' }}
+              >
+                <div style={{ display: 'flex', gap: 4 }}>
+                  <span role="button" tabIndex={0} onClick={() => setOpenCard(openCard === c.id ? null : c.id)} onKeyDown={(e) => e.key === 'Enter' && setOpenCard(openCard === c.id ? null : c.id)} style={{ flex: 1, minWidth: 0, color: 'var(--vk-fg-1)', overflowWrap: 'anywhere' }}>{c.title}</span>
+                  <button type="button" title="Delete" style={plainButton} onClick={() => editCard(col.key, c.id, () => null)}>×</button>
+                </div>
+                {openCard === c.id && (
+                  <textarea
+                    aria-label={`description of ${c.title}`}
+                    placeholder="add description..."
+                    value={c.description ?? ''}
+                    onChange={(e) => { const description = e.target.value; editCard(col.key, c.id, (x) => ({ ...x, description })); }}
+                    rows={2}
+                    style={{ ...field, marginTop: 3, resize: 'none' }}
+                  />
+                )}
+              </div>
+            ))}
+            <input
+              aria-label={`add to ${col.name}`}
+              placeholder="+ add"
+              value={drafts[col.key]}
+              onChange={(e) => { const v = e.target.value; setDrafts((d) => ({ ...d, [col.key]: v })); }}
+              onKeyDown={(e) => {
+                if (e.key !== 'Enter') return;
+                const title = drafts[col.key].trim();
+                if (title) setBoard((b) => (b[col.key].length >= COLUMN_CAP ? b : { ...b, [col.key]: [...b[col.key], { id: `card-${Date.now()}`, title }] }));
+                setDrafts((d) => ({ ...d, [col.key]: '' }));
+              }}
+              style={{ ...field, fontSize: 11 }}
+            />
+          </div>
+        );
+      })}
+    </WidgetBody>
+  );
 }

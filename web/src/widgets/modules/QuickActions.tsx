@@ -1,6 +1,114 @@
+import { useState } from 'react';
 import type { WidgetProps } from '../registry';
-import { WidgetPlaceholder } from '../kit/WidgetPlaceholder';
+import { backendApi } from '../../bridge/backendApi';
+import { useStoredJson } from '../kit/storage';
+import { WidgetBody, field, isRecord, listOf, plainButton, smallButton } from '../kit/ui';
+
+export interface QuickAction {
+  id: string;
+  label: string;
+  icon: string;
+  command: string;
+}
+
+export const DEFAULT_ACTIONS: QuickAction[] = [
+  { id: 'new-chat', label: 'New Chat', icon: '💬', command: 'new-chat' },
+  { id: 'lock', label: 'Lock App', icon: '🔒', command: 'lock-app' },
+  { id: 'search', label: 'Search', icon: '🔍', command: 'open-search' },
+  { id: 'screenshot', label: 'Screenshot', icon: '📷', command: 'screenshot' },
+  { id: 'notes', label: 'Notes', icon: '📝', command: 'open-notes' },
+  { id: 'calc', label: 'Calculator', icon: '🔢', command: 'open-calc' },
+];
+
+const isAction = (v: unknown): v is QuickAction =>
+  isRecord(v) && typeof v.id === 'string' && typeof v.label === 'string' && typeof v.icon === 'string' && typeof v.command === 'string';
+const isActions = listOf(isAction);
+
+const OPEN_WIDGET: Record<string, string> = { 'open-notes': 'quick-notes', 'open-calc': 'calculator', screenshot: 'screenshot-tool' };
+
+/** What a tile does: the window events for the shell, and the lock. Failures are ignored. */
+export function runQuickAction(command: string): void {
+  try {
+    window.dispatchEvent(new CustomEvent('vesk:quick-action', { detail: { command } }));
+    if (command === 'lock-app') {
+      void backendApi.lockApp().catch(() => {});
+    } else if (command === 'open-search') {
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'k', metaKey: true, bubbles: true }));
+    } else if (command === 'new-chat') {
+      window.dispatchEvent(new CustomEvent('vesk:navigate', { detail: { to: '/chat/new' } }));
+    } else if (OPEN_WIDGET[command]) {
+      window.dispatchEvent(new CustomEvent('vesk:open-widget', { detail: { id: OPEN_WIDGET[command] } }));
+    }
+  } catch {
+    // A quick action never takes the widget down.
+  }
+}
+
+/** The action "+ add action" makes, or null for a blank label. */
+export function newAction(icon: string, label: string, now = Date.now()): QuickAction | null {
+  const l = label.trim();
+  if (!l) return null;
+  return { id: `action-${now}`, label: l, icon: icon.trim() || '⭐', command: 'custom' };
+}
 
 export default function QuickActions({ id, size }: WidgetProps) {
-  return <WidgetPlaceholder component="QuickActions" id={id} size={size} />;
+  const [actions, setActions] = useStoredJson<QuickAction[]>(`vesk-widget-quickactions-${id}`, () => DEFAULT_ACTIONS, isActions);
+  const [editing, setEditing] = useState(false);
+  const [adding, setAdding] = useState(false);
+  const [icon, setIcon] = useState('⭐');
+  const [label, setLabel] = useState('');
+
+  const add = () => {
+    const a = newAction(icon, label);
+    if (!a) return;
+    setActions((l) => [...l, a]);
+    setIcon('⭐');
+    setLabel('');
+    setAdding(false);
+  };
+
+  return (
+    <div
+      onContextMenu={(e) => {
+        e.preventDefault();
+        setEditing((x) => !x);
+        setAdding(false);
+      }}
+      style={{ height: '100%' }}
+    >
+      <WidgetBody size={size}>
+        {editing && <div style={{ fontSize: 10, color: 'var(--vk-warn)', textAlign: 'center' }}>edit mode · right-click to exit</div>}
+        <div style={{ display: 'grid', gridTemplateColumns: `repeat(${size === 'small' ? 2 : 3}, 1fr)`, gap: 6 }}>
+          {actions.map((a) => (
+            <div key={a.id} style={{ position: 'relative' }}>
+              <button
+                type="button"
+                data-action={a.id}
+                onClick={() => {
+                  if (!editing) runQuickAction(a.command);
+                }}
+                style={{ width: '100%', display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 2, padding: '8px 4px', background: 'var(--vk-bg-1)', border: '1px solid var(--vk-line)', borderRadius: 8, color: 'var(--vk-fg-2)', cursor: 'pointer', fontSize: 11 }}
+              >
+                <span style={{ fontSize: 18 }}>{a.icon}</span>
+                <span>{a.label}</span>
+              </button>
+              {editing && (
+                <button type="button" title="Remove" aria-label={`Remove ${a.label}`} onClick={() => setActions((l) => l.filter((x) => x.id !== a.id))} style={{ ...plainButton, position: 'absolute', top: 0, right: 0, color: 'var(--vk-bad)' }}>
+                  ×
+                </button>
+              )}
+            </div>
+          ))}
+        </div>
+        {editing && !adding && <button type="button" style={smallButton} onClick={() => setAdding(true)}>+ add action</button>}
+        {editing && adding && (
+          <div style={{ display: 'flex', gap: 4 }}>
+            <input aria-label="Icon" placeholder="Icon" value={icon} onChange={(e) => setIcon(e.target.value)} style={{ ...field, width: 44 }} />
+            <input aria-label="Label" placeholder="Label" value={label} onChange={(e) => setLabel(e.target.value)} onKeyDown={(e) => e.key === 'Enter' && add()} style={field} />
+            <button type="button" style={smallButton} onClick={add}>Add</button>
+          </div>
+        )}
+      </WidgetBody>
+    </div>
+  );
 }
