@@ -12,6 +12,16 @@ const PAD: CalcKey[][] = [
 ];
 const SUPPRESSED = new Set(['/', 'Enter', '=']);
 
+// Keys aimed at a control of the page outside the calculator (a menu item, a card, a button)
+// belong to that control: Enter there must keep its own action.
+const CONTROLS = 'button, a[href], [role="button"], [role="menuitem"], [role="option"], [role="tab"], [tabindex]';
+
+function isOtherControl(target: EventTarget | null, own: HTMLElement | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  const control = target.closest(CONTROLS);
+  return control !== null && !(own?.contains(control) ?? false);
+}
+
 // Keys typed into a field of the page belong to that field, not to the calculator.
 function isTextTarget(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
@@ -25,10 +35,12 @@ export default function Calculator(_props: WidgetProps) {
   const apply = (key: CalcKey) => setState((s) => press(s, key));
   const applyRef = useRef(apply);
   applyRef.current = apply;
+  const own = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.defaultPrevented || e.ctrlKey || e.metaKey || e.altKey || isTextTarget(e.target)) return;
+      if (isOtherControl(e.target, own.current)) return;
       const key = keyOf(e.key);
       if (!key) return;
       if (SUPPRESSED.has(e.key)) e.preventDefault();
@@ -40,6 +52,7 @@ export default function Calculator(_props: WidgetProps) {
 
   const error = state.display === 'Error';
   return (
+    <div ref={own} style={{ display: 'contents' }}>
     <WidgetBody size="medium">
       <div style={{ textAlign: 'right', ...mono }}>
         <div data-pending style={{ fontSize: 10, minHeight: 13, color: 'var(--vk-fg-4)' }}>
@@ -65,5 +78,6 @@ export default function Calculator(_props: WidgetProps) {
         })}
       </div>
     </WidgetBody>
+    </div>
   );
 }

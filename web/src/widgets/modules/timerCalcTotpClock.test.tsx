@@ -186,3 +186,30 @@ describe('WorldClock', () => {
     expect([...document.querySelectorAll('[data-zone]')].map((z) => z.getAttribute('data-zone'))).toEqual(['America/New_York', 'Europe/London', 'Asia/Tokyo', 'Asia/Kolkata']);
   });
 });
+
+describe('Calculator beside other controls', () => {
+  it('leaves Enter and digits aimed at a menu item or button outside it to that control', () => {
+    const onClick = vi.fn();
+    render(
+      <>
+        <Calculator id="calculator" size="medium" />
+        <div role="menu">
+          <button type="button" role="menuitem" onClick={onClick}>
+            Uninstall
+          </button>
+        </div>
+      </>,
+    );
+    const item = screen.getByRole('menuitem', { name: 'Uninstall' });
+    item.focus();
+    const enter = new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true });
+    item.dispatchEvent(enter);
+    expect(enter.defaultPrevented).toBe(false);
+    fireEvent.keyDown(item, { key: '7' });
+    expect(document.querySelector('[data-pending]')?.parentElement?.textContent).not.toContain('7');
+    // Typed with nothing focused, the keys are the calculator's.
+    item.blur();
+    fireEvent.keyDown(document.body, { key: '7' });
+    expect(document.querySelector('[data-pending]')?.parentElement?.textContent).toContain('7');
+  });
+});
