@@ -1,7 +1,7 @@
 // The one layout of the widgets that connect to the user's own accounts: a setup view (title,
 // numbered steps, fields, Connect) and a connected view (header with a status dot, the error,
 // the items, and a footer with refresh, disconnect and settings).
-import type { ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 import { NUMERIC, Shimmer } from './Shimmer';
 
 export const linkButton = {
@@ -150,4 +150,27 @@ export function writeSetting(key: string, value: string | null): void {
   } catch {
     // Kept in memory for this mount only.
   }
+}
+
+/**
+ * One pasted setting (a token, a feed address) with its setup view's state: `connect` stores the
+ * trimmed draft (nothing when empty) and leaves the setup view; `disconnect` forgets it.
+ */
+export function usePastedSetting(key: string) {
+  const [value, setValue] = useState(() => readSetting(key));
+  const [setup, setSetup] = useState(false);
+  const [draft, setDraft] = useState('');
+  const connect = () => {
+    const v = draft.trim();
+    if (!v) return;
+    writeSetting(key, v);
+    setValue(v);
+    setDraft('');
+    setSetup(false);
+  };
+  const disconnect = () => {
+    writeSetting(key, null);
+    setValue('');
+  };
+  return { value, setup, setSetup, draft, setDraft, connect, disconnect };
 }

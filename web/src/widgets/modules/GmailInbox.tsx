@@ -1,8 +1,7 @@
 // The latest messages of a mail inbox, read with a pasted OAuth access token.
-import { useState } from 'react';
 import type { WidgetProps } from '../registry';
 import { NUMERIC, fetchServiceJson, openLink } from '../kit';
-import { ConnectedView, SetupButtons, SetupField, SetupView, readSetting, writeSetting } from '../kit/ConnectedLayout';
+import { ConnectedView, SetupButtons, SetupField, SetupView, usePastedSetting } from '../kit/ConnectedLayout';
 import { useRefresh } from '../kit/useRefresh';
 import { TOKEN_EXPIRED, avatarColour, readMessage, type MailItem } from '../logic/accounts';
 import { MAIL_SITE, OAUTH_PLAYGROUND } from '../logic/sites';
@@ -43,19 +42,9 @@ export async function loadInbox(token: string, now: number): Promise<MailItem[]>
 }
 
 export default function GmailInbox({ size }: WidgetProps) {
-  const [token, setToken] = useState(() => readSetting(GMAIL_TOKEN_KEY));
-  const [setup, setSetup] = useState(false);
-  const [draft, setDraft] = useState('');
+  const pasted = usePastedSetting(GMAIL_TOKEN_KEY);
+  const { value: token, setup, setSetup, draft, setDraft, connect } = pasted;
   const data = useRefresh(() => loadInbox(token, Date.now()), GMAIL_REFRESH_MS, token !== '', token);
-
-  const connect = () => {
-    const t = draft.trim();
-    if (!t) return;
-    writeSetting(GMAIL_TOKEN_KEY, t);
-    setToken(t);
-    setDraft('');
-    setSetup(false);
-  };
 
   if (!token || setup) {
     return (
@@ -81,8 +70,7 @@ export default function GmailInbox({ size }: WidgetProps) {
       shimmerRows={4}
       onRefresh={data.refresh}
       onDisconnect={() => {
-        writeSetting(GMAIL_TOKEN_KEY, null);
-        setToken('');
+        pasted.disconnect();
         data.reset();
       }}
       onSettings={() => setSetup(true)}

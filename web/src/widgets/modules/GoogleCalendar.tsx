@@ -1,9 +1,8 @@
 // Upcoming events of any iCalendar feed, read through the CORS proxy first, then directly, by
 // a parser of our own.
-import { useState } from 'react';
 import type { WidgetProps } from '../registry';
 import { NUMERIC, fetchWithin, serviceUrl } from '../kit';
-import { ConnectedView, SetupButtons, SetupField, SetupView, readSetting, writeSetting } from '../kit/ConnectedLayout';
+import { ConnectedView, SetupButtons, SetupField, SetupView, usePastedSetting } from '../kit/ConnectedLayout';
 import { useRefresh } from '../kit/useRefresh';
 import { groupOf, parseIcal, upcoming, type CalendarEvent, type EventGroup } from '../logic/ical';
 import { CALENDAR_EXAMPLE } from '../logic/sites';
@@ -49,19 +48,9 @@ const startText = (e: CalendarEvent) => {
 };
 
 export default function GoogleCalendar({ size }: WidgetProps) {
-  const [address, setAddress] = useState(() => readSetting(CALENDAR_URL_KEY));
-  const [setup, setSetup] = useState(false);
-  const [draft, setDraft] = useState('');
+  const pasted = usePastedSetting(CALENDAR_URL_KEY);
+  const { value: address, setup, setSetup, draft, setDraft, connect } = pasted;
   const data = useRefresh(async () => parseIcal(await fetchCalendar(address)), CALENDAR_REFRESH_MS, address !== '', address);
-
-  const connect = () => {
-    const a = draft.trim();
-    if (!a) return;
-    writeSetting(CALENDAR_URL_KEY, a);
-    setAddress(a);
-    setDraft('');
-    setSetup(false);
-  };
 
   if (!address || setup) {
     return (
@@ -88,8 +77,7 @@ export default function GoogleCalendar({ size }: WidgetProps) {
       shimmerRows={4}
       onRefresh={data.refresh}
       onDisconnect={() => {
-        writeSetting(CALENDAR_URL_KEY, null);
-        setAddress('');
+        pasted.disconnect();
         data.reset();
       }}
       onSettings={() => setSetup(true)}

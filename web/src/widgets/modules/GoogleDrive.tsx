@@ -1,8 +1,7 @@
 // Recently changed files of a cloud drive, read with a pasted OAuth access token.
-import { useState } from 'react';
 import type { WidgetProps } from '../registry';
 import { NUMERIC, openLink } from '../kit';
-import { ConnectedView, SetupButtons, SetupField, SetupView, readSetting, writeSetting } from '../kit/ConnectedLayout';
+import { ConnectedView, SetupButtons, SetupField, SetupView, usePastedSetting } from '../kit/ConnectedLayout';
 import { useRefresh } from '../kit/useRefresh';
 import { fileAge, fileLook, fileSize, readFiles } from '../logic/accounts';
 import { DRIVE_SITE, OAUTH_PLAYGROUND } from '../logic/sites';
@@ -14,19 +13,9 @@ const SHOWN = { small: 5, medium: 10, large: 16 } as const;
 const QUERY = `/drive/v3/files?pageSize=20&orderBy=${encodeURIComponent('modifiedTime desc')}&fields=${encodeURIComponent('files(id,name,mimeType,modifiedTime,size,webViewLink)')}`;
 
 export default function GoogleDrive({ size }: WidgetProps) {
-  const [token, setToken] = useState(() => readSetting(DRIVE_TOKEN_KEY));
-  const [setup, setSetup] = useState(false);
-  const [draft, setDraft] = useState('');
+  const pasted = usePastedSetting(DRIVE_TOKEN_KEY);
+  const { value: token, setup, setSetup, draft, setDraft, connect } = pasted;
   const data = useRefresh(async () => readFiles(await googleJson('drive', QUERY, token)), DRIVE_REFRESH_MS, token !== '', token);
-
-  const connect = () => {
-    const t = draft.trim();
-    if (!t) return;
-    writeSetting(DRIVE_TOKEN_KEY, t);
-    setToken(t);
-    setDraft('');
-    setSetup(false);
-  };
 
   if (!token || setup) {
     return (
@@ -52,8 +41,7 @@ export default function GoogleDrive({ size }: WidgetProps) {
       shimmerRows={5}
       onRefresh={data.refresh}
       onDisconnect={() => {
-        writeSetting(DRIVE_TOKEN_KEY, null);
-        setToken('');
+        pasted.disconnect();
         data.reset();
       }}
       onSettings={() => setSetup(true)}
