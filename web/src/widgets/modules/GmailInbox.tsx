@@ -5,6 +5,7 @@ import { ConnectedView, SetupButtons, SetupField, SetupView, usePastedSetting } 
 import { useRefresh } from '../kit/useRefresh';
 import { TOKEN_EXPIRED, avatarColour, readMessage, type MailItem } from '../logic/accounts';
 import { MAIL_SITE, OAUTH_PLAYGROUND } from '../logic/sites';
+import { firstOf } from '../kit/bounds';
 
 export const GMAIL_REFRESH_MS = 300_000;
 export const GMAIL_TOKEN_KEY = 'vesk-widget-gmail-inbox-token';
@@ -22,9 +23,12 @@ export async function googleJson(name: string, path: string, token: string): Pro
 
 export const tokenErrorText = (error: string | null, expired: string) => (error === TOKEN_EXPIRED ? expired : error);
 
+export const INBOX_SIZE = 10;
+
 export async function loadInbox(token: string, now: number): Promise<MailItem[]> {
-  const list = await googleJson('mail', '/gmail/v1/users/me/messages?maxResults=10&q=in:inbox', token);
-  const ids = Array.isArray((list as { messages?: unknown }).messages) ? (list as { messages: unknown[] }).messages : [];
+  const list = await googleJson('mail', `/gmail/v1/users/me/messages?maxResults=${INBOX_SIZE}&q=in:inbox`, token);
+  // Ten were asked for; a longer list must not become that many requests.
+  const ids = firstOf((list as { messages?: unknown } | null)?.messages, INBOX_SIZE);
   const wanted = ids.map((m) => (m as { id?: unknown }).id).filter((id): id is string => typeof id === 'string');
   const metadata = await Promise.all(
     wanted.map((id) =>

@@ -3,6 +3,7 @@ import type { WidgetProps } from '../registry';
 import { serviceUrl } from '../kit/serviceUrl';
 import { usePoll } from '../kit/usePoll';
 import { WidgetBody, isRecord, mono } from '../kit/ui';
+import { extent } from '../kit/bounds';
 
 export interface Rate {
   down: number; // KB/s
@@ -39,7 +40,7 @@ function connectionType(): string {
 }
 
 function Graph({ series, width, height }: { series: Rate[]; width: number; height: number }) {
-  const top = Math.max(10, ...series.map((r) => Math.max(r.down, r.up))) * 1.1;
+  const top = extent(series.map((r) => Math.max(r.down, r.up)), 10).high * 1.1;
   const line = (pick: (r: Rate) => number) =>
     series.map((r, i) => `${((i * width) / (KEEP - 1)).toFixed(1)},${(height - (pick(r) / top) * height).toFixed(1)}`).join(' ');
   return (

@@ -2,6 +2,7 @@ import { useState } from 'react';
 import type { WidgetProps } from '../registry';
 import { useStoredJson } from '../kit/storage';
 import { Empty, Header, RoundButton, WidgetBody, field, isRecord, listOf, mono, smallButton } from '../kit/ui';
+import { extent } from '../kit/bounds';
 
 export interface UsageEntry {
   id: string;
@@ -106,8 +107,8 @@ export default function TokenUsage({ id, size }: WidgetProps) {
   }
 
   const s = usageSummary(entries, Date.now());
-  const top = Math.max(1, ...s.byModel.map((m) => m.tokens));
-  const topDay = Math.max(1, ...s.days);
+  const top = extent(s.byModel.map((m) => m.tokens), 1).high;
+  const topDay = extent(s.days, 1).high;
   return (
     <WidgetBody size={size}>
       <Header title="Tokens"><RoundButton label="+" title="Log usage" onClick={() => setPanel(true)} /></Header>
