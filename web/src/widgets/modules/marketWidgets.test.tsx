@@ -1,4 +1,4 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import DexVolume, { readDexOverview, shortVolume } from './DexVolume';
 import GasTracker, { randomGas, readGasOracle, tierColour, verdict } from './GasTracker';
@@ -168,7 +168,8 @@ describe('MarketSentiment', () => {
     localStorage.setItem('vesk-widget-market-sentiment', JSON.stringify(Array.from({ length: 30 }, (_, i) => ({ value: i, classification: 'c', ts: i }))));
     fetchMock.mockResolvedValueOnce(json({ data }));
     render(<MarketSentiment id="market-sentiment" size="medium" />);
-    expect(await screen.findByTestId('sentiment-value')).toHaveTextContent(/^0$/);
+    expect(screen.getByTestId('sentiment-value')).toHaveTextContent(/^29$/); // the cache's latest, while asking
+    await waitFor(() => expect(screen.getByTestId('sentiment-value')).toHaveTextContent(/^0$/));
     expect(JSON.parse(localStorage.getItem('vesk-widget-market-sentiment')!)).toHaveLength(7);
   });
 
