@@ -1,9 +1,7 @@
 import { useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import type { ContainerInfo } from '../../bridge/records';
-import type { WidgetProps } from '../registry';
-import { bodyPadding, NUMERIC, Shimmer, usePoll } from '../kit';
-import { firstOf } from '../kit/bounds';
+import { bodyPadding, firstOf, NUMERIC, Shimmer, usePoll, type WidgetProps } from '../kit';
 
 export const DOCKER_REFRESH_MS = 5000;
 /** A list to scan, not an inventory: the rest of a longer answer is left out. */
