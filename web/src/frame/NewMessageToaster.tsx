@@ -9,7 +9,7 @@ export function newMessageText(state: ChatState, chatId: string, senderId: strin
   return `${name}: ${text}`;
 }
 
-/** Toasts a received message that arrives in a chat other than the open one. Draws nothing. */
+/** Toasts a received message that arrives in a chat whose thread is not on screen. Draws nothing. */
 export function NewMessageToaster() {
   const { toast } = useToast();
   useEffect(() => {
@@ -23,7 +23,7 @@ export function NewMessageToaster() {
         }
         if (!last || last.timestamp <= (newest.get(chatId) ?? 0)) continue;
         newest.set(chatId, last.timestamp);
-        if (last.status === 'received' && chatId !== state.currentChatId) {
+        if (last.status === 'received' && chatId !== state.viewedChatId) {
           toast(newMessageText(state, chatId, last.senderId, last.plaintext), 'info');
         }
       }

@@ -237,11 +237,11 @@ describe('NewMessageToaster', () => {
     expect(toastTexts()).toEqual(['ℹTeam: text 20']);
     act(() => chatStore.getState().updateMessageStatus('c1', 'c1-20', 'read'));
     add(msg('c1', 15)); // not newer than the last seen
-    act(() => chatStore.getState().setCurrentChat('c1'));
-    add(msg('c1', 30)); // the open chat
+    act(() => chatStore.getState().setViewedChat('c1'));
+    add(msg('c1', 30)); // its thread on screen
     add(msg('c1', 40, { status: 'sent' }));
     expect(toastTexts()).toEqual(['ℹTeam: text 20']);
-    act(() => chatStore.getState().setCurrentChat(null));
+    act(() => chatStore.getState().setViewedChat(null));
     add(msg('zz', 1));
     add(msg('zz', 2, { plaintext: 'x'.repeat(61) }));
     expect(toastTexts()[1]).toBe(`ℹabcdefgh…: ${'x'.repeat(57)}…`);

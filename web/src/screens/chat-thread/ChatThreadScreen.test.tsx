@@ -186,9 +186,16 @@ describe('ChatThreadScreen', () => {
     expect(screen.getByRole('button', { name: 'Expand widgets' })).toHaveTextContent('▸');
   });
 
-  test('opening the chat marks it read', async () => {
+  test('a chat is read only while its thread is on screen: once left, it counts unread again', async () => {
     seed(chat({ unreadCount: 3 }));
-    await openThread();
-    expect(useChatStore.getState().chats[0].unreadCount).toBe(0);
+    const { unmount } = await openThread();
+    const unread = () => useChatStore.getState().chats[0].unreadCount;
+    expect(unread()).toBe(0);
+    act(() => useChatStore.getState().addMessage(msg('m1', PEER)));
+    expect(unread()).toBe(0);
+    unmount();
+    useChatStore.getState().addMessage(msg('m2', PEER));
+    expect(unread()).toBe(1);
+    expect(useChatStore.getState()).toMatchObject({ currentChatId: 'c1', viewedChatId: null });
   });
 });

@@ -53,8 +53,15 @@ export function ChatThreadScreen() {
     const timer = setTimeout(() => setLoading(false), THREAD_SKELETON_MS);
     return () => clearTimeout(timer);
   }, []);
+  // A chat counts as read, and raises no toast, only while its thread is on screen.
   useEffect(() => {
-    if (chatId) useChatStore.getState().markRead(chatId);
+    if (!chatId) return undefined;
+    const store = useChatStore.getState();
+    store.setViewedChat(chatId);
+    store.markRead(chatId);
+    return () => {
+      if (useChatStore.getState().viewedChatId === chatId) useChatStore.getState().setViewedChat(null);
+    };
   }, [chatId]);
   useEffect(() => {
     if (chatId) sendReadReceipts(chatId);
