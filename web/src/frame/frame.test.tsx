@@ -145,6 +145,21 @@ describe('AppShell routing', () => {
     await open('HubHomeScreen');
   });
 
+  it('Ctrl+K toggles the palette only in the main layout: a press while locked stays unseen, and a lock closes it', async () => {
+    authStore.setState({ flowState: 'login' });
+    const { container } = render(<ToastProvider><AppShell /></ToastProvider>);
+    await screen.findByText('LoginScreen');
+    fireEvent.keyDown(window, { key: 'k', ctrlKey: true });
+    act(() => authStore.setState({ flowState: 'authenticated' }));
+    const shell = () => container.querySelector('.vk-shell');
+    expect(shell()).toHaveAttribute('data-palette-open', 'false');
+    fireEvent.keyDown(window, { key: 'K', metaKey: true });
+    expect(shell()).toHaveAttribute('data-palette-open', 'true');
+    act(() => authStore.getState().lock());
+    act(() => authStore.setState({ flowState: 'authenticated' }));
+    expect(shell()).toHaveAttribute('data-palette-open', 'false');
+  });
+
   it('shows the unread sum on the Chats button', () => {
     authStore.setState({ flowState: 'authenticated' });
     chatStore.getState().setChats([
@@ -247,6 +262,8 @@ describe('NewMessageToaster', () => {
     expect(toastTexts()[1]).toBe(`ℹabcdefgh…: ${'x'.repeat(57)}…`);
     add(msg('zz', 3, { plaintext: 'y'.repeat(60) }));
     expect(toastTexts()[2]).toBe(`ℹabcdefgh…: ${'y'.repeat(60)}`);
+    add(msg('zz', 4, { plaintext: 'invoice_\u202Efdp.exe' }));
+    expect(toastTexts()[2]).toBe('ℹabcdefgh…: invoice_[U+202E]fdp.exe');
   });
 });
 

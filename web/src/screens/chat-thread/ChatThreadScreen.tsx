@@ -15,6 +15,7 @@ import { sendMessage } from './sendMessage';
 import { ownSenderId as ownSenderIdOf } from './threadModel';
 import '../chat-list/chatList.css';
 import './thread.css';
+import { BidiText } from '../../components/BidiText';
 
 export const THREAD_SKELETON_MS = 300;
 const NO_MESSAGES: MessageRecord[] = [];
@@ -85,7 +86,7 @@ export function ChatThreadScreen() {
         </button>
         <Orb size="sm" variant={ai ? 'agent' : 'human'} />
         <div className="vesk-thread__title">
-          <div className="vesk-thread__name">{displayName}</div>
+          <div className="vesk-thread__name"><BidiText text={displayName} /></div>
           {ai ? (
             <div className="vesk-thread__presence" style={{ color: 'var(--vk-accent)' }}>
               Agent
