@@ -5,6 +5,15 @@ import type { ChatRecord, MessageRecord } from './records';
 
 /** Messages kept per chat in storage; memory keeps them all. */
 export const STORED_MESSAGES_PER_CHAT = 200;
+/** Removed message ids remembered per chat until a sync has covered them. */
+export const TOMBSTONES_PER_CHAT = 500;
+
+/**
+ * A message removed on this device (deleted, or dropped by a history clear), with the time it
+ * was removed. A record the relay still holds for it must not bring it back; once a sync that
+ * started after the removal has completed, the sync cursor covers the record and the entry goes.
+ */
+export type Tombstones = Record<string, Record<string, number>>;
 
 export interface ChatFields {
   chats: ChatRecord[];
@@ -18,6 +27,9 @@ export interface ChatFields {
   forwardMessageId: string | null;
   searchQuery: string;
   searchResults: unknown[];
+  /** Relay sync cursor per relay and user (`syncCursorKey`): what `messages` already holds. */
+  syncCursors: Record<string, string>;
+  tombstones: Tombstones;
 }
 
 export interface ChatActions {
@@ -44,6 +56,9 @@ export interface ChatActions {
   setSearchResults(results: unknown[]): void;
   clearSearch(): void;
   clearAll(): void;
+  setSyncCursorFor(key: string, cursor: string): void;
+  /** Forgets the tombstones made before `before` (a sync started then has completed). */
+  pruneTombstones(before: number): void;
 }
 
 export type ChatState = ChatFields & ChatActions;
@@ -60,9 +75,60 @@ export const initialChatFields = (): ChatFields => ({
   forwardMessageId: null,
   searchQuery: '',
   searchResults: [],
+  syncCursors: {},
+  tombstones: {},
 });
 
-type StoredChats = Pick<ChatFields, 'chats' | 'messages'>;
+type StoredChats = Pick<ChatFields, 'chats' | 'messages'> & Partial<Pick<ChatFields, 'syncCursors' | 'tombstones'>>;
+
+/** Messages in time order, ties by id: the order a thread shows whatever arrives late. */
+export function messageOrder(a: MessageRecord, b: MessageRecord): number {
+  if (a.timestamp !== b.timestamp) return a.timestamp < b.timestamp ? -1 : 1;
+  return a.messageId < b.messageId ? -1 : a.messageId > b.messageId ? 1 : 0;
+}
+
+// New messages almost always belong at the end: look from there.
+function insertInOrder(list: MessageRecord[], message: MessageRecord): MessageRecord[] {
+  let at = list.length;
+  while (at > 0 && messageOrder(list[at - 1], message) > 0) at -= 1;
+  if (at === list.length) return [...list, message];
+  return [...list.slice(0, at), message, ...list.slice(at)];
+}
+
+function withTombstones(all: Tombstones, chatId: string, messageIds: string[], at: number): Tombstones {
+  if (messageIds.length === 0) return all;
+  const next = { ...(all[chatId] ?? {}) };
+  for (const id of messageIds) {
+    delete next[id]; // re-added last, so the cut below keeps the newest
+    next[id] = at;
+  }
+  const ids = Object.keys(next);
+  for (const id of ids.slice(0, Math.max(0, ids.length - TOMBSTONES_PER_CHAT))) delete next[id];
+  return { ...all, [chatId]: next };
+}
+
+function isPlainMap(v: unknown): v is Record<string, unknown> {
+  return v !== null && typeof v === 'object' && !Array.isArray(v);
+}
+
+/** The stored cursors and tombstones, keeping only entries of the right shape. */
+function readSyncFields(stored: unknown): Pick<ChatFields, 'syncCursors' | 'tombstones'> {
+  const state = isPlainMap(stored) ? stored : {};
+  const syncCursors: Record<string, string> = {};
+  if (isPlainMap(state.syncCursors)) {
+    for (const [k, v] of Object.entries(state.syncCursors)) if (typeof v === 'string' && /^\d+$/.test(v)) syncCursors[k] = v;
+  }
+  const tombstones: Tombstones = {};
+  if (isPlainMap(state.tombstones)) {
+    for (const [chatId, ids] of Object.entries(state.tombstones)) {
+      if (!isPlainMap(ids)) continue;
+      const kept: Record<string, number> = {};
+      for (const [id, at] of Object.entries(ids)) if (typeof at === 'number' && Number.isFinite(at)) kept[id] = at;
+      tombstones[chatId] = kept;
+    }
+  }
+  return { syncCursors, tombstones };
+}
 
 function withoutKey<V>(map: Record<string, V>, key: string): Record<string, V> {
   const next = { ...map };
@@ -88,7 +154,15 @@ export const useChatStore = create<ChatState>()(
       muteChat: (chatId) => set((s) => ({ chats: mapChat(s.chats, chatId, (c) => ({ ...c, muted: !c.muted })) })),
       setCurrentChat: (chatId) => set({ currentChatId: chatId }),
       markRead: (chatId) => set((s) => ({ chats: mapChat(s.chats, chatId, (c) => ({ ...c, unreadCount: 0 })) })),
-      setMessages: (chatId, messages) => set((s) => ({ messages: { ...s.messages, [chatId]: messages } })),
+      setMessages: (chatId, messages) =>
+        set((s) => {
+          const kept = new Set(messages.map((m) => m.messageId));
+          const dropped = (s.messages[chatId] ?? []).filter((m) => !kept.has(m.messageId)).map((m) => m.messageId);
+          return {
+            messages: { ...s.messages, [chatId]: messages },
+            tombstones: withTombstones(s.tombstones, chatId, dropped, Date.now()),
+          };
+        }),
       addMessage: (message) =>
         set((s) => {
           const list = s.messages[message.chatId] ?? [];
@@ -98,7 +172,7 @@ export const useChatStore = create<ChatState>()(
             replaced[at] = message;
             return { messages: { ...s.messages, [message.chatId]: replaced } };
           }
-          const messages = { ...s.messages, [message.chatId]: [...list, message] };
+          const messages = { ...s.messages, [message.chatId]: insertInOrder(list, message) };
           if (message.status !== 'received' || message.chatId === s.currentChatId) return { messages };
           const chats = mapChat(s.chats, message.chatId, (c) => ({
             ...c,
@@ -118,6 +192,7 @@ export const useChatStore = create<ChatState>()(
       removeMessage: (chatId, messageId) =>
         set((s) => ({
           messages: { ...s.messages, [chatId]: (s.messages[chatId] ?? []).filter((m) => m.messageId !== messageId) },
+          tombstones: withTombstones(s.tombstones, chatId, [messageId], Date.now()),
         })),
       setDraft: (chatId, text) => set((s) => ({ drafts: { ...s.drafts, [chatId]: text } })),
       clearDraft: (chatId) => set((s) => ({ drafts: withoutKey(s.drafts, chatId) })),
@@ -151,14 +226,44 @@ export const useChatStore = create<ChatState>()(
       setSearchResults: (results) => set({ searchResults: results }),
       clearSearch: () => set({ searchQuery: '', searchResults: [] }),
       clearAll: () => set(initialChatFields()),
+      setSyncCursorFor: (key, cursor) => set((s) => ({ syncCursors: { ...s.syncCursors, [key]: cursor } })),
+      pruneTombstones: (before) =>
+        set((s) => {
+          const tombstones: Tombstones = {};
+          for (const [chatId, ids] of Object.entries(s.tombstones)) {
+            const kept = Object.fromEntries(Object.entries(ids).filter(([, at]) => at >= before));
+            if (Object.keys(kept).length > 0) tombstones[chatId] = kept;
+          }
+          return { tombstones };
+        }),
     }),
-    persistOptions<ChatState, StoredChats>('vesk-chats', ['chats', 'messages'], (s) => ({
-      chats: s.chats,
-      messages: Object.fromEntries(
-        Object.entries(s.messages).map(([chatId, list]) => [chatId, list.slice(-STORED_MESSAGES_PER_CHAT)]),
-      ),
-    })),
+    (() => {
+      const options = persistOptions<ChatState, StoredChats>('vesk-chats', ['chats', 'messages'], (s) => {
+        const stored: StoredChats = {
+          chats: s.chats,
+          messages: Object.fromEntries(
+            Object.entries(s.messages).map(([chatId, list]) => [chatId, list.slice(-STORED_MESSAGES_PER_CHAT)]),
+          ),
+        };
+        // Written only when there is something to keep, so a store without a relay keeps its two keys.
+        if (Object.keys(s.syncCursors).length > 0) stored.syncCursors = s.syncCursors;
+        if (Object.keys(s.tombstones).length > 0) stored.tombstones = s.tombstones;
+        return stored;
+      });
+      const mergeBase = options.merge!;
+      options.merge = (persisted, current) => ({ ...mergeBase(persisted, current), ...readSyncFields(persisted) });
+      return options;
+    })(),
   ),
 );
+
+/** The key of a relay and user in `syncCursors`: the relay's HTTP base and the wallet, lower-cased. */
+export function syncCursorKey(httpBase: string, wallet: string): string {
+  return `${httpBase}\n${wallet.trim().toLowerCase()}`;
+}
+
+export function isTombstoned(state: Pick<ChatFields, 'tombstones'>, chatId: string, messageId: string): boolean {
+  return Object.hasOwn(state.tombstones[chatId] ?? {}, messageId);
+}
 
 export const chatStore = useChatStore;

@@ -2,7 +2,7 @@
 // deliver the intro. Nothing reaches the chat store until the relay accepted.
 import { bytesToBase64, encodePlaintextEnvelope, type MessageEnvelope } from '../../relay/envelope';
 import { isUuid } from '../../relay/relayUrl';
-import { isWalletAddress, normalizeWalletAddress, resolveQivName } from '../../names';
+import { isWalletAddress, normalizeWalletAddress, resolveQivName, walletChatName } from '../../names';
 import type { ChatRecord } from '../../stores';
 import { walletChatId } from './walletChatId';
 
@@ -63,7 +63,7 @@ export async function requestWalletChat(base: string, session: WalletSession, in
   let name: string;
   if (isWalletAddress(input)) {
     peer = input.trim().toLowerCase();
-    name = `Wallet ${peer.slice(0, 6)}...${peer.slice(-4)}`;
+    name = walletChatName(peer);
   } else {
     const { record } = await resolveQivName(base, input);
     // The record comes from the relay: its address is checked before anything is sent.
