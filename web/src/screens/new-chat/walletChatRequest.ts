@@ -55,8 +55,18 @@ export function walletChatRequestBody(s: { token: string; deviceId: string; own:
   };
 }
 
-/** Links the wallet chat and answers the chat record to add; throws the text to show. */
-export async function requestWalletChat(base: string, session: WalletSession, input: string, intro: string, now: number = Date.now()): Promise<ChatRecord> {
+/**
+ * Links the wallet chat and answers the chat record to add; throws the text to show. A wallet
+ * chat this user already has (`known`) is answered as it is: no second request, no second intro.
+ */
+export async function requestWalletChat(
+  base: string,
+  session: WalletSession,
+  input: string,
+  intro: string,
+  now: number = Date.now(),
+  known: (chatId: string) => ChatRecord | undefined = () => undefined,
+): Promise<ChatRecord> {
   const { walletAddress, relayToken, deviceId, relayStatus } = session;
   if (!walletAddress || !relayToken || !deviceId || !isUuid(deviceId) || relayStatus !== 'connected') throw new Error(RELAY_FIRST_ERROR);
   let peer: string;
@@ -70,6 +80,8 @@ export async function requestWalletChat(base: string, session: WalletSession, in
     peer = normalizeWalletAddress(record.walletAddress);
     name = record.name;
   }
+  const existing = known(walletChatId(walletAddress, peer));
+  if (existing) return existing;
   const body = walletChatRequestBody({ token: relayToken, deviceId, own: walletAddress, peer, intro, now });
   const res = await fetch(`${base}/api/chats/request-wallet`, {
     method: 'POST',
