@@ -1,8 +1,7 @@
 import { useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import type { ContainerInfo } from '../../bridge/records';
-import type { WidgetProps } from '../registry';
-import { bodyPadding, NUMERIC, Shimmer, usePoll } from '../kit';
+import { bodyPadding, NUMERIC, Shimmer, usePoll, type WidgetProps } from '../kit';
 
 export const DOCKER_REFRESH_MS = 5000;
 

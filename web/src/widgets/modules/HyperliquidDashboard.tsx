@@ -1,9 +1,7 @@
 // Perpetual-futures markets of one exchange: four rows, the HYPE tiles, an 18-hour chart asked
 // for once per mount, and a status badge that stays LIVE once it has been.
 import { useEffect, useRef, useState } from 'react';
-import { serviceUrl } from '../kit/serviceUrl';
-import type { WidgetProps } from '../registry';
-import { NUMERIC, Shimmer, asRecord, bodyPadding, fetchServiceJson, toNumber } from '../kit';
+import { asRecord, bodyPadding, fetchServiceJson, NUMERIC, serviceUrl, Shimmer, toNumber, type WidgetProps } from '../kit';
 
 export const HL_REFRESH_MS = 20_000;
 export const HL_COINS = ['HYPE', 'BTC', 'ETH', 'SOL'] as const;

@@ -1,8 +1,7 @@
 // A fear-and-greed index: the latest value with its band, a gauge and the 7-day trend; the last
 // good list is cached.
 import { useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { NUMERIC, Shimmer, asRecord, bodyPadding, fetchServiceJson, readJson, usePoll, writeJson } from '../kit';
+import { asRecord, bodyPadding, fetchServiceJson, NUMERIC, readJson, Shimmer, usePoll, writeJson, type WidgetProps } from '../kit';
 
 export const SENTIMENT_REFRESH_MS = 900_000;
 

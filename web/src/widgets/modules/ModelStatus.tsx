@@ -1,8 +1,6 @@
 import { useEffect, useState } from 'react';
-import type { WidgetProps } from '../registry';
+import { isRecord, NUMERIC, Shimmer, usePoll, WidgetBody, type WidgetProps } from '../kit';
 import { LLM_BASE_URL } from '../../services/origins';
-import { usePoll } from '../kit/usePoll';
-import { Shimmer, WidgetBody, isRecord, mono } from '../kit/ui';
 
 export interface LlmModel {
   name: string;
@@ -113,7 +111,7 @@ export default function ModelStatus({ size }: WidgetProps) {
       <WidgetBody size={size} style={{ alignItems: 'center', justifyContent: 'center', textAlign: 'center' }}>
         <span aria-hidden="true" style={{ fontSize: 20, color: 'var(--vk-warn)' }}>⚠</span>
         <span style={{ color: 'var(--vk-fg-1)' }}>Ollama offline</span>
-        <span style={{ ...mono, fontSize: 10, color: 'var(--vk-fg-4)' }}>run `ollama serve`</span>
+        <span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-4)' }}>run `ollama serve`</span>
       </WidgetBody>
     );
   }
@@ -140,7 +138,7 @@ export default function ModelStatus({ size }: WidgetProps) {
               {testing === m.name ? (
                 <span style={{ fontSize: 10, color: 'var(--vk-fg-3)' }}>testing…</span>
               ) : result?.name === m.name ? (
-                <span data-test-result style={{ ...mono, fontSize: 10, color: result.text === 'failed' ? 'var(--vk-bad)' : 'var(--vk-accent)' }}>{result.text}</span>
+                <span data-test-result style={{ ...NUMERIC, fontSize: 10, color: result.text === 'failed' ? 'var(--vk-bad)' : 'var(--vk-accent)' }}>{result.text}</span>
               ) : null}
             </button>
           );

@@ -1,8 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { serviceUrl } from '../kit/serviceUrl';
-import { usePoll } from '../kit/usePoll';
-import { WidgetBody, isRecord, mono } from '../kit/ui';
+import { isRecord, NUMERIC, serviceUrl, usePoll, WidgetBody, type WidgetProps } from '../kit';
 
 export interface Rate {
   down: number; // KB/s
@@ -88,17 +85,17 @@ export default function NetworkSpeed({ size }: WidgetProps) {
       <div style={{ display: 'flex', gap: 12 }}>
         <span>
           <span style={{ color: 'var(--vk-accent)', fontSize: 10 }}>Down </span>
-          <span data-down style={mono}>{last ? rateText(last.down) : '—'}</span>
+          <span data-down style={NUMERIC}>{last ? rateText(last.down) : '—'}</span>
         </span>
         <span>
           <span style={{ color: 'var(--vk-accent-2)', fontSize: 10 }}>Up </span>
-          <span data-up style={mono}>{last ? rateText(last.up) : '—'}</span>
+          <span data-up style={NUMERIC}>{last ? rateText(last.up) : '—'}</span>
         </span>
       </div>
       {size !== 'small' && (
         <>
           <Graph series={list} width={280} height={70} />
-          {ip && <div data-ip style={{ ...mono, alignSelf: 'flex-end', fontSize: 9, color: 'var(--vk-fg-4)' }}>{ip}</div>}
+          {ip && <div data-ip style={{ ...NUMERIC, alignSelf: 'flex-end', fontSize: 9, color: 'var(--vk-fg-4)' }}>{ip}</div>}
         </>
       )}
     </WidgetBody>

@@ -1,7 +1,6 @@
 // The wallet's latest transactions, read from the block explorer; the last good list is cached.
 import { useEffect, useRef, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { NUMERIC, Shimmer, bodyPadding, fetchWithin, openLink, readJson, serviceUrl, storedWalletAddress, usePoll, writeJson } from '../kit';
+import { bodyPadding, fetchWithin, NUMERIC, openLink, readJson, serviceUrl, Shimmer, storedWalletAddress, usePoll, writeJson, type WidgetProps } from '../kit';
 import { EXPLORER_SITE } from '../logic/sites';
 
 export const ONCHAIN_REFRESH_MS = 120_000;

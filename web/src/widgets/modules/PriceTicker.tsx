@@ -1,8 +1,7 @@
 // Prices of four coins from the crypto price service, with a sparkline made up from the price
 // and its 24-hour change (not fetched history).
 import { useRef } from 'react';
-import type { WidgetProps } from '../registry';
-import { NUMERIC, Shimmer, asRecord, bodyPadding, fetchServiceJson, openLink, toNumber, usePoll } from '../kit';
+import { asRecord, bodyPadding, fetchServiceJson, NUMERIC, openLink, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
 import { PRICE_SITE } from '../logic/sites';
 
 export const PRICE_REFRESH_MS = 60_000;

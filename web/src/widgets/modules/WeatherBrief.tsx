@@ -1,6 +1,5 @@
 // Current weather and a three-day forecast for one fixed place.
-import type { WidgetProps } from '../registry';
-import { NUMERIC, Shimmer, asRecord, bodyPadding, fetchServiceJson, toNumber, usePoll } from '../kit';
+import { asRecord, bodyPadding, fetchServiceJson, NUMERIC, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
 
 export const WEATHER_REFRESH_MS = 1_800_000;
 export const PLACE = { label: 'New York', latitude: 40.71, longitude: -74.01 } as const;
