@@ -377,8 +377,11 @@ describe('syncFromRelay', () => {
 
     // A message that came live is deleted here and its history cleared before the next sync.
     for (const id of ['live', 'kept', 'cleared']) ingestRelayRecord('c1', envelope(id), PEER_DEVICE);
+    const now = Date.now();
+    const clock = vi.spyOn(Date, 'now').mockReturnValue(now - 1_000);
     chatStore.getState().removeMessage('c1', 'live');
     chatStore.getState().setMessages('c1', messagesOf().filter((m) => m.messageId === 'kept'));
+    clock.mockRestore();
     const records = ['live', 'kept', 'cleared'].map((id) => ({ chatId: 'c1', envelope: envelope(id), senderDeviceId: PEER_DEVICE }));
     fetchMock.mockResolvedValueOnce(jsonResponse({ records, cursor: 47 }));
     await syncFromRelay();
