@@ -1,7 +1,8 @@
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { persistOptions } from './persistence';
-import type { ChatRecord, MessageRecord } from './records';
+import { readChatRecord, readMessageRecord, type ChatRecord, type MessageRecord } from './records';
+import { field, finite, listOf, mapOf } from './storedShape';
 
 /** Messages kept per chat in storage; memory keeps them all. */
 export const STORED_MESSAGES_PER_CHAT = 200;
@@ -18,6 +19,8 @@ export type Tombstones = Record<string, Record<string, number>>;
 export interface ChatFields {
   chats: ChatRecord[];
   currentChatId: string | null;
+  /** The chat whose thread is on screen now; null while no thread shows. Not persisted. */
+  viewedChatId: string | null;
   messages: Record<string, MessageRecord[]>;
   drafts: Record<string, string>;
   typingByChatId: Record<string, string[]>;
@@ -39,6 +42,7 @@ export interface ChatActions {
   pinChat(chatId: string, pinned: boolean): void;
   muteChat(chatId: string): void;
   setCurrentChat(chatId: string | null): void;
+  setViewedChat(chatId: string | null): void;
   markRead(chatId: string): void;
   setMessages(chatId: string, messages: MessageRecord[]): void;
   addMessage(message: MessageRecord): void;
@@ -66,6 +70,7 @@ export type ChatState = ChatFields & ChatActions;
 export const initialChatFields = (): ChatFields => ({
   chats: [],
   currentChatId: null,
+  viewedChatId: null,
   messages: {},
   drafts: {},
   typingByChatId: {},
@@ -107,28 +112,16 @@ function withTombstones(all: Tombstones, chatId: string, messageIds: string[], a
   return { ...all, [chatId]: next };
 }
 
-function isPlainMap(v: unknown): v is Record<string, unknown> {
-  return v !== null && typeof v === 'object' && !Array.isArray(v);
-}
+const cursorText = (v: unknown): string | undefined => (typeof v === 'string' && /^\d+$/.test(v) ? v : undefined);
 
-/** The stored cursors and tombstones, keeping only entries of the right shape. */
-function readSyncFields(stored: unknown): Pick<ChatFields, 'syncCursors' | 'tombstones'> {
-  const state = isPlainMap(stored) ? stored : {};
-  const syncCursors: Record<string, string> = {};
-  if (isPlainMap(state.syncCursors)) {
-    for (const [k, v] of Object.entries(state.syncCursors)) if (typeof v === 'string' && /^\d+$/.test(v)) syncCursors[k] = v;
-  }
-  const tombstones: Tombstones = {};
-  if (isPlainMap(state.tombstones)) {
-    for (const [chatId, ids] of Object.entries(state.tombstones)) {
-      if (!isPlainMap(ids)) continue;
-      const kept: Record<string, number> = {};
-      for (const [id, at] of Object.entries(ids)) if (typeof at === 'number' && Number.isFinite(at)) kept[id] = at;
-      tombstones[chatId] = kept;
-    }
-  }
-  return { syncCursors, tombstones };
-}
+/** The shape of each stored field; a field that does not have it keeps its default. */
+export const CHAT_READERS = {
+  chats: field(listOf(readChatRecord)),
+  messages: field(mapOf(listOf(readMessageRecord))),
+  // Optional in the stored text: written only when not empty.
+  syncCursors: field<Record<string, string> | undefined>(mapOf(cursorText)),
+  tombstones: field<Tombstones | undefined>(mapOf(mapOf(finite))),
+};
 
 function withoutKey<V>(map: Record<string, V>, key: string): Record<string, V> {
   const next = { ...map };
@@ -153,6 +146,7 @@ export const useChatStore = create<ChatState>()(
       pinChat: (chatId, pinned) => set((s) => ({ chats: mapChat(s.chats, chatId, (c) => ({ ...c, pinned })) })),
       muteChat: (chatId) => set((s) => ({ chats: mapChat(s.chats, chatId, (c) => ({ ...c, muted: !c.muted })) })),
       setCurrentChat: (chatId) => set({ currentChatId: chatId }),
+      setViewedChat: (chatId) => set((s) => (s.viewedChatId === chatId ? s : { viewedChatId: chatId })),
       markRead: (chatId) => set((s) => ({ chats: mapChat(s.chats, chatId, (c) => ({ ...c, unreadCount: 0 })) })),
       setMessages: (chatId, messages) =>
         set((s) => {
@@ -173,7 +167,8 @@ export const useChatStore = create<ChatState>()(
             return { messages: { ...s.messages, [message.chatId]: replaced } };
           }
           const messages = { ...s.messages, [message.chatId]: insertInOrder(list, message) };
-          if (message.status !== 'received' || message.chatId === s.currentChatId) return { messages };
+          // Only a thread on screen reads what arrives; the chat last opened counts once left.
+          if (message.status !== 'received' || message.chatId === s.viewedChatId) return { messages };
           const chats = mapChat(s.chats, message.chatId, (c) => ({
             ...c,
             unreadCount: (c.unreadCount ?? 0) + 1,
@@ -237,23 +232,18 @@ export const useChatStore = create<ChatState>()(
           return { tombstones };
         }),
     }),
-    (() => {
-      const options = persistOptions<ChatState, StoredChats>('vesk-chats', ['chats', 'messages'], (s) => {
-        const stored: StoredChats = {
-          chats: s.chats,
-          messages: Object.fromEntries(
-            Object.entries(s.messages).map(([chatId, list]) => [chatId, list.slice(-STORED_MESSAGES_PER_CHAT)]),
-          ),
-        };
-        // Written only when there is something to keep, so a store without a relay keeps its two keys.
-        if (Object.keys(s.syncCursors).length > 0) stored.syncCursors = s.syncCursors;
-        if (Object.keys(s.tombstones).length > 0) stored.tombstones = s.tombstones;
-        return stored;
-      });
-      const mergeBase = options.merge!;
-      options.merge = (persisted, current) => ({ ...mergeBase(persisted, current), ...readSyncFields(persisted) });
-      return options;
-    })(),
+    persistOptions<ChatState, StoredChats>('vesk-chats', CHAT_READERS, (s) => {
+      const stored: StoredChats = {
+        chats: s.chats,
+        messages: Object.fromEntries(
+          Object.entries(s.messages).map(([chatId, list]) => [chatId, list.slice(-STORED_MESSAGES_PER_CHAT)]),
+        ),
+      };
+      // Written only when there is something to keep, so a store without a relay keeps its two keys.
+      if (Object.keys(s.syncCursors).length > 0) stored.syncCursors = s.syncCursors;
+      if (Object.keys(s.tombstones).length > 0) stored.tombstones = s.tombstones;
+      return stored;
+    }),
   ),
 );
 
