@@ -3,8 +3,10 @@ import { SkeletonCard } from '../components/SkeletonCard';
 import { getWidgetMeta, type WidgetSize } from './catalogue';
 import { widgetRegistry, type WidgetRegistration } from './registry';
 import { forgetFailedWidget, lazyWidget } from './lazyWidget';
+import { WidgetZoneContext, type WidgetZone as MountZone } from './kit/zone';
 
-export type WidgetZone = 'mobile' | 'strip' | 'compact' | 'dock' | 'board';
+/** The renderer's frames (a hub card mounts its widget without one). */
+export type WidgetZone = Exclude<MountZone, 'card'>;
 
 export interface WidgetRendererProps {
   id: string;
@@ -21,8 +23,8 @@ const FRAME_BASE: CSSProperties = {
 
 const ZONES: Record<WidgetZone, CSSProperties> = {
   mobile: { width: '100%', minHeight: 200, maxHeight: '100%', overflowY: 'auto', padding: 0, borderRadius: 12, boxShadow: 'var(--vk-glow-frame)' },
-  strip: { width: 200, minWidth: 200, flexShrink: 0, maxHeight: 60, overflow: 'hidden', borderRadius: 8 },
-  compact: { width: '100%', maxHeight: 50, overflow: 'hidden', borderRadius: 8 },
+  strip: { width: 200, minWidth: 200, flexShrink: 0, height: 60, overflowX: 'hidden', overflowY: 'auto', borderRadius: 8 },
+  compact: { width: '100%', maxHeight: 50, overflowX: 'hidden', overflowY: 'auto', borderRadius: 8 },
   dock: { width: '100%', maxHeight: 280, overflowY: 'auto', marginBottom: 4, borderRadius: 12, boxShadow: 'var(--vk-glow-frame)' },
   board: { width: '100%', minHeight: 180, maxHeight: 400, overflowY: 'auto', borderRadius: 12, boxShadow: 'var(--vk-glow-frame)' },
 };
@@ -55,13 +57,16 @@ export function WidgetRenderer({ id, size = 'medium', zone = 'board' }: WidgetRe
         {preview && <ComingSoonBadge />}
         <WidgetErrorBoundary
           key={retry}
+          compact={zone === 'strip' || zone === 'compact'}
           onRetry={() => {
             forgetFailedWidget(reg);
             setRetry((n) => n + 1);
           }}
         >
           <Suspense fallback={<SkeletonCard />}>
-            <LoadedWidget reg={reg} id={id} size={size} />
+            <WidgetZoneContext.Provider value={zone}>
+              <LoadedWidget reg={reg} id={id} size={size} />
+            </WidgetZoneContext.Provider>
           </Suspense>
         </WidgetErrorBoundary>
       </div>
@@ -106,6 +111,8 @@ function ComingSoonBadge() {
 interface BoundaryProps {
   children: ReactNode;
   onRetry: () => void;
+  /** One line with Retry in reach, for the 60 px strip tile and the compact frame. */
+  compact?: boolean;
 }
 
 interface BoundaryState {
@@ -125,8 +132,27 @@ export class WidgetErrorBoundary extends Component<BoundaryProps, BoundaryState>
     console.error('[WidgetRenderer] Widget crash:', error, info.componentStack);
   }
 
+  private retry = () => {
+    this.setState({ hasError: false, errorMessage: '' });
+    this.props.onRetry();
+  };
+
   render() {
     if (!this.state.hasError) return this.props.children;
+    const message = this.state.errorMessage || 'Something went wrong rendering this widget.';
+    if (this.props.compact) {
+      return (
+        <div role="alert" title={message} style={{ display: 'flex', flexDirection: 'column', justifyContent: 'center', gap: 2, height: '100%', padding: '4px 8px', boxSizing: 'border-box', color: 'var(--vk-bad)', background: 'color-mix(in srgb, var(--vk-bad) 8%, transparent)' }}>
+          <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
+            <span style={{ flex: 1, fontSize: 11, fontWeight: 600 }}>Widget crashed</span>
+            <button type="button" onClick={this.retry} style={{ padding: '2px 8px', borderRadius: 6, border: '1px solid var(--vk-line-2)', background: 'transparent', color: 'var(--vk-fg-1)', fontSize: 10, cursor: 'pointer' }}>
+              Retry
+            </button>
+          </div>
+          <div style={{ font: '10px var(--vk-font-mono)', color: 'var(--vk-fg-3)', whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>{message}</div>
+        </div>
+      );
+    }
     return (
       <div
         role="alert"
@@ -151,14 +177,11 @@ export class WidgetErrorBoundary extends Component<BoundaryProps, BoundaryState>
         </svg>
         <div style={{ fontSize: 12, fontWeight: 600 }}>Widget crashed</div>
         <div style={{ font: '10px var(--vk-font-mono)', maxWidth: 200, overflowWrap: 'anywhere', color: 'var(--vk-fg-3)' }}>
-          {this.state.errorMessage || 'Something went wrong rendering this widget.'}
+          {message}
         </div>
         <button
           type="button"
-          onClick={() => {
-            this.setState({ hasError: false, errorMessage: '' });
-            this.props.onRetry();
-          }}
+          onClick={this.retry}
           style={{ marginTop: 4, padding: '4px 12px', borderRadius: 6, border: '1px solid var(--vk-line-2)', background: 'transparent', color: 'var(--vk-fg-1)', fontSize: 11, cursor: 'pointer' }}
         >
           Retry
