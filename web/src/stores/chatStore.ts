@@ -1,7 +1,8 @@
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { persistOptions } from './persistence';
-import type { ChatRecord, MessageRecord } from './records';
+import { readChatRecord, readMessageRecord, type ChatRecord, type MessageRecord } from './records';
+import { field, listOf, mapOf } from './storedShape';
 
 /** Messages kept per chat in storage; memory keeps them all. */
 export const STORED_MESSAGES_PER_CHAT = 200;
@@ -63,6 +64,12 @@ export const initialChatFields = (): ChatFields => ({
 });
 
 type StoredChats = Pick<ChatFields, 'chats' | 'messages'>;
+
+/** The shape of each stored field; a field that does not have it keeps its default. */
+export const CHAT_READERS = {
+  chats: field(listOf(readChatRecord)),
+  messages: field(mapOf(listOf(readMessageRecord))),
+};
 
 function withoutKey<V>(map: Record<string, V>, key: string): Record<string, V> {
   const next = { ...map };
@@ -152,7 +159,7 @@ export const useChatStore = create<ChatState>()(
       clearSearch: () => set({ searchQuery: '', searchResults: [] }),
       clearAll: () => set(initialChatFields()),
     }),
-    persistOptions<ChatState, StoredChats>('vesk-chats', ['chats', 'messages'], (s) => ({
+    persistOptions<ChatState, StoredChats>('vesk-chats', CHAT_READERS, (s) => ({
       chats: s.chats,
       messages: Object.fromEntries(
         Object.entries(s.messages).map(([chatId, list]) => [chatId, list.slice(-STORED_MESSAGES_PER_CHAT)]),

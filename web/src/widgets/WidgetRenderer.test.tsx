@@ -56,22 +56,13 @@ describe('WidgetRenderer', () => {
     expect(container).not.toHaveTextContent('Coming Soon');
   });
 
-  it('tells the widget its zone, and keeps a crash in the strip tile to one line with Retry', async () => {
-    let throwNext = true;
+  it('tells the widget its zone: the strip form in the chat strip tile, the full form elsewhere', async () => {
     inject('probe-zone', async () =>
       moduleOf(function ZoneProbe() {
-        const strip = useStripForm();
-        if (throwNext) throw new Error('tile kaput');
-        return <span>{strip ? 'strip form' : 'full form'}</span>;
+        return <span>{useStripForm() ? 'strip form' : 'full form'}</span>;
       }),
     );
     render(<WidgetRenderer id="probe-zone" size="small" zone="strip" />);
-    const alert = await screen.findByRole('alert');
-    expect(alert).toHaveTextContent('Widget crashed');
-    expect(alert).toHaveAttribute('title', 'tile kaput');
-    expect(alert).not.toHaveStyle({ minHeight: '140px' });
-    throwNext = false;
-    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
     expect(await screen.findByText('strip form')).toBeInTheDocument();
     render(<WidgetRenderer id="probe-zone" zone="board" />);
     expect(await screen.findByText('full form')).toBeInTheDocument();
@@ -113,6 +104,30 @@ describe('WidgetRenderer', () => {
     fireEvent.click(screen.getAllByRole('button', { name: 'Retry' })[0]);
     expect(await screen.findByText('recovered')).toBeInTheDocument();
     expect(mounts).toBeGreaterThan(before);
+  });
+
+  it('gives a strip tile a one-line crash form whose Retry acts on the widget alone', async () => {
+    let throwNext = true;
+    inject('probe-strip', async () =>
+      moduleOf(() => {
+        if (throwNext) throw new Error('bad reply');
+        return <span>strip ok</span>;
+      }),
+    );
+    const tileClick = vi.fn();
+    const { container } = render(
+      <div onClick={tileClick}>
+        <WidgetRenderer id="probe-strip" size="small" zone="strip" />
+      </div>,
+    );
+    const form = await screen.findByRole('alert');
+    expect(form).toHaveTextContent('Widget crashed');
+    expect(form).toHaveAttribute('title', 'bad reply');
+    expect(container.querySelector('[data-widget-zone="strip"] svg')).toBeNull(); // no room for the large panel
+    throwNext = false;
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    expect(await screen.findByText('strip ok')).toBeInTheDocument();
+    expect(tileClick).not.toHaveBeenCalled();
   });
 
   it('fetches a module again on Retry after its fetch failed, and keeps a loaded one', async () => {

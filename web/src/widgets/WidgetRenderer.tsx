@@ -39,7 +39,6 @@ function ZoneFrame({ zone, id, children }: { zone: WidgetZone; id: string; child
 
 /** Mounts a widget by id inside a zone frame, with its own error boundary and Retry. */
 export function WidgetRenderer({ id, size = 'medium', zone = 'board' }: WidgetRendererProps) {
-  const [retry, setRetry] = useState(0);
   const reg = widgetRegistry.get(id);
   if (!reg) {
     return (
@@ -55,22 +54,47 @@ export function WidgetRenderer({ id, size = 'medium', zone = 'board' }: WidgetRe
     <ZoneFrame zone={zone} id={id}>
       <div style={{ position: 'relative', height: '100%' }}>
         {preview && <ComingSoonBadge />}
-        <WidgetErrorBoundary
-          key={retry}
-          compact={zone === 'strip' || zone === 'compact'}
-          onRetry={() => {
-            forgetFailedWidget(reg);
-            setRetry((n) => n + 1);
-          }}
-        >
-          <Suspense fallback={<SkeletonCard />}>
-            <WidgetZoneContext.Provider value={zone}>
-              <LoadedWidget reg={reg} id={id} size={size} />
-            </WidgetZoneContext.Provider>
-          </Suspense>
-        </WidgetErrorBoundary>
+        <WidgetZoneContext.Provider value={zone}>
+          <GuardedWidget reg={reg} id={id} size={size} compact={zone === 'strip' || zone === 'compact'} />
+        </WidgetZoneContext.Provider>
       </div>
     </ZoneFrame>
+  );
+}
+
+/**
+ * One widget behind its own error boundary: a crash shows "Widget crashed" with Retry in its
+ * place and nowhere else, and Retry mounts it afresh (fetching its module again if that failed).
+ * Every place that mounts widgets (renderer zones, hub cards) goes through this.
+ */
+export function GuardedWidget({
+  reg,
+  id,
+  size,
+  compact = false,
+  fallback = <SkeletonCard />,
+}: {
+  reg: WidgetRegistration;
+  id: string;
+  size: WidgetSize;
+  /** A one-line crash form, for frames too low for the full panel (the chat strip). */
+  compact?: boolean;
+  fallback?: ReactNode;
+}) {
+  const [retry, setRetry] = useState(0);
+  return (
+    <WidgetErrorBoundary
+      key={retry}
+      compact={compact}
+      onRetry={() => {
+        forgetFailedWidget(reg);
+        setRetry((n) => n + 1);
+      }}
+    >
+      <Suspense fallback={fallback}>
+        <LoadedWidget reg={reg} id={id} size={size} />
+      </Suspense>
+    </WidgetErrorBoundary>
   );
 }
 
@@ -111,7 +135,6 @@ function ComingSoonBadge() {
 interface BoundaryProps {
   children: ReactNode;
   onRetry: () => void;
-  /** One line with Retry in reach, for the 60 px strip tile and the compact frame. */
   compact?: boolean;
 }
 
@@ -132,30 +155,41 @@ export class WidgetErrorBoundary extends Component<BoundaryProps, BoundaryState>
     console.error('[WidgetRenderer] Widget crash:', error, info.componentStack);
   }
 
-  private retry = () => {
-    this.setState({ hasError: false, errorMessage: '' });
-    this.props.onRetry();
-  };
-
   render() {
     if (!this.state.hasError) return this.props.children;
     const message = this.state.errorMessage || 'Something went wrong rendering this widget.';
+    const retry = (
+      <button
+        type="button"
+        onClick={(e) => {
+          // Retry is the whole job of this click: the frame around it (a strip tile) must not act too.
+          e.stopPropagation();
+          this.setState({ hasError: false, errorMessage: '' });
+          this.props.onRetry();
+        }}
+        style={{ marginTop: this.props.compact ? 0 : 4, padding: this.props.compact ? '2px 8px' : '4px 12px', borderRadius: 6, border: '1px solid var(--vk-line-2)', background: 'transparent', color: 'var(--vk-fg-1)', fontSize: 11, cursor: 'pointer', flexShrink: 0 }}
+      >
+        Retry
+      </button>
+    );
     if (this.props.compact) {
       return (
-        <div role="alert" title={message} style={{ display: 'flex', flexDirection: 'column', justifyContent: 'center', gap: 2, height: '100%', padding: '4px 8px', boxSizing: 'border-box', color: 'var(--vk-bad)', background: 'color-mix(in srgb, var(--vk-bad) 8%, transparent)' }}>
-          <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
-            <span style={{ flex: 1, fontSize: 11, fontWeight: 600 }}>Widget crashed</span>
-            <button type="button" onClick={this.retry} style={{ padding: '2px 8px', borderRadius: 6, border: '1px solid var(--vk-line-2)', background: 'transparent', color: 'var(--vk-fg-1)', fontSize: 10, cursor: 'pointer' }}>
-              Retry
-            </button>
-          </div>
-          <div style={{ font: '10px var(--vk-font-mono)', color: 'var(--vk-fg-3)', whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>{message}</div>
+        <div
+          role="alert"
+          data-widget-crashed=""
+          title={message}
+          style={{ height: '100%', minHeight: 40, display: 'flex', alignItems: 'center', gap: 6, padding: '4px 8px', boxSizing: 'border-box', color: 'var(--vk-bad)', background: 'color-mix(in srgb, var(--vk-bad) 8%, transparent)' }}
+        >
+          <span style={{ fontSize: 11, fontWeight: 600, whiteSpace: 'nowrap' }}>Widget crashed</span>
+          <span style={{ flex: 1, minWidth: 0, font: '10px var(--vk-font-mono)', color: 'var(--vk-fg-3)', whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>{message}</span>
+          {retry}
         </div>
       );
     }
     return (
       <div
         role="alert"
+        data-widget-crashed=""
         style={{
           minHeight: 140,
           borderRadius: 12,
@@ -176,16 +210,8 @@ export class WidgetErrorBoundary extends Component<BoundaryProps, BoundaryState>
           <path d="M12 7.5v5.5M12 16.2v.3" strokeLinecap="round" />
         </svg>
         <div style={{ fontSize: 12, fontWeight: 600 }}>Widget crashed</div>
-        <div style={{ font: '10px var(--vk-font-mono)', maxWidth: 200, overflowWrap: 'anywhere', color: 'var(--vk-fg-3)' }}>
-          {message}
-        </div>
-        <button
-          type="button"
-          onClick={this.retry}
-          style={{ marginTop: 4, padding: '4px 12px', borderRadius: 6, border: '1px solid var(--vk-line-2)', background: 'transparent', color: 'var(--vk-fg-1)', fontSize: 11, cursor: 'pointer' }}
-        >
-          Retry
-        </button>
+        <div style={{ font: '10px var(--vk-font-mono)', maxWidth: 200, overflowWrap: 'anywhere', color: 'var(--vk-fg-3)' }}>{message}</div>
+        {retry}
       </div>
     );
   }

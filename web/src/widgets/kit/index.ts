@@ -22,6 +22,8 @@
  * - `isRecord` (the one plain-object test), `asRecord` (the value or `{}`), `listOf(item)`,
  *   `toNumber`: reading replies and stored values without casts.
  * - `errorText(reason)`: the text to show for a failure (an error's message, or the rejection as text).
+ * - `extent(values, ...also)`, `firstOf(list, n)`, `lastOf(list, n)`: extremes by a loop and outside
+ *   lists cut before drawing (never spread an outside list into one call: it overflows the stack).
  *
  * Polling
  * - `usePoll(fn, ms, { enabled, key })`: calls `fn` at mount and then every `ms` (null: only at
@@ -66,6 +68,7 @@ export { imageUrl } from './imageUrl';
 export { errorText } from '../../bridge/callBackend';
 export { fetchServiceJson, fetchWithin, REQUEST_LIMIT_MS } from './fetchService';
 export { asRecord, isRecord, listOf, toNumber } from './read';
+export { extent, firstOf, lastOf } from './bounds';
 export { storedWalletAddress, shortAddress, moneyText } from './walletOf';
 export { localDate, shiftDate } from './localDate';
 export { copyText } from './copyText';

@@ -1,5 +1,5 @@
 // The latest messages of a mail inbox, read with a pasted OAuth access token.
-import { ConnectedView, NUMERIC, openLink, SetupButtons, SetupField, SetupView, usePastedSetting, usePoll, type WidgetProps } from '../kit';
+import { ConnectedView, firstOf, NUMERIC, openLink, SetupButtons, SetupField, SetupView, usePastedSetting, usePoll, type WidgetProps } from '../kit';
 import { avatarColour, readMessage, type MailItem } from '../logic/accounts';
 import { googleJson, tokenErrorText } from '../logic/accountRequests';
 import { MAIL_SITE, OAUTH_PLAYGROUND } from '../logic/sites';
@@ -8,9 +8,12 @@ export const GMAIL_REFRESH_MS = 300_000;
 export const GMAIL_TOKEN_KEY = 'vesk-widget-gmail-inbox-token';
 const SHOWN = { small: 3, medium: 5, large: 8 } as const;
 
+export const INBOX_SIZE = 10;
+
 export async function loadInbox(token: string, now: number): Promise<MailItem[]> {
-  const list = await googleJson('mail', '/gmail/v1/users/me/messages?maxResults=10&q=in:inbox', token);
-  const ids = Array.isArray((list as { messages?: unknown }).messages) ? (list as { messages: unknown[] }).messages : [];
+  const list = await googleJson('mail', `/gmail/v1/users/me/messages?maxResults=${INBOX_SIZE}&q=in:inbox`, token);
+  // Ten were asked for; a longer list must not become that many requests.
+  const ids = firstOf((list as { messages?: unknown } | null)?.messages, INBOX_SIZE);
   const wanted = ids.map((m) => (m as { id?: unknown }).id).filter((id): id is string => typeof id === 'string');
   const metadata = await Promise.all(
     wanted.map((id) =>

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { isRecord, NUMERIC, Shimmer, usePoll, WidgetBody, type WidgetProps } from '../kit';
+import { firstOf, isRecord, NUMERIC, Shimmer, usePoll, WidgetBody, type WidgetProps } from '../kit';
 import { LLM_BASE_URL } from '../../services/origins';
 
 export interface LlmModel {
@@ -17,11 +17,14 @@ export interface ModelList {
 const POLL_MS = 30_000;
 const TEST_PROMPT = 'Say hello in 5 words.';
 
+/** More models than anyone installs; a longer answer is cut before it is drawn. */
+export const MODELS_SHOWN = 50;
+
 /** The entries of a `models` answer that name a model; a non-list gives none. */
 export function readModels(answer: unknown): LlmModel[] {
   if (!isRecord(answer) || !Array.isArray(answer.models)) return [];
   const out: LlmModel[] = [];
-  for (const m of answer.models) {
+  for (const m of firstOf(answer.models, MODELS_SHOWN)) {
     if (!isRecord(m) || typeof m.name !== 'string') continue;
     const details = isRecord(m.details) ? m.details : {};
     out.push({

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { isRecord, NUMERIC, serviceUrl, usePoll, WidgetBody, type WidgetProps } from '../kit';
+import { extent, isRecord, NUMERIC, serviceUrl, usePoll, WidgetBody, type WidgetProps } from '../kit';
 
 export interface Rate {
   down: number; // KB/s
@@ -36,7 +36,7 @@ function connectionType(): string {
 }
 
 function Graph({ series, width, height }: { series: Rate[]; width: number; height: number }) {
-  const top = Math.max(10, ...series.map((r) => Math.max(r.down, r.up))) * 1.1;
+  const top = extent(series.map((r) => Math.max(r.down, r.up)), 10).high * 1.1;
   const line = (pick: (r: Rate) => number) =>
     series.map((r, i) => `${((i * width) / (KEEP - 1)).toFixed(1)},${(height - (pick(r) / top) * height).toFixed(1)}`).join(' ');
   return (

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Empty, field, Header, isRecord, listOf, NUMERIC, RoundButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { Empty, extent, field, Header, isRecord, listOf, NUMERIC, RoundButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export interface UsageEntry {
   id: string;
@@ -104,8 +104,8 @@ export default function TokenUsage({ id, size }: WidgetProps) {
   }
 
   const s = usageSummary(entries, Date.now());
-  const top = Math.max(1, ...s.byModel.map((m) => m.tokens));
-  const topDay = Math.max(1, ...s.days);
+  const top = extent(s.byModel.map((m) => m.tokens), 1).high;
+  const topDay = extent(s.days, 1).high;
   return (
     <WidgetBody size={size}>
       <Header title="Tokens"><RoundButton label="+" title="Log usage" onClick={() => setPanel(true)} /></Header>
