@@ -10,6 +10,8 @@ export const STORED_MESSAGES_PER_CHAT = 200;
 export interface ChatFields {
   chats: ChatRecord[];
   currentChatId: string | null;
+  /** The chat whose thread is on screen now; null while no thread shows. Not persisted. */
+  viewedChatId: string | null;
   messages: Record<string, MessageRecord[]>;
   drafts: Record<string, string>;
   typingByChatId: Record<string, string[]>;
@@ -28,6 +30,7 @@ export interface ChatActions {
   pinChat(chatId: string, pinned: boolean): void;
   muteChat(chatId: string): void;
   setCurrentChat(chatId: string | null): void;
+  setViewedChat(chatId: string | null): void;
   markRead(chatId: string): void;
   setMessages(chatId: string, messages: MessageRecord[]): void;
   addMessage(message: MessageRecord): void;
@@ -52,6 +55,7 @@ export type ChatState = ChatFields & ChatActions;
 export const initialChatFields = (): ChatFields => ({
   chats: [],
   currentChatId: null,
+  viewedChatId: null,
   messages: {},
   drafts: {},
   typingByChatId: {},
@@ -94,6 +98,7 @@ export const useChatStore = create<ChatState>()(
       pinChat: (chatId, pinned) => set((s) => ({ chats: mapChat(s.chats, chatId, (c) => ({ ...c, pinned })) })),
       muteChat: (chatId) => set((s) => ({ chats: mapChat(s.chats, chatId, (c) => ({ ...c, muted: !c.muted })) })),
       setCurrentChat: (chatId) => set({ currentChatId: chatId }),
+      setViewedChat: (chatId) => set((s) => (s.viewedChatId === chatId ? s : { viewedChatId: chatId })),
       markRead: (chatId) => set((s) => ({ chats: mapChat(s.chats, chatId, (c) => ({ ...c, unreadCount: 0 })) })),
       setMessages: (chatId, messages) => set((s) => ({ messages: { ...s.messages, [chatId]: messages } })),
       addMessage: (message) =>
@@ -106,7 +111,8 @@ export const useChatStore = create<ChatState>()(
             return { messages: { ...s.messages, [message.chatId]: replaced } };
           }
           const messages = { ...s.messages, [message.chatId]: [...list, message] };
-          if (message.status !== 'received' || message.chatId === s.currentChatId) return { messages };
+          // Only a thread on screen reads what arrives; the chat last opened counts once left.
+          if (message.status !== 'received' || message.chatId === s.viewedChatId) return { messages };
           const chats = mapChat(s.chats, message.chatId, (c) => ({
             ...c,
             unreadCount: (c.unreadCount ?? 0) + 1,

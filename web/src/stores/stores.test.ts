@@ -303,18 +303,28 @@ describe('chatStore.addMessage', () => {
   it.each([
     ['received, another chat open', msg(), 'c2', { unreadCount: 3, lastMessage: 'hello', lastTimestamp: 1000 }, 1],
     ['received, no chat open', msg(), null, { unreadCount: 3, lastMessage: 'hello', lastTimestamp: 1000 }, 1],
-    ['received, its chat open', msg(), 'c1', { unreadCount: 2, lastMessage: 'old', lastTimestamp: 1 }, 1],
+    ['received, its thread on screen', msg(), 'c1', { unreadCount: 2, lastMessage: 'old', lastTimestamp: 1 }, 1],
     ['own message', msg({ status: 'sent' }), 'c2', { unreadCount: 2, lastMessage: 'old', lastTimestamp: 1 }, 1],
     ['same id again replaces in place', msg({ messageId: 'm0', plaintext: 'edited' }), 'c2', { unreadCount: 2, lastMessage: 'old', lastTimestamp: 1 }, 1],
   ])('%s', async (_n, message, open, chatAfter, length) => {
     const { chat: store } = await load();
     store.getState().setChats([chat]);
     store.getState().setMessages('c1', [msg({ messageId: 'm0', plaintext: 'first' })].filter(() => message.messageId === 'm0'));
-    store.getState().setCurrentChat(open);
+    store.getState().setViewedChat(open);
     store.getState().addMessage(message);
     expect(store.getState().chats[0]).toMatchObject(chatAfter);
     expect(store.getState().messages.c1).toHaveLength(length);
     expect(store.getState().messages.c1[0].plaintext).toBe(message.plaintext);
+  });
+
+  it('counts the chat last opened once its thread left the screen', async () => {
+    const { chat: store } = await load();
+    store.getState().setChats([{ ...chat, unreadCount: 0 }]);
+    store.getState().setCurrentChat('c1');
+    store.getState().setViewedChat('c1');
+    store.getState().setViewedChat(null);
+    store.getState().addMessage(msg());
+    expect(store.getState()).toMatchObject({ currentChatId: 'c1', chats: [{ unreadCount: 1 }] });
   });
 
   it('counts an absent unread count as 0 and touches no chat for an unknown chat id', async () => {
