@@ -38,7 +38,8 @@
  *   or failing `check` gives `fallback`. `writeJson(key, value)`: stores it; a refused write is ignored.
  *   Each stored write is announced to the other mounts of that key on the page (`onJsonWrite`);
  *   `useStoredJson(key, fallback, check, { writeAtMount, onReload })` is a widget's stored value
- *   that reads the key again after another mount's write.
+ *   that reads the key again after another mount's write. `useWriteOnLeave(write)`: a waiting
+ *   write made on page hide, lock and sign-out, with the stores' own.
  *
  * View
  * - `WidgetBody({ size })`: the body with the usual padding (`bodyPadding(size)`: 10 px small,
@@ -63,7 +64,7 @@ export type { WidgetProps } from '../widgetProps';
 export { serviceUrl } from './serviceUrl';
 export { openLink } from './openLink';
 export { usePoll, type Poll, type PollOptions } from './usePoll';
-export { onJsonWrite, readJson, useStoredJson, writeJson } from './storage';
+export { onJsonWrite, readJson, useStoredJson, useWriteOnLeave, writeJson } from './storage';
 export { imageUrl } from './imageUrl';
 export { errorText } from '../../bridge/callBackend';
 export { fetchServiceJson, fetchWithin, REQUEST_LIMIT_MS } from './fetchService';

@@ -1,6 +1,7 @@
-import { useEffect, useState } from 'react';
-import { field, isRecord, NUMERIC, plainButton, smallButton, useStoredJson, useStripForm, WidgetBody, type WidgetProps } from '../kit';
-import { defaultTimer, phaseLength, tick, type Phase, type TimerSettings, type TimerState } from '../logic/pomodoro';
+import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
+import { field, isRecord, NUMERIC, plainButton, smallButton, useStripForm, WidgetBody, type WidgetProps } from '../kit';
+import { defaultTimer, phaseLength, type Phase, type TimerSettings, type TimerState } from '../logic/pomodoro';
+import { setShared, sharedTimer, subscribeShared } from '../logic/sharedTimer';
 
 const PHASE_NAMES: Record<Phase, string> = { work: 'Focus', break: 'Break', 'long-break': 'Long Break' };
 
@@ -47,11 +48,16 @@ const FIELDS: { key: keyof TimerSettings; label: string; min: number; max: numbe
 ];
 
 export default function PomodoroTimer({ id, size }: WidgetProps) {
-  // A stored state is read back paused: time away from the widget is not counted.
-  const [timer, setTimer] = useStoredJson<TimerState>(`vesk-widget-pomodoro-${id}`, defaultTimer, isTimer, {
-    writeAtMount: true,
-    onRead: (t) => ({ ...t, running: false }),
-  });
+  // Every mount of this id on the page shares one state and one ticker.
+  const src = useMemo(
+    () => ({ key: `vesk-widget-pomodoro-${id}`, fallback: defaultTimer, check: isTimer, onEnded: (phase: Phase) => (tone(), notify(phase)) }),
+    [id],
+  );
+  const timer = useSyncExternalStore(
+    useCallback((l: () => void) => subscribeShared(src, l), [src]),
+    () => sharedTimer(src),
+  );
+  const setTimer = useCallback((next: TimerState | ((s: TimerState) => TimerState)) => setShared(src, next), [src]);
   const [settingsOpen, setSettingsOpen] = useState(false);
 
   useEffect(() => {
@@ -63,23 +69,6 @@ export default function PomodoroTimer({ id, size }: WidgetProps) {
       }
     }
   }, []);
-
-  useEffect(() => {
-    if (!timer.running) return;
-    const t = setInterval(() => {
-      let ended: Phase | null = null;
-      setTimer((s) => {
-        const next = tick(s);
-        ended = next.ended;
-        return next.state;
-      });
-      if (ended) {
-        tone();
-        notify(ended);
-      }
-    }, 1000);
-    return () => clearInterval(t);
-  }, [timer.running, setTimer]);
 
   const length = phaseLength(timer.settings, timer.phase);
   const done = Math.min(1, Math.max(0, 1 - timer.remaining / length));

@@ -68,7 +68,9 @@ export default function QuickActions({ id, size }: WidgetProps) {
   return (
     <div
       onContextMenu={(e) => {
+        // The right-click is this widget's edit switch; the card's menu around it must not open too.
         e.preventDefault();
+        e.stopPropagation();
         setEditing((x) => !x);
         setAdding(false);
       }}
