@@ -1,3 +1,4 @@
+import { useSyncExternalStore } from 'react';
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { persistOptions } from './persistence';
@@ -152,13 +153,23 @@ export const useChatStore = create<ChatState>()(
       clearSearch: () => set({ searchQuery: '', searchResults: [] }),
       clearAll: () => set(initialChatFields()),
     }),
-    persistOptions<ChatState, StoredChats>('vesk-chats', ['chats', 'messages'], (s) => ({
-      chats: s.chats,
-      messages: Object.fromEntries(
-        Object.entries(s.messages).map(([chatId, list]) => [chatId, list.slice(-STORED_MESSAGES_PER_CHAT)]),
-      ),
-    })),
+    // Each chat's messages are stored apart from the list, cut to the last ones as they are
+    // written, so a new message rewrites its own chat only.
+    persistOptions<ChatState, StoredChats>(
+      'vesk-chats',
+      ['chats', 'messages'],
+      (s) => ({ chats: s.chats, messages: s.messages }),
+      { field: 'messages', cut: (list) => (Array.isArray(list) ? list.slice(-STORED_MESSAGES_PER_CHAT) : list) },
+    ),
   ),
 );
 
 export const chatStore = useChatStore;
+
+const onChatsLoaded = (notify: () => void) => useChatStore.persist.onFinishHydration(notify);
+const chatsLoaded = () => useChatStore.persist.hasHydrated();
+
+/** False until the stored chats were read (their storage is asynchronous in the window). */
+export function useChatsLoaded(): boolean {
+  return useSyncExternalStore(onChatsLoaded, chatsLoaded, chatsLoaded);
+}
