@@ -1,15 +1,19 @@
 import { useEffect } from 'react';
 import { chatStore, type ChatState } from '../stores/chatStore';
 import { useToast } from './toast';
+import { showBidiControls } from '../components/bidiControls';
 
-/** "<chat name>: <text>", the text cut to 57 characters and "…" when longer than 60. */
+/**
+ * "<chat name>: <text>", the text cut to 57 characters and "…" when longer than 60; direction
+ * controls shown as marks, since a toast is plain text.
+ */
 export function newMessageText(state: ChatState, chatId: string, senderId: string, plaintext: string): string {
   const name = state.chats.find((c) => c.id === chatId)?.name ?? `${senderId.slice(0, 8)}…`;
   const text = plaintext.length > 60 ? `${plaintext.slice(0, 57)}…` : plaintext;
-  return `${name}: ${text}`;
+  return showBidiControls(`${name}: ${text}`);
 }
 
-/** Toasts a received message that arrives in a chat other than the open one. Draws nothing. */
+/** Toasts a received message that arrives in a chat whose thread is not on screen. Draws nothing. */
 export function NewMessageToaster() {
   const { toast } = useToast();
   useEffect(() => {
@@ -23,7 +27,7 @@ export function NewMessageToaster() {
         }
         if (!last || last.timestamp <= (newest.get(chatId) ?? 0)) continue;
         newest.set(chatId, last.timestamp);
-        if (last.status === 'received' && chatId !== state.currentChatId) {
+        if (last.status === 'received' && chatId !== state.viewedChatId) {
           toast(newMessageText(state, chatId, last.senderId, last.plaintext), 'info');
         }
       }

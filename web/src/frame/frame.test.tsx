@@ -145,6 +145,21 @@ describe('AppShell routing', () => {
     await open('HubHomeScreen');
   });
 
+  it('Ctrl+K toggles the palette only in the main layout: a press while locked stays unseen, and a lock closes it', async () => {
+    authStore.setState({ flowState: 'login' });
+    const { container } = render(<ToastProvider><AppShell /></ToastProvider>);
+    await screen.findByText('LoginScreen');
+    fireEvent.keyDown(window, { key: 'k', ctrlKey: true });
+    act(() => authStore.setState({ flowState: 'authenticated' }));
+    const shell = () => container.querySelector('.vk-shell');
+    expect(shell()).toHaveAttribute('data-palette-open', 'false');
+    fireEvent.keyDown(window, { key: 'K', metaKey: true });
+    expect(shell()).toHaveAttribute('data-palette-open', 'true');
+    act(() => authStore.getState().lock());
+    act(() => authStore.setState({ flowState: 'authenticated' }));
+    expect(shell()).toHaveAttribute('data-palette-open', 'false');
+  });
+
   it('shows the unread sum on the Chats button', () => {
     authStore.setState({ flowState: 'authenticated' });
     chatStore.getState().setChats([
@@ -237,16 +252,18 @@ describe('NewMessageToaster', () => {
     expect(toastTexts()).toEqual(['ℹTeam: text 20']);
     act(() => chatStore.getState().updateMessageStatus('c1', 'c1-20', 'read'));
     add(msg('c1', 15)); // not newer than the last seen
-    act(() => chatStore.getState().setCurrentChat('c1'));
-    add(msg('c1', 30)); // the open chat
+    act(() => chatStore.getState().setViewedChat('c1'));
+    add(msg('c1', 30)); // its thread on screen
     add(msg('c1', 40, { status: 'sent' }));
     expect(toastTexts()).toEqual(['ℹTeam: text 20']);
-    act(() => chatStore.getState().setCurrentChat(null));
+    act(() => chatStore.getState().setViewedChat(null));
     add(msg('zz', 1));
     add(msg('zz', 2, { plaintext: 'x'.repeat(61) }));
     expect(toastTexts()[1]).toBe(`ℹabcdefgh…: ${'x'.repeat(57)}…`);
     add(msg('zz', 3, { plaintext: 'y'.repeat(60) }));
     expect(toastTexts()[2]).toBe(`ℹabcdefgh…: ${'y'.repeat(60)}`);
+    add(msg('zz', 4, { plaintext: 'invoice_\u202Efdp.exe' }));
+    expect(toastTexts()[2]).toBe('ℹabcdefgh…: invoice_[U+202E]fdp.exe');
   });
 });
 

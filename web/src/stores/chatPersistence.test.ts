@@ -161,9 +161,15 @@ describe('writes', () => {
     s.chat.getState().setTyping('c1', 'peer', true);
     await s.persistence.storesWritten();
     expect(put).not.toHaveBeenCalled();
-    const again = (await load()).chat.getState();
+    const reloaded = await load();
+    const again = reloaded.chat.getState();
     expect(again.messages.c2).toHaveLength(11);
     expect(again.chats.find((c) => c.id === 'c1')!.unreadCount).toBe(1);
+    // After a reload too (the store holds checked copies of what was read), one chat is written.
+    put.mockClear();
+    again.addMessage(msg('c2', 50));
+    await reloaded.persistence.storesWritten();
+    expect(putKeys(put)).toEqual(['vesk-chats/messages/c2']);
   });
 
   it('stores the last 200 of 250 messages and keeps all 250 in memory', async () => {

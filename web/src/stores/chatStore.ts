@@ -2,7 +2,8 @@ import { useSyncExternalStore } from 'react';
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { persistOptions } from './persistence';
-import type { ChatRecord, MessageRecord } from './records';
+import { readChatRecord, readMessageRecord, type ChatRecord, type MessageRecord } from './records';
+import { field, listOf, mapOf } from './storedShape';
 
 /** Messages kept per chat in storage; memory keeps them all. */
 export const STORED_MESSAGES_PER_CHAT = 200;
@@ -10,6 +11,8 @@ export const STORED_MESSAGES_PER_CHAT = 200;
 export interface ChatFields {
   chats: ChatRecord[];
   currentChatId: string | null;
+  /** The chat whose thread is on screen now; null while no thread shows. Not persisted. */
+  viewedChatId: string | null;
   messages: Record<string, MessageRecord[]>;
   drafts: Record<string, string>;
   typingByChatId: Record<string, string[]>;
@@ -28,6 +31,7 @@ export interface ChatActions {
   pinChat(chatId: string, pinned: boolean): void;
   muteChat(chatId: string): void;
   setCurrentChat(chatId: string | null): void;
+  setViewedChat(chatId: string | null): void;
   markRead(chatId: string): void;
   setMessages(chatId: string, messages: MessageRecord[]): void;
   addMessage(message: MessageRecord): void;
@@ -52,6 +56,7 @@ export type ChatState = ChatFields & ChatActions;
 export const initialChatFields = (): ChatFields => ({
   chats: [],
   currentChatId: null,
+  viewedChatId: null,
   messages: {},
   drafts: {},
   typingByChatId: {},
@@ -64,6 +69,12 @@ export const initialChatFields = (): ChatFields => ({
 });
 
 type StoredChats = Pick<ChatFields, 'chats' | 'messages'>;
+
+/** The shape of each stored field; a field that does not have it keeps its default. */
+export const CHAT_READERS = {
+  chats: field(listOf(readChatRecord)),
+  messages: field(mapOf(listOf(readMessageRecord))),
+};
 
 function withoutKey<V>(map: Record<string, V>, key: string): Record<string, V> {
   const next = { ...map };
@@ -88,6 +99,7 @@ export const useChatStore = create<ChatState>()(
       pinChat: (chatId, pinned) => set((s) => ({ chats: mapChat(s.chats, chatId, (c) => ({ ...c, pinned })) })),
       muteChat: (chatId) => set((s) => ({ chats: mapChat(s.chats, chatId, (c) => ({ ...c, muted: !c.muted })) })),
       setCurrentChat: (chatId) => set({ currentChatId: chatId }),
+      setViewedChat: (chatId) => set((s) => (s.viewedChatId === chatId ? s : { viewedChatId: chatId })),
       markRead: (chatId) => set((s) => ({ chats: mapChat(s.chats, chatId, (c) => ({ ...c, unreadCount: 0 })) })),
       setMessages: (chatId, messages) => set((s) => ({ messages: { ...s.messages, [chatId]: messages } })),
       addMessage: (message) =>
@@ -100,7 +112,8 @@ export const useChatStore = create<ChatState>()(
             return { messages: { ...s.messages, [message.chatId]: replaced } };
           }
           const messages = { ...s.messages, [message.chatId]: [...list, message] };
-          if (message.status !== 'received' || message.chatId === s.currentChatId) return { messages };
+          // Only a thread on screen reads what arrives; the chat last opened counts once left.
+          if (message.status !== 'received' || message.chatId === s.viewedChatId) return { messages };
           const chats = mapChat(s.chats, message.chatId, (c) => ({
             ...c,
             unreadCount: (c.unreadCount ?? 0) + 1,
@@ -157,7 +170,7 @@ export const useChatStore = create<ChatState>()(
     // written, so a new message rewrites its own chat only.
     persistOptions<ChatState, StoredChats>(
       'vesk-chats',
-      ['chats', 'messages'],
+      CHAT_READERS,
       (s) => ({ chats: s.chats, messages: s.messages }),
       { field: 'messages', cut: (list) => (Array.isArray(list) ? list.slice(-STORED_MESSAGES_PER_CHAT) : list) },
     ),

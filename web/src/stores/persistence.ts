@@ -1,4 +1,5 @@
 import type { PersistOptions, PersistStorage, StorageValue } from 'zustand/middleware';
+import { isRecord, type FieldReader, type FieldReaders } from './storedShape';
 
 // A write that the browser refuses (quota, private mode) must not pass silently: the stores keep
 // working in memory and the user is told once per page that changes will not survive a restart.
@@ -64,10 +65,6 @@ let flushFrame: number | null = null;
 export interface SplitField {
   field: string;
   cut?: (entry: unknown) => unknown;
-}
-
-function isRecord(v: unknown): v is Record<string, unknown> {
-  return v !== null && typeof v === 'object' && !Array.isArray(v);
 }
 
 /** The state with each entry of the split field in its stored form. */
@@ -156,30 +153,51 @@ export function localJsonStorage<S>(split?: SplitField): PersistStorage<S> {
 }
 
 /**
- * Persist options shared by the stores: version 0, and a merge that lays the stored fields named
- * in `fields` over the initial ones (a stored value can never replace an action or an unsaved field).
+ * Persist options shared by the stores: version 0, and a merge that lays each stored field named
+ * in `readers` over the initial one, through that field's reader: a stored value of the wrong
+ * shape keeps the field's default, and a stored value can never replace an action or an unsaved field.
  * With `split`, the store is kept in IndexedDB (see `indexedStorage`) where the page has it.
  */
 export function persistOptions<T, P extends Partial<T>>(
   name: string,
-  fields: readonly (keyof P & keyof T)[],
+  readers: FieldReaders<P>,
   partialize: (s: T) => P,
   split?: SplitField,
 ): PersistOptions<T, P> {
+  if (split && typeof indexedDB !== 'undefined') {
+    const storage = indexedStorage<P>(split);
+    return {
+      name,
+      version: 0,
+      storage,
+      partialize,
+      merge: (persisted, current) => readStored(persisted, current, readers),
+      // The readers give copies of what was read: those copies are what is stored now.
+      onRehydrateStorage: () => (state) => {
+        if (state) storage.adopt(partialize(state));
+      },
+    };
+  }
   return {
     name,
     version: 0,
-    storage: split && typeof indexedDB !== 'undefined' ? indexedStorage<P>(split) : localJsonStorage<P>(split),
+    storage: localJsonStorage<P>(split),
     partialize,
-    merge(persisted, current) {
-      if (!isRecord(persisted)) return current;
-      const next = { ...current };
-      for (const f of fields) {
-        if (Object.prototype.hasOwnProperty.call(persisted, f)) (next as Record<string, unknown>)[f as string] = persisted[f as string];
-      }
-      return next;
-    },
+    merge: (persisted, current) => readStored(persisted, current, readers),
   };
+}
+
+/** `current` with each field of `stored` that its reader accepts laid over it. */
+export function readStored<T, P extends Partial<T>>(stored: unknown, current: T, readers: FieldReaders<P>): T {
+  if (!isRecord(stored)) return current;
+  const next = { ...current } as Record<string, unknown>;
+  for (const [f, read] of Object.entries(readers) as Array<[string, FieldReader<unknown>]>) {
+    if (!Object.prototype.hasOwnProperty.call(stored, f)) continue;
+    const value = read(stored[f], next[f]);
+    if (value === undefined) console.error(`[stores] a stored ${f} has the wrong shape; keeping its default`);
+    else next[f] = value;
+  }
+  return next as T;
 }
 
 export function pick<T, K extends keyof T>(s: T, keys: readonly K[]): Pick<T, K> {
@@ -261,12 +279,22 @@ function legacyText(name: string): { value: StorageValue<unknown> | null; presen
  * what local storage holds under the same key (today's single text) into the records, and
  * removes that text once the records are written. Writes are coalesced with the other stores'.
  */
-export function indexedStorage<S>(split: SplitField): PersistStorage<S> {
+export interface IndexedStorage<S> extends PersistStorage<S> {
+  /**
+   * Takes `state` (the store's persisted part just after it took in what was read) as what is
+   * stored: each entry and field that was read counts as written from its new copy.
+   */
+  adopt(state: S): void;
+}
+
+export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
   const { field } = split;
   let written: Written = { rest: null, version: undefined, entries: new Map() };
   let pending: StorageValue<unknown> | null = null;
   let loaded = false;
   let legacy = false;
+  // A text of local storage was read and is to be written as records.
+  let moving = false;
   let storeName = '';
   let chain: Promise<void> = Promise.resolve();
 
@@ -341,6 +369,7 @@ export function indexedStorage<S>(split: SplitField): PersistStorage<S> {
       if (head === undefined) {
         const moved = legacyText(name);
         legacy = moved.present;
+        moving = moved.value !== null;
         return moved.value as StorageValue<S> | null;
       }
       if (!isRecord(head) || !isRecord(head.state)) {
@@ -358,14 +387,32 @@ export function indexedStorage<S>(split: SplitField): PersistStorage<S> {
   }
 
   return {
+    adopt(value) {
+      if (!isRecord(value)) return;
+      // What was moved from local storage is written whole, as the store now holds it.
+      if (moving) {
+        moving = false;
+        pending = { state: value, version: 0 };
+        scheduleFlush();
+        return;
+      }
+      if (legacy || written.rest === null) return;
+      const state = value as Record<string, unknown>;
+      const map = isRecord(state[field]) ? state[field] : {};
+      const entries = new Map<string, unknown>();
+      for (const id of written.entries.keys()) if (Object.prototype.hasOwnProperty.call(map, id)) entries.set(id, map[id]);
+      const rest: Record<string, unknown> = {};
+      for (const k of Object.keys(written.rest)) rest[k] = k in state ? state[k] : written.rest[k];
+      written = { rest, version: written.version, entries };
+    },
     async getItem(name) {
       if (pending) return pending as StorageValue<S>;
       const value = await read(name);
       // Changes made before the stored copy was read are replaced by it as the store takes it
       // in; writing them would overwrite that copy with a store that never saw it. With
-      // nothing stored, they stand and are written. What was moved from local storage is
-      // written whole; an unreadable text there stays until the next change is written.
-      if (value !== null) pending = legacy ? (value as StorageValue<unknown>) : null;
+      // nothing stored, they stand and are written. An unreadable text in local storage stays
+      // until the next change is written.
+      if (value !== null) pending = null;
       loaded = true;
       if (pending) scheduleFlush();
       return value;

@@ -4,6 +4,8 @@ import type { ChatRecord } from '../../stores';
 import { BellOff } from './BellOff';
 import { cardSubtitle, splitMatch } from './chatListModel';
 import { listTime } from './chatTime';
+import { bidiParts } from '../../components/BidiText';
+import { showBidiControls } from '../../components/bidiControls';
 
 export interface ChatCardProps {
   chat: ChatRecord;
@@ -20,13 +22,13 @@ export interface ChatCardProps {
 
 function Highlighted({ text, query }: { text: string; query: string }) {
   const parts = splitMatch(text, query);
-  if (!parts) return <>{text}</>;
+  if (!parts) return <bdi>{bidiParts(text)}</bdi>;
   return (
-    <>
-      {parts[0]}
-      <mark className="vesk-match">{parts[1]}</mark>
-      {parts[2]}
-    </>
+    <bdi>
+      {bidiParts(parts[0])}
+      <mark className="vesk-match">{bidiParts(parts[1])}</mark>
+      {bidiParts(parts[2])}
+    </bdi>
   );
 }
 
@@ -45,7 +47,7 @@ export const ChatCard = memo(function ChatCard({ chat, active, query, typing, dr
         data-muted={chat.muted ? 'true' : 'false'}
         data-ai={ai ? 'true' : undefined}
         aria-current={active ? 'true' : undefined}
-        aria-label={`${chat.name}${unread > 0 ? `, ${unread} unread` : ''}`}
+        aria-label={`${showBidiControls(chat.name ?? '')}${unread > 0 ? `, ${unread} unread` : ''}`}
         style={chat.muted ? { opacity: 0.55 } : undefined}
       >
         <div className="vesk-chat-card__top">

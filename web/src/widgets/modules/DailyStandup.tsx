@@ -1,7 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { useStoredJson } from '../kit/storage';
-import { Header, WidgetBody, copyText, field, isRecord, localDate, shiftDate, smallButton } from '../kit/ui';
+import { copyText, field, Header, isRecord, localDate, shiftDate, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export interface StandupEntry {
   date: string;

@@ -1,8 +1,7 @@
 import { memo, useEffect, useRef, useState } from 'react';
 import './DevConsole.css';
-import type { WidgetProps } from '../registry';
+import { NUMERIC, smallButton, WidgetBody, type WidgetProps } from '../kit';
 import { clearConsole, consoleEntries, installConsoleHooks, subscribeConsole, type ConsoleEntry } from '../logic/consoleFeed';
-import { WidgetBody, mono, smallButton } from '../kit/ui';
 
 // Entries keep their identity across deliveries, so a line renders once.
 const Line = memo(function Line({ entry }: { entry: ConsoleEntry }) {
@@ -32,12 +31,12 @@ export default function DevConsole({ size }: WidgetProps) {
   return (
     <WidgetBody size={size}>
       <div style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 11 }}>
-        <span style={{ ...mono, color: 'var(--vk-fg-1)' }}>console</span>
+        <span style={{ ...NUMERIC, color: 'var(--vk-fg-1)' }}>console</span>
         <span style={{ width: 6, height: 6, borderRadius: '50%', background: 'var(--vk-accent)' }} />
-        <span data-live style={{ ...mono, fontSize: 10, color: 'var(--vk-fg-3)', flex: 1 }}>LIVE · {entries.length}</span>
+        <span data-live style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-3)', flex: 1 }}>LIVE · {entries.length}</span>
         <button type="button" style={smallButton} onClick={clearConsole}>clear</button>
       </div>
-      <div className="cyber-scroll" style={{ ...mono, flex: 1, overflowY: 'auto', fontSize: 10, display: 'flex', flexDirection: 'column', gap: 1 }}>
+      <div className="cyber-scroll" style={{ ...NUMERIC, flex: 1, overflowY: 'auto', fontSize: 10, display: 'flex', flexDirection: 'column', gap: 1 }}>
         {entries.length === 0 ? (
           <div style={{ color: 'var(--vk-fg-4)', textAlign: 'center', padding: 8 }}>no logs yet · stdout idle</div>
         ) : (

@@ -1,7 +1,5 @@
 import { useEffect, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { useStoredJson } from '../kit/storage';
-import { WidgetBody, field, isRecord, mono, plainButton, smallButton } from '../kit/ui';
+import { field, isRecord, NUMERIC, plainButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 import { defaultTimer, phaseLength, tick, type Phase, type TimerSettings, type TimerState } from '../logic/pomodoro';
 
 const PHASE_NAMES: Record<Phase, string> = { work: 'Focus', break: 'Break', 'long-break': 'Long Break' };
@@ -129,11 +127,11 @@ export default function PomodoroTimer({ id, size }: WidgetProps) {
       <svg width={size === 'small' ? 90 : 120} height={size === 'small' ? 90 : 120} viewBox="0 0 100 100" role="img" aria-label={`${mm}:${ss}`}>
         <circle cx={50} cy={50} r={42} fill="none" stroke="var(--vk-bg-3)" strokeWidth={5} />
         <circle cx={50} cy={50} r={42} fill="none" stroke={colour} strokeWidth={5} strokeLinecap="round" strokeDasharray={circumference} strokeDashoffset={circumference * (1 - done)} transform="rotate(-90 50 50)" />
-        <text x={50} y={50} textAnchor="middle" dominantBaseline="central" fill="var(--vk-fg-1)" style={{ ...mono, fontSize: 18 }}>{mm}:{ss}</text>
+        <text x={50} y={50} textAnchor="middle" dominantBaseline="central" fill="var(--vk-fg-1)" style={{ ...NUMERIC, fontSize: 18 }}>{mm}:{ss}</text>
       </svg>
       <div style={{ display: 'flex', gap: 8, alignItems: 'baseline' }}>
         <span data-phase style={{ color: colour }}>{PHASE_NAMES[timer.phase]}</span>
-        <span data-session style={{ ...mono, fontSize: 10, color: 'var(--vk-fg-4)' }}>{timer.session}/{timer.settings.sessions}</span>
+        <span data-session style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-4)' }}>{timer.session}/{timer.settings.sessions}</span>
       </div>
       <div style={{ display: 'flex', gap: 4 }}>
         <button type="button" style={{ ...smallButton, color: 'var(--vk-accent)' }} onClick={() => setTimer((t) => ({ ...t, running: !t.running }))}>{timer.running ? 'Pause' : 'Start'}</button>

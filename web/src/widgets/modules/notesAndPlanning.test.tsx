@@ -6,7 +6,7 @@ import { agendaGroups, eventDuration, type AgendaEvent } from './CalendarAgenda'
 import DailyStandup, { standupCopy } from './DailyStandup';
 import { streak } from './HabitStreak';
 import KanbanBoard, { COLUMN_CAP, moveCard, type Board } from './KanbanBoard';
-import { localDate, shiftDate } from '../kit/ui';
+import { localDate, shiftDate } from '../kit';
 
 const stored = (key: string) => JSON.parse(localStorage.getItem(key) ?? 'null');
 const notes = (n: number): Note[] => Array.from({ length: n }, (_, i) => ({ id: `note-${i}`, text: `note ${i}`, updatedAt: 1 }));
