@@ -17,14 +17,15 @@ export function newMessageText(state: ChatState, chatId: string, senderId: strin
 export function NewMessageToaster() {
   const { toast } = useToast();
   useEffect(() => {
+    // What each chat held when this mounted is not news; a chat that appears later (a request
+    // from someone new) toasts what is newer than the mount.
+    const mountedAt = Date.now();
     const newest = new Map<string, number>();
+    for (const [chatId, list] of Object.entries(chatStore.getState().messages)) newest.set(chatId, list[list.length - 1]?.timestamp ?? 0);
     return chatStore.subscribe((state) => {
       for (const [chatId, list] of Object.entries(state.messages)) {
         const last = list[list.length - 1];
-        if (!newest.has(chatId)) {
-          newest.set(chatId, last?.timestamp ?? 0);
-          continue;
-        }
+        if (!newest.has(chatId)) newest.set(chatId, mountedAt);
         if (!last || last.timestamp <= (newest.get(chatId) ?? 0)) continue;
         newest.set(chatId, last.timestamp);
         if (last.status === 'received' && chatId !== state.viewedChatId) {

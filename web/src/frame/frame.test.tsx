@@ -243,11 +243,11 @@ describe('NewMessageToaster', () => {
   });
 
   it('toasts only newer received messages outside the open chat', () => {
-    vi.useFakeTimers();
+    vi.useFakeTimers({ now: 15 });
     chatStore.getState().setChats([{ id: 'c1', name: 'Team', chatType: 'group', pinned: false, muted: true }]);
     wrap(<NewMessageToaster />);
     const add = (m: ReturnType<typeof msg>) => act(() => chatStore.getState().addMessage(m));
-    add(msg('c1', 10)); // first sight of the chat: recorded, no toast
+    add(msg('c1', 10)); // older than the mount: no news
     expect(toastTexts()).toEqual([]);
     add(msg('c1', 20)); // muted plays no part
     expect(toastTexts()).toEqual(['ℹTeam: text 20']);
@@ -258,12 +258,12 @@ describe('NewMessageToaster', () => {
     add(msg('c1', 40, { status: 'sent' }));
     expect(toastTexts()).toEqual(['ℹTeam: text 20']);
     act(() => chatStore.getState().setViewedChat(null));
-    add(msg('zz', 1));
-    add(msg('zz', 2, { plaintext: 'x'.repeat(61) }));
+    // A chat id first seen now (a request from someone new, no chat record yet) toasts too.
+    add(msg('zz', 102, { plaintext: 'x'.repeat(61) }));
     expect(toastTexts()[1]).toBe(`ℹabcdefgh…: ${'x'.repeat(57)}…`);
-    add(msg('zz', 3, { plaintext: 'y'.repeat(60) }));
+    add(msg('zz', 103, { plaintext: 'y'.repeat(60) }));
     expect(toastTexts()[2]).toBe(`ℹabcdefgh…: ${'y'.repeat(60)}`);
-    add(msg('zz', 4, { plaintext: 'invoice_\u202Efdp.exe' }));
+    add(msg('zz', 104, { plaintext: 'invoice_\u202Efdp.exe' }));
     expect(toastTexts()[2]).toBe('ℹabcdefgh…: invoice_[U+202E]fdp.exe');
   });
 });

@@ -5,3 +5,4 @@ export * from './qivRelay';
 export * from './qivContract';
 export * from './nameHint';
 export * from './walletAddress';
+export * from './walletChatName';

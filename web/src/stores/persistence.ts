@@ -63,8 +63,27 @@ function writeNow(storage: Storage | null, key: string, value: StorageValue<unkn
   }
 }
 
+// Writes that wait outside the stores (a widget's typing delay) are made first, when the
+// stores' own are: on page hide, lock and sign-out.
+const flushHooks = new Set<() => void>();
+
+/** Calls `hook` each time the stores write what is waiting; gives the unsubscribe. */
+export function onStoresFlush(hook: () => void): () => void {
+  flushHooks.add(hook);
+  return () => {
+    flushHooks.delete(hook);
+  };
+}
+
 /** Writes every change still waiting, at once. Called on page hide, lock and sign-out too. */
 export function flushStores(): void {
+  for (const hook of [...flushHooks]) {
+    try {
+      hook();
+    } catch (e) {
+      console.error('[stores] a waiting write failed', e);
+    }
+  }
   if (flushTimer !== null) clearTimeout(flushTimer);
   if (flushFrame !== null && typeof cancelAnimationFrame === 'function') cancelAnimationFrame(flushFrame);
   flushTimer = null;

@@ -337,6 +337,61 @@ describe('chatStore.addMessage', () => {
   });
 });
 
+describe('message order, tombstones and sync cursors', () => {
+  it('inserts every message in time order, ties by id, whatever order they arrive in', async () => {
+    const { chat: store } = await load();
+    for (const [id, ts] of [['c', 30], ['a', 10], ['e', 50], ['b', 30], ['d', 40], ['a2', 10]] as const) {
+      store.getState().addMessage(msg({ messageId: id, timestamp: ts }));
+    }
+    expect(store.getState().messages.c1.map((m) => m.messageId)).toEqual(['a', 'a2', 'b', 'c', 'd', 'e']);
+    // The 200 kept at a restart are then the newest 200, not the last to arrive.
+    const late = Array.from({ length: 205 }, (_, i) => msg({ messageId: `n${String(i).padStart(3, '0')}`, timestamp: 1_000 + i }));
+    store.getState().setMessages('c1', late.slice(5));
+    for (const m of late.slice(0, 5)) store.getState().addMessage(m);
+    const again = await load();
+    const kept = again.chat.getState().messages.c1;
+    expect([kept[0].messageId, kept[199].messageId]).toEqual(['n005', 'n204']);
+  });
+
+  it('remembers removed and cleared messages across a restart until a sync covers them', async () => {
+    vi.useFakeTimers({ now: 1_000 });
+    const s = await load();
+    const c = s.chat.getState();
+    for (const id of ['m1', 'm2', 'm3']) c.addMessage(msg({ messageId: id }));
+    c.removeMessage('c1', 'm1');
+    vi.setSystemTime(2_000);
+    c.setMessages('c1', [msg({ messageId: 'm3' })]); // m2 dropped by a replace
+    c.setSyncCursorFor('https://relay\n0xabc', '42');
+    const again = (await load()).chat;
+    expect(again.getState().tombstones).toEqual({ c1: { m1: 1_000, m2: 2_000 } });
+    expect(again.getState().syncCursors).toEqual({ 'https://relay\n0xabc': '42' });
+    again.getState().pruneTombstones(1_500);
+    expect(again.getState().tombstones).toEqual({ c1: { m2: 2_000 } });
+    again.getState().pruneTombstones(2_001);
+    expect(again.getState().tombstones).toEqual({});
+    // Nothing left to keep: the stored text has its two keys again.
+    expect(Object.keys(stored('vesk-chats').state)).toEqual(['chats', 'messages', 'syncCursors']);
+    again.getState().clearAll();
+    expect(Object.keys(stored('vesk-chats').state)).toEqual(['chats', 'messages']);
+  });
+
+  it('keeps the newest tombstones of a chat at the cap and drops stored entries of the wrong shape', async () => {
+    const s = await load();
+    const many = Array.from({ length: 600 }, (_, i) => msg({ messageId: `m${i}`, timestamp: i }));
+    s.chat.getState().setMessages('c1', many);
+    s.chat.getState().setMessages('c1', []);
+    const ids = Object.keys(s.chat.getState().tombstones.c1);
+    expect([ids.length, ids[0], ids.at(-1)]).toEqual([500, 'm100', 'm599']);
+    hidePage();
+    localStorage.setItem(
+      'vesk-chats',
+      JSON.stringify({ state: { chats: [], messages: {}, syncCursors: { a: '7', b: 7, c: 'x' }, tombstones: { c1: { m: 5, n: 'x' }, c2: [] } }, version: 0 }),
+    );
+    const again = (await load()).chat.getState();
+    expect([again.syncCursors, again.tombstones]).toEqual([{ a: '7' }, { c1: { m: 5 } }]);
+  });
+});
+
 describe('other store actions', () => {
   it('keeps the edge rules of chats, widgets and runs', async () => {
     const s = await load();

@@ -1,4 +1,4 @@
-import { act, fireEvent, screen, within } from '@testing-library/react';
+import { act, fireEvent, screen } from '@testing-library/react';
 import { beforeEach, describe, expect, test, vi } from 'vitest';
 import { decodeEnvelopeBody } from '../../relay/envelope';
 import { useAuthStore, useChatStore, useRelayStore, useWidgetStore, type ChatRecord, type MessageRecord } from '../../stores';
@@ -57,7 +57,7 @@ describe('ChatThreadScreen', () => {
     expect(nav.navigateChat).toHaveBeenCalledWith('list');
   });
 
-  test('relay down: a direct message stays pending with the clock, the meta line still ends in · ✓✓; 2,500 characters go whole', async () => {
+  test('relay down: a direct message stays pending with the clock and no · ✓✓; 2,500 characters go whole', async () => {
     seed(chat());
     await openThread();
     expect(screen.getByText('No messages yet. Say hi!')).toBeInTheDocument();
@@ -73,7 +73,15 @@ describe('ChatThreadScreen', () => {
     expect(decodeEnvelopeBody(queued[0].payload.ciphertext)?.content).toBe('x'.repeat(2_500));
     const row = document.querySelector(`[data-message-id="${sent.messageId}"]`)!;
     expect(row.querySelector('[data-status]')).toHaveAttribute('data-status', 'pending');
-    expect(within(row as HTMLElement).getByText('· ✓✓', { exact: false })).toBeInTheDocument();
+    expect(row.querySelector('.vesk-bubble__ticks')).toBeNull();
+  });
+
+  test('the meta line ends in · ✓✓ only for an own message the peer has', async () => {
+    const statuses = ['local', 'pending', 'failed', 'sent', 'delivered', 'read'];
+    seed(chat(), [...statuses.map((st) => msg(st, ME, { status: st })), msg('theirs', PEER, { status: 'read' })]);
+    await openThread();
+    const ticked = [...document.querySelectorAll('.vesk-bubble__ticks')].map((t) => t.closest('[data-message-id]')!.getAttribute('data-message-id'));
+    expect(ticked).toEqual(['delivered', 'read']);
   });
 
   test('nothing is sent for blank text, Shift+Enter, or an Enter that ends an input-method composition', async () => {

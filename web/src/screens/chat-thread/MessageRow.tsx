@@ -83,7 +83,8 @@ function Bubble({ message, position, variant, leads }: Pick<MessageRowProps, 'me
           <Icon name={copied ? 'check' : 'copy'} size={11} color={copied ? 'var(--vk-good)' : undefined} />
         </button>
         <span>{messageTime(message.timestamp)}</span>
-        {outgoing && <span className="vesk-bubble__ticks"> · ✓✓</span>}
+        {/* Only a message the peer has is marked so: a pending, failed or local one never looks read. */}
+        {outgoing && (message.status === 'delivered' || message.status === 'read') && <span className="vesk-bubble__ticks"> · ✓✓</span>}
       </div>
     </div>
   );

@@ -9,6 +9,8 @@ import { categoryColour, HEADERLESS, type HubEntry } from './hubModel';
 
 export interface HubCardProps {
   entry: HubEntry;
+  /** Left out by the filter: kept mounted, not shown. */
+  hidden?: boolean;
   query: string;
   favourite: boolean;
   pinned: boolean;
@@ -86,6 +88,7 @@ export function HubCard(p: HubCardProps) {
     >
       <div
         className="hub-card"
+        hidden={p.hidden}
         role="group"
         aria-roledescription="widget card"
         tabIndex={0}

@@ -12,7 +12,8 @@ function seed(fields: Partial<ReturnType<typeof initialWidgetFields>>) {
   useWidgetStore.setState({ ...initialWidgetFields(), ...fields });
 }
 
-const cards = () => [...document.querySelectorAll<HTMLElement>('[data-hub-card]')].map((c) => c.dataset.hubCard);
+// The cards shown; those the filter leaves out stay mounted, hidden.
+const cards = () => [...document.querySelectorAll<HTMLElement>('[data-hub-card]:not([hidden])')].map((c) => c.dataset.hubCard);
 const card = (id: string) => document.querySelector<HTMLElement>(`[data-hub-card="${id}"]`)!;
 
 async function openHub(props: Parameters<typeof HubHomeScreen>[0] = {}) {
@@ -132,6 +133,20 @@ describe('HubHomeScreen', () => {
       expect(document.activeElement, `${width} ${from} ${key}`).toBe(card(to));
       expect(notPrevented).toBe(false);
     }
+  });
+
+  it('hides the cards a filter leaves out without unmounting their widgets', async () => {
+    seed({ installedWidgets: ['calculator', 'quick-notes', 'cpu-monitor'], favoriteWidgets: ['cpu-monitor'] });
+    await openHub();
+    const body = await within(card('calculator')).findByText('Calculator body');
+    const search = screen.getByPlaceholderText('Search widgets…');
+    fireEvent.change(search, { target: { value: 'notes' } });
+    expect(cards()).toEqual(['quick-notes']);
+    expect(card('calculator')).not.toBeVisible();
+    expect(document.querySelector('[data-hub-section="favorites"]')).not.toBeVisible(); // none of it matches
+    fireEvent.change(search, { target: { value: '' } });
+    expect(cards()).toEqual(['cpu-monitor', 'calculator', 'quick-notes']);
+    expect(within(card('calculator')).getByText('Calculator body')).toBe(body); // the same mount: nothing asked again
   });
 
   it('keeps a crashing widget inside its own card, with Retry, while the hub goes on working', async () => {

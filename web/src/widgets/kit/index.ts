@@ -38,7 +38,8 @@
  *   or failing `check` gives `fallback`. `writeJson(key, value)`: stores it; a refused write is ignored.
  *   Each stored write is announced to the other mounts of that key on the page (`onJsonWrite`);
  *   `useStoredJson(key, fallback, check, { writeAtMount, onReload })` is a widget's stored value
- *   that reads the key again after another mount's write.
+ *   that reads the key again after another mount's write. `useWriteOnLeave(write)`: a waiting
+ *   write made on page hide, lock and sign-out, with the stores' own.
  *
  * View
  * - `WidgetBody({ size })`: the body with the usual padding (`bodyPadding(size)`: 10 px small,
@@ -46,6 +47,11 @@
  *   loading blocks (marked `data-shimmer`); `Empty` (nothing yet / no matches); `Failure` (a
  *   failure line, `role="alert"`); `Row({ label })` label and value; `RoundButton`; the styles
  *   `NUMERIC`, `field`, `plainButton`, `smallButton`.
+ *
+ * Zones
+ * - `useStripForm()`: true in the chat strip's 200 × 60 tile (and the 50 px compact frame), where
+ *   a widget shows its main control alone (the calculator's keys, the timer's Start);
+ *   `WidgetBody` tightens its padding there. `useWidgetZone()`: the zone itself.
  *
  * Small helpers
  * - `storedWalletAddress()`: the signed-in wallet from `vesk-auth`, or null; `shortAddress`,
@@ -58,7 +64,7 @@ export type { WidgetProps } from '../widgetProps';
 export { serviceUrl } from './serviceUrl';
 export { openLink } from './openLink';
 export { usePoll, type Poll, type PollOptions } from './usePoll';
-export { onJsonWrite, readJson, useStoredJson, writeJson } from './storage';
+export { onJsonWrite, readJson, useStoredJson, useWriteOnLeave, writeJson } from './storage';
 export { imageUrl } from './imageUrl';
 export { errorText } from '../../bridge/callBackend';
 export { fetchServiceJson, fetchWithin, REQUEST_LIMIT_MS } from './fetchService';
@@ -69,4 +75,5 @@ export { localDate, shiftDate } from './localDate';
 export { copyText } from './copyText';
 export { imageUrlFor } from './avatarUrl';
 export { ConnectedView, SetupButtons, SetupField, SetupView, linkButton, readSetting, usePastedSetting, writeSetting } from './ConnectedLayout';
+export { WidgetZoneContext, useStripForm, useWidgetZone, type WidgetZone } from './zone';
 export { Empty, Failure, Header, NUMERIC, Row, RoundButton, Shimmer, WidgetBody, bodyPadding, field, plainButton, smallButton } from './ui';

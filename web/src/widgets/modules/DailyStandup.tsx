@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { copyText, field, Header, isRecord, localDate, shiftDate, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { copyText, field, Header, isRecord, localDate, shiftDate, smallButton, useStoredJson, useWriteOnLeave, WidgetBody, type WidgetProps } from '../kit';
 
 export interface StandupEntry {
   date: string;
@@ -64,6 +64,7 @@ export default function DailyStandup({ id, size }: WidgetProps) {
   const writeRef = useRef(writeNow);
   writeRef.current = writeNow;
   useEffect(() => () => writeRef.current(), []);
+  useWriteOnLeave(() => writeRef.current());
   useEffect(() => {
     if (!copied) return;
     const t = setTimeout(() => setCopied(false), 1500);

@@ -17,7 +17,7 @@ export default function DevConsole({ size }: WidgetProps) {
     installConsoleHooks();
     return consoleEntries();
   });
-  const end = useRef<HTMLDivElement>(null);
+  const list = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     installConsoleHooks();
@@ -25,7 +25,10 @@ export default function DevConsole({ size }: WidgetProps) {
     return subscribeConsole(setEntries);
   }, []);
   useEffect(() => {
-    end.current?.scrollIntoView?.({ block: 'end' });
+    // Only its own list follows the newest line: scrollIntoView would scroll every scrolling
+    // ancestor too, pulling the whole hub to this card at each console line.
+    const el = list.current;
+    if (el) el.scrollTop = el.scrollHeight;
   }, [entries]);
 
   return (
@@ -36,13 +39,12 @@ export default function DevConsole({ size }: WidgetProps) {
         <span data-live style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-3)', flex: 1 }}>LIVE · {entries.length}</span>
         <button type="button" style={smallButton} onClick={clearConsole}>clear</button>
       </div>
-      <div className="cyber-scroll" style={{ ...NUMERIC, flex: 1, overflowY: 'auto', fontSize: 10, display: 'flex', flexDirection: 'column', gap: 1 }}>
+      <div ref={list} data-console-list="" className="cyber-scroll" style={{ ...NUMERIC, flex: 1, overflowY: 'auto', fontSize: 10, display: 'flex', flexDirection: 'column', gap: 1 }}>
         {entries.length === 0 ? (
           <div style={{ color: 'var(--vk-fg-4)', textAlign: 'center', padding: 8 }}>no logs yet · stdout idle</div>
         ) : (
           entries.map((e) => <Line key={e.n} entry={e} />)
         )}
-        <div ref={end} />
       </div>
     </WidgetBody>
   );

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { Empty, field, Header, isRecord, listOf, plainButton, RoundButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { Empty, field, Header, isRecord, listOf, plainButton, RoundButton, useStoredJson, useWriteOnLeave, WidgetBody, type WidgetProps } from '../kit';
 
 export interface Note {
   id: string;
@@ -45,6 +45,7 @@ export default function QuickNotes({ id, size }: WidgetProps) {
   const applyRef = useRef(applyPending);
   applyRef.current = applyPending;
   useEffect(() => () => applyRef.current(), []);
+  useWriteOnLeave(() => applyRef.current());
 
   const open = notes.find((n) => n.id === openId);
 
