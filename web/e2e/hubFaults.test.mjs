@@ -107,3 +107,21 @@ test('the hub stays where the user put it: a dev console logging, a search typed
     assert.ok(asked.length < 3, asked.join(' '));
   });
 });
+
+test("the hub's badges never cover the status badge of a widget that draws its own header", () =>
+  withHub({ storage: { 'vesk-widgets': widgetStore({ installedWidgets: ['hyperliquid-dashboard', 'x-feed', 'portfolio'] }) } }, async (page, fake) => {
+    fake.set('perpExchange', { status: 500 });
+    const hl = page.locator('[data-hub-card="hyperliquid-dashboard"]');
+    await hl.getByTestId('hl-badge').filter({ hasText: 'OFFLINE' }).waitFor();
+    const x = page.locator('[data-hub-card="x-feed"]');
+    await x.getByText('SIM', { exact: true }).waitFor();
+    for (const [card, badge] of [[hl, hl.getByTestId('hl-badge')], [x, x.getByText('SIM', { exact: true })]]) {
+      await card.hover(); // the hover shows the whole cluster: star, pin, tier badge, grip
+      const own = await badge.boundingBox();
+      const cluster = await card.locator('button[aria-label="Add to favorites"]').locator('..').boundingBox();
+      const apart = own.y >= cluster.y + cluster.height || own.x + own.width <= cluster.x;
+      assert.ok(apart, `${JSON.stringify(own)} under ${JSON.stringify(cluster)}`);
+    }
+    // A card of sample figures says so instead of "Live".
+    assert.equal(await page.locator('[data-hub-card="portfolio"] [data-tier-badge="sample"]').innerText(), 'SAMPLE');
+  }));
