@@ -36,6 +36,7 @@ vi.mock('./screens', async () => {
     CommandPalette: () => null,
     DevSeeder: () => null,
     RelayBootstrap: () => null,
+    IncomingCallToaster: () => null,
   };
 });
 
@@ -145,6 +146,21 @@ describe('AppShell routing', () => {
     await open('HubHomeScreen');
   });
 
+  it('Ctrl+K toggles the palette only in the main layout: a press while locked stays unseen, and a lock closes it', async () => {
+    authStore.setState({ flowState: 'login' });
+    const { container } = render(<ToastProvider><AppShell /></ToastProvider>);
+    await screen.findByText('LoginScreen');
+    fireEvent.keyDown(window, { key: 'k', ctrlKey: true });
+    act(() => authStore.setState({ flowState: 'authenticated' }));
+    const shell = () => container.querySelector('.vk-shell');
+    expect(shell()).toHaveAttribute('data-palette-open', 'false');
+    fireEvent.keyDown(window, { key: 'K', metaKey: true });
+    expect(shell()).toHaveAttribute('data-palette-open', 'true');
+    act(() => authStore.getState().lock());
+    act(() => authStore.setState({ flowState: 'authenticated' }));
+    expect(shell()).toHaveAttribute('data-palette-open', 'false');
+  });
+
   it('shows the unread sum on the Chats button', () => {
     authStore.setState({ flowState: 'authenticated' });
     chatStore.getState().setChats([
@@ -170,6 +186,32 @@ describe('toasts', () => {
     vi.useFakeTimers();
     wrap(<Toaster texts={['one', 'two', 'three', 'four']} />);
     expect(toastTexts()).toEqual(['✓two', '✓three', '✓four']);
+  });
+
+  it('a sticky toast stays until dismissed or clicked, runs its click, and nothing is scheduled once the provider is gone', () => {
+    vi.useFakeTimers();
+    const clicked = vi.fn();
+    let api!: ReturnType<typeof useToast>;
+    function Grab() {
+      api = useToast();
+      useEffect(() => () => void api.toast('from a clean-up'), []);
+      return null;
+    }
+    const view = wrap(<Grab />);
+    let id = 0;
+    act(() => void (id = api.toast('ringing', 'info', { sticky: true })));
+    act(() => void api.toast('click me', 'info', { sticky: true, onClick: clicked }));
+    act(() => vi.advanceTimersByTime(10_000));
+    expect(toastTexts()).toEqual(['ℹringing', 'ℹclick me']);
+    act(() => api.dismiss(id));
+    act(() => vi.advanceTimersByTime(220));
+    expect(toastTexts()).toEqual(['ℹclick me']);
+    fireEvent.click(screen.getByText('click me'));
+    expect(clicked).toHaveBeenCalledTimes(1);
+    act(() => vi.advanceTimersByTime(220));
+    expect(toastTexts()).toEqual([]);
+    view.unmount();
+    expect(vi.getTimerCount()).toBe(0);
   });
 
   it('enters, exits at 3000 ms and is removed 220 ms later; a click exits at once', () => {
@@ -227,26 +269,28 @@ describe('NewMessageToaster', () => {
   });
 
   it('toasts only newer received messages outside the open chat', () => {
-    vi.useFakeTimers();
+    vi.useFakeTimers({ now: 15 });
     chatStore.getState().setChats([{ id: 'c1', name: 'Team', chatType: 'group', pinned: false, muted: true }]);
     wrap(<NewMessageToaster />);
     const add = (m: ReturnType<typeof msg>) => act(() => chatStore.getState().addMessage(m));
-    add(msg('c1', 10)); // first sight of the chat: recorded, no toast
+    add(msg('c1', 10)); // older than the mount: no news
     expect(toastTexts()).toEqual([]);
     add(msg('c1', 20)); // muted plays no part
     expect(toastTexts()).toEqual(['ℹTeam: text 20']);
     act(() => chatStore.getState().updateMessageStatus('c1', 'c1-20', 'read'));
     add(msg('c1', 15)); // not newer than the last seen
-    act(() => chatStore.getState().setCurrentChat('c1'));
-    add(msg('c1', 30)); // the open chat
+    act(() => chatStore.getState().setViewedChat('c1'));
+    add(msg('c1', 30)); // its thread on screen
     add(msg('c1', 40, { status: 'sent' }));
     expect(toastTexts()).toEqual(['ℹTeam: text 20']);
-    act(() => chatStore.getState().setCurrentChat(null));
-    add(msg('zz', 1));
-    add(msg('zz', 2, { plaintext: 'x'.repeat(61) }));
+    act(() => chatStore.getState().setViewedChat(null));
+    // A chat id first seen now (a request from someone new, no chat record yet) toasts too.
+    add(msg('zz', 102, { plaintext: 'x'.repeat(61) }));
     expect(toastTexts()[1]).toBe(`ℹabcdefgh…: ${'x'.repeat(57)}…`);
-    add(msg('zz', 3, { plaintext: 'y'.repeat(60) }));
+    add(msg('zz', 103, { plaintext: 'y'.repeat(60) }));
     expect(toastTexts()[2]).toBe(`ℹabcdefgh…: ${'y'.repeat(60)}`);
+    add(msg('zz', 104, { plaintext: 'invoice_\u202Efdp.exe' }));
+    expect(toastTexts()[2]).toBe('ℹabcdefgh…: invoice_[U+202E]fdp.exe');
   });
 });
 

@@ -7,8 +7,12 @@ import {
   disconnectRelay,
   emitCallSignal,
   ingestRelayRecord,
+  MAX_SEND_ATTEMPTS,
   normalizeSenderId,
+  onSessionRefused,
+  oversizeRefusal,
   reconnectRelay,
+  restorePendingQueue,
   relayClient,
   sendReadReceipts,
   sendRelayMessage,
@@ -18,6 +22,7 @@ import {
   syncFromRelay,
 } from './relayConnection';
 import { FakeWebSocket } from './testing/fakeWebSocket';
+import { walletChatId } from '../screens/new-chat/walletChatId';
 import { DEFAULT_RELAY_URL } from './relayUrl';
 
 const DEVICE = '11111111-2222-4333-8444-555555555555';
@@ -25,8 +30,8 @@ const PEER_DEVICE = '99999999-2222-4333-8444-555555555555';
 const WALLET = '0xAbCdEf0123456789aBcDeF0123456789AbCdEf01';
 const PEER = '0x1111111111111111111111111111111111111111';
 
-function envelope(messageId: string, senderId = PEER, content = 'hello'): MessageEnvelope {
-  return encodePlaintextEnvelope({ messageId, senderId, chatId: 'c1', content, timestamp: 1_000 });
+function envelope(messageId: string, senderId = PEER, content = 'hello', chatId = 'c1'): MessageEnvelope {
+  return encodePlaintextEnvelope({ messageId, senderId, chatId, content, timestamp: 1_000 });
 }
 
 function message(messageId: string, status: string, senderId = WALLET.toLowerCase()): MessageRecord {
@@ -140,6 +145,55 @@ describe('ingestRelayRecord', () => {
   });
 });
 
+describe('chats this user has no record for', () => {
+  const walletChat = walletChatId(WALLET, PEER);
+  const chatOf = (id: string) => chatStore.getState().chats.find((c) => c.id === id);
+
+  it('a message-request opens the wallet chat with its intro unread, and subscribes it', async () => {
+    const ws = await connectOpen();
+    const intro = envelope('intro-1', PEER, 'Hi, it is Ada', walletChat);
+    ws.receive({ type: 'message-request', chatId: walletChat, fromWalletAddress: PEER.toUpperCase().replace('0X', '0x'), kexPublicKey: 'k', envelope: intro });
+    expect(chatOf(walletChat)).toMatchObject({
+      name: 'Wallet 0x1111...1111', chatType: 'direct', unreadCount: 1, lastMessage: 'Hi, it is Ada', peerWalletAddress: PEER,
+    });
+    expect(ws.sentOf('subscribe').map((f) => f.chatId)).toContain(walletChat);
+    expect(ws.sentOf('receipt')).toEqual([{ type: 'receipt', chatId: walletChat, messageId: 'intro-1', status: 'delivered' }]);
+    // The same intro again by sync adds nothing and counts nothing.
+    fetchMock.mockResolvedValueOnce(jsonResponse({ records: [{ chatId: walletChat, envelope: intro, senderDeviceId: PEER_DEVICE }], cursor: 3 }));
+    await syncFromRelay();
+    expect([messagesOf(walletChat).length, chatOf(walletChat)?.unreadCount]).toEqual([1, 1]);
+  });
+
+  it.each([
+    ['a chat id that is not the wallet chat of the two wallets', { chatId: 'c-other', fromWalletAddress: PEER }],
+    ['a requester that is not a wallet address', { chatId: walletChat, fromWalletAddress: 'bea' }],
+  ])('a message-request with %s is ignored', async (_name, frame) => {
+    const ws = await connectOpen();
+    ws.receive({ type: 'message-request', kexPublicKey: 'k', ...frame });
+    expect(chatStore.getState().chats).toEqual([]);
+  });
+
+  it("a peer's record under an unknown chat id makes the chat; only the wallet chat of both gets the peer's address", async () => {
+    await connectOpen();
+    fetchMock.mockResolvedValueOnce(
+      jsonResponse({
+        records: [
+          { chatId: walletChat, envelope: envelope('a', PEER, 'first', walletChat), senderDeviceId: PEER_DEVICE },
+          { chatId: walletChat, envelope: envelope('b', PEER, 'second', walletChat), senderDeviceId: PEER_DEVICE },
+          { chatId: 'c-group', envelope: envelope('c', PEER, 'group', 'c-group'), senderDeviceId: PEER_DEVICE },
+          { chatId: 'c-mine', envelope: envelope('d', WALLET, 'own', 'c-mine'), senderDeviceId: DEVICE },
+        ],
+        cursor: 5,
+      }),
+    );
+    await syncFromRelay();
+    expect(chatOf(walletChat)).toMatchObject({ name: 'Wallet 0x1111...1111', unreadCount: 2, peerWalletAddress: PEER });
+    expect(chatOf('c-group')).toMatchObject({ name: 'Wallet 0x1111...1111', unreadCount: 1 });
+    expect(chatOf('c-group')?.peerWalletAddress).toBeUndefined();
+    expect(chatOf('c-mine')).toBeUndefined();
+  });
+});
+
 describe('normalizeSenderId', () => {
   it.each([
     [` ${WALLET.toUpperCase()} `, WALLET, DEVICE, WALLET.toLowerCase()],
@@ -236,25 +290,106 @@ describe('sending', () => {
       if (f.type === 'relay') sent.push(f.envelope!.messageId);
       realSend(text);
     };
+    ws.answerPings = true;
     ws.open();
     await vi.waitFor(() => expect(sent).toContain('sync'), 5_000);
     expect(sent).toEqual(['m1', 'm2', 'sync']);
-    expect(relayStore.getState().pendingQueue).toEqual([]);
+    await vi.waitFor(() => expect(relayStore.getState().pendingQueue).toEqual([]), 5_000);
     expect([statusOf('m1'), statusOf('m2')]).toEqual(['sent', 'sent']);
   });
 
-  it('a message sent while connected leaves no queue item; a resend replaces its item', async () => {
+  it('a message sent while connected leaves no queue item once the relay answered; a resend replaces its item', async () => {
     const ws = await connectOpen();
+    ws.answerPings = true;
     const { envelope: env, wireSent } = sendRelayMessage({
       messageId: 'm1', senderId: 's', chatId: 'c1', text: 'hi', timestamp: 3, replyTo: null,
     });
     expect(wireSent).toBe(true);
     expect(ws.sentOf('relay')).toEqual([{ type: 'relay', chatId: 'c1', envelope: env }]);
-    expect(relayStore.getState().pendingQueue).toEqual([]);
+    await vi.waitFor(() => expect(relayStore.getState().pendingQueue).toEqual([]), 5_000);
     disconnectRelay();
     sendRelayMessage({ messageId: 'm9', senderId: 's', chatId: 'c1', text: 'a', timestamp: 3 });
     sendRelayMessage({ messageId: 'm9', senderId: 's', chatId: 'c1', text: 'b', timestamp: 3 });
     expect(relayStore.getState().pendingQueue.map((q) => q.id)).toEqual(['q-m9']);
+  });
+
+  it('a message the socket closes on before the relay answered waits again as pending, and fails after repeated closes', async () => {
+    let ws = await connectOpen();
+    chatStore.getState().addMessage(message('m1', 'pending'));
+    const { wireSent } = sendRelayMessage({ messageId: 'm1', senderId: WALLET.toLowerCase(), chatId: 'c1', text: 'x', timestamp: 1 });
+    expect([wireSent, relayStore.getState().pendingQueue[0].status]).toEqual([true, 'sent']);
+    chatStore.getState().updateMessageStatus('c1', 'm1', 'sent'); // as the thread does
+    ws.finishClose();
+    expect(statusOf('m1')).toBe('pending');
+    expect(relayStore.getState().pendingQueue.map((q) => [q.status, q.attempts])).toEqual([['pending', 2]]);
+    for (let close = 2; close <= MAX_SEND_ATTEMPTS; close += 1) {
+      ws = await connectOpen();
+      expect(ws.sentOf('relay').map((f) => (f.envelope as MessageEnvelope).messageId)).toEqual(['m1']);
+      expect(statusOf('m1')).toBe('sent');
+      ws.finishClose();
+    }
+    expect(statusOf('m1')).toBe('failed');
+    expect(relayStore.getState().pendingQueue).toEqual([]);
+  });
+
+  it('a delivered receipt confirms a message still waiting for the pong', async () => {
+    const ws = await connectOpen();
+    chatStore.getState().addMessage(message('m1', 'sent'));
+    sendRelayMessage({ messageId: 'm1', senderId: WALLET.toLowerCase(), chatId: 'c1', text: 'x', timestamp: 1 });
+    ws.receive({ type: 'receipt', chatId: 'c1', messageId: 'm1', status: 'delivered' });
+    expect(relayStore.getState().pendingQueue).toEqual([]);
+    ws.finishClose();
+    expect(statusOf('m1')).toBe('delivered');
+  });
+
+  it('refuses, before sending, a message whose frame the relay would not take', async () => {
+    const ws = await connectOpen();
+    const out = (text: string) => ({ messageId: 'm1', senderId: WALLET.toLowerCase(), chatId: 'c1', text, timestamp: 1 });
+    expect(oversizeRefusal(out('x'.repeat(100_000)))).toBeNull();
+    expect(oversizeRefusal(out('x'.repeat(300_000)))).toBe(
+      'This message is too large to send (391 KB; the relay takes at most 256 KB). Shorten it or split it.',
+    );
+    expect(() => sendRelayMessage(out('é'.repeat(120_000)))).toThrow(/too large to send/);
+    expect(ws.sentOf('relay')).toEqual([]);
+    expect(relayStore.getState().pendingQueue).toEqual([]);
+  });
+
+  it('own messages left pending by an earlier page are queued again, in time order, and go out once', async () => {
+    const own = WALLET.toLowerCase();
+    chatStore.getState().setChats([
+      { id: 'c1', name: 'Bea', chatType: 'direct', pinned: false },
+      { id: 'ai', name: 'Qwen', chatType: 'ai', pinned: false },
+      { id: 'notes', name: 'Notes', chatType: 'system', pinned: false },
+    ]);
+    chatStore.getState().setMessages('c1', [
+      { ...message('late', 'pending', own), timestamp: 20, replyTo: 'theirs' },
+      { ...message('early', 'pending', own), timestamp: 10 },
+      { ...message('theirs', 'received', PEER), timestamp: 5 },
+      { ...message('done', 'sent', own), timestamp: 7 },
+    ]);
+    chatStore.getState().setMessages('ai', [{ ...message('q', 'pending', own), chatId: 'ai' }]);
+    chatStore.getState().setMessages('notes', [{ ...message('n', 'pending', own), chatId: 'notes' }]);
+    const ws = await connectOpen();
+    restorePendingQueue(); // a second look adds nothing
+    const relayed = ws.sentOf('relay').map((f) => f.envelope as MessageEnvelope);
+    expect(relayed.map((e) => e.messageId)).toEqual(['early', 'late']);
+    expect(relayed.map((e) => e.timestamp)).toEqual([10, 20]);
+    expect([statusOf('early'), statusOf('late')]).toEqual(['sent', 'sent']);
+  });
+
+  it('a reconnect refused without opening asks the relay, and a 401 asks for a new login', async () => {
+    const refused = vi.fn();
+    const stop = onSessionRefused(refused);
+    const ws = await connectOpen();
+    fetchMock.mockResolvedValue(new Response('invalid token or device', { status: 401 }));
+    ws.finishClose(); // the relay went away
+    expect(refused).not.toHaveBeenCalled();
+    const first = FakeWebSocket.latest();
+    await vi.waitFor(() => expect(FakeWebSocket.latest()).not.toBe(first), 5_000);
+    FakeWebSocket.latest().finishClose(); // its reconnect closes without opening
+    await vi.waitFor(() => expect(refused).toHaveBeenCalledTimes(1), 5_000);
+    expect(String(fetchMock.mock.calls.at(-1)![0])).toMatch(/\/api\/sync\/.*token=tok/);
+    stop();
   });
 
   it('subscribes the first 256 chats; the 257th only through its open thread', async () => {
@@ -315,6 +450,47 @@ describe('syncFromRelay', () => {
     await syncFromRelay();
     expect([relayStore.getState().syncCursor, relayStore.getState().lastSyncAt]).toEqual(['4', 111]);
     expect(warn.mock.calls.some((c) => c[0] === '[relay] /api/sync failed')).toBe(warns);
+  });
+
+  it('goes on from the cursor of this relay and user, and keeps what was removed here removed', async () => {
+    const key = `https://relay.test\n${WALLET.toLowerCase()}`;
+    chatStore.getState().setSyncCursorFor(key, '40');
+    chatStore.getState().setSyncCursorFor(`https://other.test\n${WALLET.toLowerCase()}`, '99');
+    await connectOpen({ cursor: 44 });
+    expect(fetchMock.mock.calls[0][0]).toContain('?since=40&');
+    expect(chatStore.getState().syncCursors[key]).toBe('44');
+
+    // A message that came live is deleted here and its history cleared before the next sync.
+    for (const id of ['live', 'kept', 'cleared']) ingestRelayRecord('c1', envelope(id), PEER_DEVICE);
+    const now = Date.now();
+    const clock = vi.spyOn(Date, 'now').mockReturnValue(now - 1_000);
+    chatStore.getState().removeMessage('c1', 'live');
+    chatStore.getState().setMessages('c1', messagesOf().filter((m) => m.messageId === 'kept'));
+    clock.mockRestore();
+    const records = ['live', 'kept', 'cleared'].map((id) => ({ chatId: 'c1', envelope: envelope(id), senderDeviceId: PEER_DEVICE }));
+    fetchMock.mockResolvedValueOnce(jsonResponse({ records, cursor: 47 }));
+    await syncFromRelay();
+    expect(messagesOf().map((m) => m.messageId)).toEqual(['kept']);
+    expect(chatStore.getState().tombstones).toEqual({});
+    // Of two overlapping syncs, the one finishing last with the older answer never moves the cursor back.
+    let answerSlow: (r: Response) => void = () => {};
+    fetchMock.mockImplementationOnce(() => new Promise<Response>((r) => (answerSlow = r)));
+    fetchMock.mockResolvedValueOnce(jsonResponse({ cursor: 52 }));
+    const slow = syncFromRelay();
+    await syncFromRelay();
+    answerSlow(jsonResponse({ cursor: 49 }));
+    await slow;
+    expect(chatStore.getState().syncCursors[key]).toBe('52');
+  });
+
+  it('syncs again from the start when the relay answers a cursor below the one asked from', async () => {
+    await connectOpen({ cursor: 500 });
+    fetchMock.mockResolvedValueOnce(jsonResponse({ cursor: 2 }));
+    fetchMock.mockResolvedValueOnce(jsonResponse({ records: [{ chatId: 'c1', envelope: envelope('after-restart'), senderDeviceId: PEER_DEVICE }], cursor: 2 }));
+    await syncFromRelay();
+    expect(fetchMock.mock.calls.map((c) => String(c[0]).match(/since=(\d+)/)?.[1])).toEqual(['0', '500', '0']);
+    expect(messagesOf().map((m) => m.messageId)).toEqual(['after-restart']);
+    expect(relayStore.getState().syncCursor).toBe('2');
   });
 
   it('does nothing without a session', async () => {

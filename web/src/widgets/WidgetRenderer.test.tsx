@@ -4,6 +4,7 @@ import type { WidgetCatalogueEntry } from './catalogue';
 import { widgetRegistry, type WidgetModule, type WidgetProps, type WidgetRegistration } from './registry';
 import { Suspense } from 'react';
 import { FAILED_MODULE_HOLD_MS } from './lazyWidget';
+import { useStripForm } from './kit';
 import { LoadedWidget, WidgetErrorBoundary, WidgetRenderer, type WidgetZone } from './WidgetRenderer';
 
 // A catalogue entry switched to the preview tier, to show the badge.
@@ -55,6 +56,18 @@ describe('WidgetRenderer', () => {
     expect(container).not.toHaveTextContent('Coming Soon');
   });
 
+  it('tells the widget its zone: the strip form in the chat strip tile, the full form elsewhere', async () => {
+    inject('probe-zone', async () =>
+      moduleOf(function ZoneProbe() {
+        return <span>{useStripForm() ? 'strip form' : 'full form'}</span>;
+      }),
+    );
+    render(<WidgetRenderer id="probe-zone" size="small" zone="strip" />);
+    expect(await screen.findByText('strip form')).toBeInTheDocument();
+    render(<WidgetRenderer id="probe-zone" zone="board" />);
+    expect(await screen.findByText('full form')).toBeInTheDocument();
+  });
+
   it('catches a crash with and without a message, logs it, and Retry mounts afresh', async () => {
     let throwNext = true;
     let mounts = 0;
@@ -91,6 +104,30 @@ describe('WidgetRenderer', () => {
     fireEvent.click(screen.getAllByRole('button', { name: 'Retry' })[0]);
     expect(await screen.findByText('recovered')).toBeInTheDocument();
     expect(mounts).toBeGreaterThan(before);
+  });
+
+  it('gives a strip tile a one-line crash form whose Retry acts on the widget alone', async () => {
+    let throwNext = true;
+    inject('probe-strip', async () =>
+      moduleOf(() => {
+        if (throwNext) throw new Error('bad reply');
+        return <span>strip ok</span>;
+      }),
+    );
+    const tileClick = vi.fn();
+    const { container } = render(
+      <div onClick={tileClick}>
+        <WidgetRenderer id="probe-strip" size="small" zone="strip" />
+      </div>,
+    );
+    const form = await screen.findByRole('alert');
+    expect(form).toHaveTextContent('Widget crashed');
+    expect(form).toHaveAttribute('title', 'bad reply');
+    expect(container.querySelector('[data-widget-zone="strip"] svg')).toBeNull(); // no room for the large panel
+    throwNext = false;
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    expect(await screen.findByText('strip ok')).toBeInTheDocument();
+    expect(tileClick).not.toHaveBeenCalled();
   });
 
   it('fetches a module again on Retry after its fetch failed, and keeps a loaded one', async () => {

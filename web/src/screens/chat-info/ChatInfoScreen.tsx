@@ -4,9 +4,10 @@ import { Orb } from '../../components/Orb';
 import { SectionHeader } from '../../components/SectionHeader';
 import { useNav } from '../../frame/nav';
 import { useAuthStore, useChatStore, useRelayStore, type ChatRecord, type MessageRecord } from '../../stores';
-import { peerPaymentRecipient } from './peerWallet';
+import { usePaymentRecipient } from './peerWallet';
 import '../chat-list/chatList.css';
 import './chatInfo.css';
+import { BidiText } from '../../components/BidiText';
 
 // A fixed line: no key is shown or computed here.
 const FINGERPRINT = '3A 7F C2 91 0B E4 58 D6';
@@ -50,6 +51,7 @@ export function ChatInfoScreen() {
   const status = useRelayStore((s) => s.status);
   const ownWallet = useAuthStore((s) => s.walletAddress);
   const [mediaTab, setMediaTab] = useState<'images' | 'files'>('images');
+  const recipient = usePaymentRecipient(chat, messages, ownWallet);
 
   if (!chat) {
     return (
@@ -63,7 +65,6 @@ export function ChatInfoScreen() {
   }
 
   const ai = chat.chatType === 'ai';
-  const recipient = peerPaymentRecipient(chat, messages, ownWallet);
   const mute = () => useChatStore.getState().muteChat(chat.id);
   const online = status === 'connected';
 
@@ -78,7 +79,7 @@ export function ChatInfoScreen() {
 
       <section className="vesk-info__identity">
         <Orb size="lg" variant={ai ? 'agent' : 'human'} />
-        <h2>{chat.name}</h2>
+        <h2><BidiText text={chat.name ?? ''} /></h2>
         <div className="vesk-info__kind">{kindTitle(chat)}</div>
         <div className="vesk-info__presence" data-online={online ? 'true' : 'false'}>
           <span className={online ? 'vesk-info__dot vesk-info__dot--pulse' : 'vesk-info__dot'} />

@@ -5,16 +5,17 @@ import { Orb } from '../../components/Orb';
 import { useNav } from '../../frame/nav';
 import { sendReadReceipts, subscribeChat } from '../../relay/relayConnection';
 import { useAuthStore, useChatStore, useRelayStore, type MessageRecord } from '../../stores';
-import { peerPaymentRecipient } from '../chat-info/peerWallet';
+import { usePaymentRecipient } from '../chat-info/peerWallet';
 import { CallButtons, CallPanel } from './calls';
 import { Composer } from './Composer';
 import { MessageList } from './MessageList';
 import { PinnedWidgetStrip } from './PinnedWidgetStrip';
 import { ReplyBanner } from './ReplyBanner';
-import { sendMessage } from './sendMessage';
+import { sendMessage, sendRefusal } from './sendMessage';
 import { ownSenderId as ownSenderIdOf } from './threadModel';
 import '../chat-list/chatList.css';
 import './thread.css';
+import { BidiText } from '../../components/BidiText';
 
 export const THREAD_SKELETON_MS = 300;
 const NO_MESSAGES: MessageRecord[] = [];
@@ -48,13 +49,21 @@ export function ChatThreadScreen() {
   const [loading, setLoading] = useState(true);
   const own = ownSenderIdOf(walletAddress, deviceId);
   const call = useCallSession(chatId);
+  const recipient = usePaymentRecipient(chat, messages, walletAddress);
 
   useEffect(() => {
     const timer = setTimeout(() => setLoading(false), THREAD_SKELETON_MS);
     return () => clearTimeout(timer);
   }, []);
+  // A chat counts as read, and raises no toast, only while its thread is on screen.
   useEffect(() => {
-    if (chatId) useChatStore.getState().markRead(chatId);
+    if (!chatId) return undefined;
+    const store = useChatStore.getState();
+    store.setViewedChat(chatId);
+    store.markRead(chatId);
+    return () => {
+      if (useChatStore.getState().viewedChatId === chatId) useChatStore.getState().setViewedChat(null);
+    };
   }, [chatId]);
   useEffect(() => {
     if (chatId) sendReadReceipts(chatId);
@@ -67,7 +76,6 @@ export function ChatThreadScreen() {
 
   const ai = chat.chatType === 'ai';
   const displayName = chat.name || 'Chat';
-  const recipient = peerPaymentRecipient(chat, messages, walletAddress);
   const online = status === 'connected';
 
   return (
@@ -78,7 +86,7 @@ export function ChatThreadScreen() {
         </button>
         <Orb size="sm" variant={ai ? 'agent' : 'human'} />
         <div className="vesk-thread__title">
-          <div className="vesk-thread__name">{displayName}</div>
+          <div className="vesk-thread__name"><BidiText text={displayName} /></div>
           {ai ? (
             <div className="vesk-thread__presence" style={{ color: 'var(--vk-accent)' }}>
               Agent
@@ -107,7 +115,7 @@ export function ChatThreadScreen() {
       <PinnedWidgetStrip />
       <MessageList chatId={chat.id} ai={ai} messages={messages} ownSenderId={own} loading={loading} />
       {replyTarget && <ReplyBanner target={replyTarget} />}
-      <Composer key={chat.id} chatId={chat.id} ai={ai} displayName={displayName} onSend={(text) => sendMessage(chat, text, own)} />
+      <Composer key={chat.id} chatId={chat.id} ai={ai} displayName={displayName} onSend={(text) => sendRefusal(chat, text, own) ?? void sendMessage(chat, text, own)} />
     </div>
   );
 }

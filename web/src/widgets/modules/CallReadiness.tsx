@@ -1,12 +1,11 @@
 import { useCallback, useEffect, useState } from 'react';
-import type { WidgetProps } from '../registry';
+import { fetchWithin, isRecord, NUMERIC, smallButton, usePoll, WidgetBody, type WidgetProps } from '../kit';
 import { Icon } from '../../components/Icon';
 import { DEFAULT_RELAY_URL, isUuid } from '../../relay/relayUrl';
 import { useAuthStore } from '../../stores/authStore';
 import { useRelayStore } from '../../stores/relayStore';
 import { useSettingsStore } from '../../stores/settingsStore';
-import { usePoll } from '../kit/usePoll';
-import { WidgetBody, isRecord, mono, smallButton } from '../kit/ui';
+import { checkAge } from '../logic/checkAge';
 
 export interface IceResult {
   at: number;
@@ -39,23 +38,24 @@ export function shorten(text: string | null | undefined): string {
   return text.length <= 13 ? text : `${text.slice(0, 6)}...${text.slice(-4)}`;
 }
 
-export function checkAge(at: number | null, now = Date.now()): string {
-  if (at === null) return 'Never';
-  const s = (now - at) / 1000;
-  if (s < 5) return 'Now';
-  if (s < 60) return `${Math.floor(s)}s ago`;
-  return `${Math.round(s / 60)}m ago`;
-}
+// An abort's reason is a DOMException, which is not an Error everywhere.
+const failureText = (e: unknown, fallback: string) =>
+  (e instanceof Error || e instanceof DOMException) && e.message ? e.message : typeof e === 'string' && e ? e : fallback;
 
-const failureText = (e: unknown, fallback: string) => (e instanceof Error && e.message ? e.message : typeof e === 'string' && e ? e : fallback);
+/** Within the 30 s between checks. */
+export const ICE_LIMIT_MS = 15_000;
 
 export async function checkIce(origin: string, token: string | null): Promise<IceResult> {
   const base: IceResult = { at: Date.now(), error: null, source: null, turnEnabled: false, servers: 0, ttlSeconds: null, warning: null };
   if (!token) return { ...base, error: 'Missing relay token' };
   try {
-    const res = await fetch(`${origin}/api/webrtc/ice-servers`, { headers: { Authorization: `Bearer ${token}` } });
-    if (!res.ok) return { ...base, at: Date.now(), error: `ICE ${res.status}` };
-    const body: unknown = await res.json();
+    // A relay that never answers must not leave the check (and the media check beside it) pending.
+    const reply = await fetchWithin(`${origin}/api/webrtc/ice-servers`, async (res) => ({ status: res.status, ok: res.ok, body: res.ok ? ((await res.json()) as unknown) : null }), {
+      limitMs: ICE_LIMIT_MS,
+      init: { headers: { Authorization: `Bearer ${token}` } },
+    });
+    if (!reply.ok) return { ...base, at: Date.now(), error: `ICE ${reply.status}` };
+    const body = reply.body;
     if (!isRecord(body)) throw new Error('ICE answer is not an object');
     return {
       ...base,
@@ -225,7 +225,7 @@ export default function CallReadiness({ size }: WidgetProps) {
         <span style={{ color: 'var(--vk-fg-1)' }}>Call Readiness</span>
       </div>
       <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
-        <span data-origin style={{ ...mono, flex: 1, minWidth: 0, fontSize: 9, color: 'var(--vk-fg-4)', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{origin}</span>
+        <span data-origin style={{ ...NUMERIC, flex: 1, minWidth: 0, fontSize: 9, color: 'var(--vk-fg-4)', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{origin}</span>
         <span data-badge style={{ fontSize: 10, padding: '1px 6px', borderRadius: 8, border: `1px solid ${BADGE_COLOURS[r.badge]}`, color: BADGE_COLOURS[r.badge] }}>{r.badge}</span>
         <button type="button" aria-label="Refresh call readiness" title="Refresh call readiness" disabled={checking} onClick={poll.refresh} style={{ ...smallButton, padding: 2, border: 'none', background: 'transparent' }}>
           <Icon name="sync" size={14} />
@@ -236,7 +236,7 @@ export default function CallReadiness({ size }: WidgetProps) {
           <div key={label} data-row={label} style={{ display: 'flex', alignItems: 'center', gap: 5, background: 'var(--vk-bg-1)', borderRadius: 6, padding: '3px 6px', minWidth: 0 }}>
             <span data-ok={ok} style={{ width: 6, height: 6, borderRadius: '50%', flexShrink: 0, background: ok ? 'var(--vk-accent)' : 'var(--vk-warn)' }} />
             <span style={{ fontSize: 10, color: 'var(--vk-fg-4)' }}>{label}</span>
-            <span data-value title={value} style={{ ...mono, fontSize: 10, color: 'var(--vk-fg-2)', marginLeft: 'auto', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{value}</span>
+            <span data-value title={value} style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-2)', marginLeft: 'auto', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{value}</span>
           </div>
         ))}
       </div>
@@ -248,7 +248,7 @@ export default function CallReadiness({ size }: WidgetProps) {
           </div>
           <div style={{ display: 'flex', justifyContent: 'space-between', fontSize: 9, color: 'var(--vk-fg-4)' }}>
             <span data-ages>ICE {checkAge(ice?.at ?? null)} · media {checkAge(media?.at ?? null)}</span>
-            <span style={mono}>{latency === null ? 'latency --' : `${Math.round(latency)}ms`}</span>
+            <span style={NUMERIC}>{latency === null ? 'latency --' : `${Math.round(latency)}ms`}</span>
           </div>
           {warning && <div data-warning style={{ fontSize: 10, color: 'var(--vk-warn)' }}>{warning}</div>}
         </>

@@ -1,6 +1,5 @@
 // Trading volume of decentralised exchanges: the ten largest by 24-hour volume and the total.
-import type { WidgetProps } from '../registry';
-import { NUMERIC, Shimmer, asRecord, bodyPadding, fetchServiceJson, openLink, toNumber, usePoll } from '../kit';
+import { asRecord, bodyPadding, fetchServiceJson, NUMERIC, openLink, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
 import { DEX_SITE } from '../logic/sites';
 
 export const DEX_REFRESH_MS = 120_000;
@@ -25,7 +24,9 @@ const finite = (v: unknown) => {
 
 export function readDexOverview(reply: unknown, now: number): DexData {
   const body = asRecord(reply);
-  const protocols = Array.isArray(body.protocols) ? body.protocols : [];
+  // Without its list the answer is not one: the refresh fails rather than showing "$0".
+  if (!Array.isArray(body.protocols)) throw new Error('no protocols in the answer');
+  const protocols = body.protocols;
   const rows = protocols
     .map((p): DexRow => {
       const r = asRecord(p);

@@ -1,8 +1,6 @@
 import { useEffect, useState } from 'react';
-import type { WidgetProps } from '../registry';
+import { fetchWithin, firstOf, isRecord, NUMERIC, Shimmer, usePoll, WidgetBody, type WidgetProps } from '../kit';
 import { LLM_BASE_URL } from '../../services/origins';
-import { usePoll } from '../kit/usePoll';
-import { Shimmer, WidgetBody, isRecord, mono } from '../kit/ui';
 
 export interface LlmModel {
   name: string;
@@ -17,13 +15,18 @@ export interface ModelList {
 }
 
 const POLL_MS = 30_000;
+// A hung server reads as offline before the next poll: well within the 30 s between polls.
+const LIST_LIMIT_MS = 10_000;
 const TEST_PROMPT = 'Say hello in 5 words.';
+
+/** More models than anyone installs; a longer answer is cut before it is drawn. */
+export const MODELS_SHOWN = 50;
 
 /** The entries of a `models` answer that name a model; a non-list gives none. */
 export function readModels(answer: unknown): LlmModel[] {
   if (!isRecord(answer) || !Array.isArray(answer.models)) return [];
   const out: LlmModel[] = [];
-  for (const m of answer.models) {
+  for (const m of firstOf(answer.models, MODELS_SHOWN)) {
     if (!isRecord(m) || typeof m.name !== 'string') continue;
     const details = isRecord(m.details) ? m.details : {};
     out.push({
@@ -38,11 +41,13 @@ export function readModels(answer: unknown): LlmModel[] {
 
 async function fetchModelList(): Promise<ModelList> {
   const [tags, ps] = await Promise.all([
-    fetch(`${LLM_BASE_URL}/api/tags`),
-    fetch(`${LLM_BASE_URL}/api/ps`).then((r) => (r.ok ? r.json() : null)).catch(() => null),
+    fetchWithin(`${LLM_BASE_URL}/api/tags`, async (r) => {
+      if (!r.ok) throw new Error(`HTTP ${r.status}`);
+      return (await r.json()) as unknown;
+    }, { limitMs: LIST_LIMIT_MS }),
+    fetchWithin(`${LLM_BASE_URL}/api/ps`, (r) => (r.ok ? r.json() : Promise.resolve(null)), { limitMs: LIST_LIMIT_MS }).catch(() => null),
   ]);
-  if (!tags.ok) throw new Error(`HTTP ${tags.status}`);
-  const models = readModels(await tags.json());
+  const models = readModels(tags);
   return { models, loaded: new Set(readModels(ps).map((m) => m.name)) };
 }
 
@@ -80,13 +85,14 @@ export default function ModelStatus({ size }: WidgetProps) {
     setTesting(name);
     const started = performance.now();
     try {
-      const res = await fetch(`${LLM_BASE_URL}/api/generate`, {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify({ model: name, prompt: TEST_PROMPT, stream: false }),
-      });
-      if (!res.ok) throw new Error(`HTTP ${res.status}`);
-      const body: unknown = await res.json();
+      const body = await fetchWithin(
+        `${LLM_BASE_URL}/api/generate`,
+        async (res) => {
+          if (!res.ok) throw new Error(`HTTP ${res.status}`);
+          return (await res.json()) as unknown;
+        },
+        { init: { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ model: name, prompt: TEST_PROMPT, stream: false }) } },
+      );
       const tokens = isRecord(body) && typeof body.eval_count === 'number' ? body.eval_count : 0;
       setResult({ name, text: `${tokens}t · ${Math.round(performance.now() - started)}ms` });
       poll.refresh();
@@ -113,7 +119,7 @@ export default function ModelStatus({ size }: WidgetProps) {
       <WidgetBody size={size} style={{ alignItems: 'center', justifyContent: 'center', textAlign: 'center' }}>
         <span aria-hidden="true" style={{ fontSize: 20, color: 'var(--vk-warn)' }}>⚠</span>
         <span style={{ color: 'var(--vk-fg-1)' }}>Ollama offline</span>
-        <span style={{ ...mono, fontSize: 10, color: 'var(--vk-fg-4)' }}>run `ollama serve`</span>
+        <span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-4)' }}>run `ollama serve`</span>
       </WidgetBody>
     );
   }
@@ -140,7 +146,7 @@ export default function ModelStatus({ size }: WidgetProps) {
               {testing === m.name ? (
                 <span style={{ fontSize: 10, color: 'var(--vk-fg-3)' }}>testing…</span>
               ) : result?.name === m.name ? (
-                <span data-test-result style={{ ...mono, fontSize: 10, color: result.text === 'failed' ? 'var(--vk-bad)' : 'var(--vk-accent)' }}>{result.text}</span>
+                <span data-test-result style={{ ...NUMERIC, fontSize: 10, color: result.text === 'failed' ? 'var(--vk-bad)' : 'var(--vk-accent)' }}>{result.text}</span>
               ) : null}
             </button>
           );

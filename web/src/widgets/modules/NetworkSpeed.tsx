@@ -1,8 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { serviceUrl } from '../kit/serviceUrl';
-import { usePoll } from '../kit/usePoll';
-import { WidgetBody, isRecord, mono } from '../kit/ui';
+import { extent, fetchWithin, isRecord, NUMERIC, serviceUrl, usePoll, WidgetBody, type WidgetProps } from '../kit';
 
 export interface Rate {
   down: number; // KB/s
@@ -39,7 +36,7 @@ function connectionType(): string {
 }
 
 function Graph({ series, width, height }: { series: Rate[]; width: number; height: number }) {
-  const top = Math.max(10, ...series.map((r) => Math.max(r.down, r.up))) * 1.1;
+  const top = extent(series.map((r) => Math.max(r.down, r.up)), 10).high * 1.1;
   const line = (pick: (r: Rate) => number) =>
     series.map((r, i) => `${((i * width) / (KEEP - 1)).toFixed(1)},${(height - (pick(r) / top) * height).toFixed(1)}`).join(' ');
   return (
@@ -50,6 +47,8 @@ function Graph({ series, width, height }: { series: Rate[]; width: number; heigh
   );
 }
 
+const IP_LOOKUP_LIMIT_MS = 8000;
+
 export default function NetworkSpeed({ size }: WidgetProps) {
   const [type] = useState(connectionType);
   const [ip, setIp] = useState<string | null>(null);
@@ -58,8 +57,7 @@ export default function NetworkSpeed({ size }: WidgetProps) {
 
   useEffect(() => {
     let alive = true;
-    fetch(serviceUrl('publicIp', '/?format=json'))
-      .then((r) => (r.ok ? r.json() : null))
+    fetchWithin(serviceUrl('publicIp', '/?format=json'), (r) => (r.ok ? r.json() : Promise.resolve(null)), { limitMs: IP_LOOKUP_LIMIT_MS })
       .then((body: unknown) => {
         if (alive && isRecord(body) && typeof body.ip === 'string') setIp(body.ip);
       })
@@ -88,17 +86,17 @@ export default function NetworkSpeed({ size }: WidgetProps) {
       <div style={{ display: 'flex', gap: 12 }}>
         <span>
           <span style={{ color: 'var(--vk-accent)', fontSize: 10 }}>Down </span>
-          <span data-down style={mono}>{last ? rateText(last.down) : '—'}</span>
+          <span data-down style={NUMERIC}>{last ? rateText(last.down) : '—'}</span>
         </span>
         <span>
           <span style={{ color: 'var(--vk-accent-2)', fontSize: 10 }}>Up </span>
-          <span data-up style={mono}>{last ? rateText(last.up) : '—'}</span>
+          <span data-up style={NUMERIC}>{last ? rateText(last.up) : '—'}</span>
         </span>
       </div>
       {size !== 'small' && (
         <>
           <Graph series={list} width={280} height={70} />
-          {ip && <div data-ip style={{ ...mono, alignSelf: 'flex-end', fontSize: 9, color: 'var(--vk-fg-4)' }}>{ip}</div>}
+          {ip && <div data-ip style={{ ...NUMERIC, alignSelf: 'flex-end', fontSize: 9, color: 'var(--vk-fg-4)' }}>{ip}</div>}
         </>
       )}
     </WidgetBody>

@@ -1,8 +1,8 @@
 // Holdings of the user's wallet: fixed sample holdings, the same for every address, set again
 // every five minutes.
 import { useEffect, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { NUMERIC, bodyPadding, moneyText, shortAddress, storedWalletAddress } from '../kit';
+import { bodyPadding, moneyText, NUMERIC, SampleMark, shortAddress, storedWalletAddress, type WidgetProps } from '../kit';
+import { NoWallet } from '../logic/NoWallet';
 
 export const PORTFOLIO_REFRESH_MS = 300_000;
 
@@ -50,15 +50,6 @@ export function doughnutPaths(values: readonly number[], size: number): string[]
   });
 }
 
-export function NoWallet() {
-  return (
-    <div style={{ display: 'flex', flexDirection: 'column', alignItems: 'center', justifyContent: 'center', gap: 4, height: '100%', minHeight: 80 }}>
-      <span style={{ fontSize: 12, color: 'var(--vk-fg-2)' }}>no wallet connected</span>
-      <span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-3)' }}>settings → wallet</span>
-    </div>
-  );
-}
-
 export default function Portfolio({ size }: WidgetProps) {
   const [wallet] = useState(storedWalletAddress);
   const [holdings, setHoldings] = useState<readonly Holding[]>(SAMPLE_HOLDINGS);
@@ -85,7 +76,10 @@ export default function Portfolio({ size }: WidgetProps) {
           ))}
         </svg>
         <div style={{ minWidth: 0 }}>
-          <div style={{ fontSize: 10, color: 'var(--vk-fg-3)', textTransform: 'uppercase', letterSpacing: '0.06em' }}>Total Value</div>
+          <div style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 10, color: 'var(--vk-fg-3)', textTransform: 'uppercase', letterSpacing: '0.06em' }}>
+            Total Value
+            <SampleMark title="Fixed sample holdings, the same for every wallet: not read from the chain" />
+          </div>
           <div style={{ ...NUMERIC, fontSize: 20, fontWeight: 700, color: 'var(--vk-fg-1)' }} data-testid="portfolio-total">
             {moneyText(total)}
           </div>

@@ -1,8 +1,6 @@
 import { useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { backendApi } from '../../bridge/backendApi';
-import { useStoredJson } from '../kit/storage';
-import { WidgetBody, field, isRecord, listOf, plainButton, smallButton } from '../kit/ui';
+import { field, isRecord, listOf, plainButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { lockApp } from '../../session/lockApp';
 
 export interface QuickAction {
   id: string;
@@ -31,7 +29,7 @@ export function runQuickAction(command: string): void {
   try {
     window.dispatchEvent(new CustomEvent('vesk:quick-action', { detail: { command } }));
     if (command === 'lock-app') {
-      void backendApi.lockApp().catch(() => {});
+      void lockApp();
     } else if (command === 'open-search') {
       document.dispatchEvent(new KeyboardEvent('keydown', { key: 'k', metaKey: true, bubbles: true }));
     } else if (command === 'new-chat') {
@@ -70,7 +68,9 @@ export default function QuickActions({ id, size }: WidgetProps) {
   return (
     <div
       onContextMenu={(e) => {
+        // The right-click is this widget's edit switch; the card's menu around it must not open too.
         e.preventDefault();
+        e.stopPropagation();
         setEditing((x) => !x);
         setAdding(false);
       }}
