@@ -72,6 +72,7 @@ export function connectRelay(serverUrl: string, token: string | null, deviceId: 
     onState: (state) => {
       if (state !== 'connected') return;
       relayStore.getState().setStatus('connected');
+      relayStore.getState().setFailure(null);
       subscribeAllChats();
       flushPendingQueue();
       void syncFromRelay();
@@ -79,6 +80,7 @@ export function connectRelay(serverUrl: string, token: string | null, deviceId: 
     onConnectionStatus: (status) => {
       relayStore.getState().setStatus(status === 'offline' ? 'disconnected' : status);
     },
+    onFailure: (reason) => relayStore.getState().setFailure(reason),
     onRelay: (frame) => ingestRelayRecord(frame.chatId, frame.envelope, frame.senderDeviceId ?? null, { ackDelivery: true }),
     onReceipt: (frame) => applyReceipt(frame.chatId, frame.messageId, frame.status),
     onDelete: (frame) => chatStore.getState().removeMessage(frame.chatId, frame.messageId),
