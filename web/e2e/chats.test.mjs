@@ -1,6 +1,7 @@
-// Two people chatting through the test relay in the real screens: each opens the wallet chat
-// with the other in New Chat, messages go both ways, and the sender sees its delivery icon go
-// sent, delivered, read; one typed while the socket is down waits on the clock, then goes.
+// Two people chatting through the test relay in the real screens: one opens the wallet chat in
+// New Chat and the other finds it in the list (unread, with a toast); linking it back opens the
+// same chat. Messages go both ways, and the sender sees its delivery icon go sent, delivered,
+// read; one typed while the socket is down waits on the clock, then goes.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Wallet } from 'ethers';
@@ -44,11 +45,13 @@ function recordStatuses() {
   window.__statuses = seen;
 }
 
+const INTRO = 'Requesting a secure VESK chat.';
+const threadTexts = (page) => page.locator('.vesk-thread .vesk-msg-text').allTextContents();
 const statuses = (page, text) => page.evaluate((t) => window.__statuses?.[t] ?? [], text);
 const connected = (page) => page.locator('.vesk-relay-status[data-status="connected"]').count();
 
 async function openWalletChat(page, peerAddress) {
-  await page.getByRole('button', { name: '+ New Chat' }).click();
+  await page.getByRole('button', { name: /^\+? ?New Chat$/ }).first().click();
   await page.getByPlaceholder('Wallet address, name.qiv, or VESK-PAIR:…').fill(peerAddress);
   await page.getByText(`Wallet ${peerAddress.slice(0, 8)}...${peerAddress.slice(-6)}`).waitFor();
   await page.getByRole('button', { name: 'Link Chat' }).click();
@@ -61,7 +64,7 @@ async function say(page, text) {
   await field.press('Enter');
 }
 
-test('two browsers open a wallet chat in New Chat and talk in the thread, receipts and the offline case included', async () => {
+test('a wallet chat opened in New Chat reaches the other browser; they talk in time order, receipts and the offline case included', async () => {
   await relay.control('reset', {});
   const keys = [Wallet.createRandom(), Wallet.createRandom()];
   const apps = [];
@@ -82,7 +85,14 @@ test('two browsers open a wallet chat in New Chat and talk in the thread, receip
     }
     const [adaAddress, beaAddress] = keys.map((k) => k.address.toLowerCase());
     await openWalletChat(ada.page, beaAddress);
+    // Bea is told: the chat is in her list with the intro unread, and a toast says so.
+    const adaName = `Wallet ${adaAddress.slice(0, 6)}...${adaAddress.slice(-4)}`;
+    await bea.page.getByRole('button', { name: `${adaName}, 1 unread` }).waitFor();
+    await bea.page.locator('[data-toast-type]', { hasText: `${adaName}: ${INTRO}` }).waitFor();
+    // Linking Ada back opens that chat: no second chat, and no second intro at Ada's.
     await openWalletChat(bea.page, adaAddress);
+    assert.equal(await bea.page.locator('.vesk-chat-card').count(), 1);
+    await bea.page.locator('.vesk-msg-text', { hasText: INTRO }).waitFor();
     const chatIds = await Promise.all(apps.map((a) => a.page.locator('.vesk-thread').getAttribute('data-chat-id')));
     assert.equal(chatIds[0], chatIds[1], 'both sides derive the same chat id');
     await eventually(async () => (await relay.control('stats')).sockets.filter((s) => s.subs.includes(chatIds[0])).length === 2);
@@ -110,6 +120,11 @@ test('two browsers open a wallet chat in New Chat and talk in the thread, receip
     await bea.page.locator('.vesk-msg-text', { hasText: 'typed while offline' }).waitFor();
     await eventually(async () => (await statuses(ada.page, 'typed while offline')).at(-1) === 'read');
     assert.deepEqual(await statuses(ada.page, 'typed while offline'), ['pending', 'sent', 'delivered', 'read']);
+
+    // Ada's own intro comes back only by sync, after her first messages: it still stands first,
+    // and only once.
+    await eventually(async () => (await threadTexts(ada.page)).includes(INTRO), { timeout: 30_000 });
+    assert.deepEqual(await threadTexts(ada.page), [INTRO, 'hello from Ada', 'hi Ada, Bea here', 'typed while offline']);
 
     for (const app of apps) assert.deepEqual(app.errors, []);
   } finally {

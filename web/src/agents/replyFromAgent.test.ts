@@ -67,6 +67,9 @@ describe('replyFromAgent', () => {
       ollama_models: { value: ['llama3.2:latest'] },
       run_ollama_chat: (a) => (a.prompt === 'one' ? first.promise : second.promise),
     });
+    // Each answer is stamped when it lands; a clock that moves keeps the two apart.
+    let clock = 1_000_000;
+    vi.spyOn(Date, 'now').mockImplementation(() => (clock += 1));
     const one = replyFromAgent('ai-1', 'Local AI', 'one');
     const two = replyFromAgent('ai-1', 'Local AI', 'two');
     second.resolve('answer two');

@@ -1,5 +1,7 @@
 import { fireEvent, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
+import { BidiText } from './BidiText';
+import { showBidiControls } from './bidiControls';
 import { Card } from './Card';
 import { EmptyState } from './EmptyState';
 import { Orb } from './Orb';
@@ -75,5 +77,21 @@ describe('shared components', () => {
     expect(card.style.cursor).toBe('');
     const sk = render(<SkeletonCard />).container.querySelectorAll('.vesk-shimmer') as NodeListOf<HTMLElement>;
     expect([...sk].map((b) => b.style.width)).toEqual(['100%', '75%', '50%']);
+  });
+});
+
+describe('direction controls', () => {
+  it.each([
+    ['an override', 'invoice_\u202Efdp.exe', 'invoice_[U+202E]fdp.exe'],
+    ['embeddings and their end', 'a\u202Ab\u202Bc\u202Cd\u202De', 'a[U+202A]b[U+202B]c[U+202C]d[U+202D]e'],
+    ['isolates', '\u2066x\u2067y\u2068z\u2069', '[U+2066]x[U+2067]y[U+2068]z[U+2069]'],
+    ['the three marks', '\u200Ea\u200Fb\u061C', '[U+200E]a[U+200F]b[U+061C]'],
+    ['right-to-left letters themselves stay', 'שלום مرحبا', 'שלום مرحبا'],
+    ['nothing to show', '', ''],
+  ])('%s', (_why, text, shown) => {
+    expect(showBidiControls(text)).toBe(shown);
+    const { container } = render(<BidiText text={text} />);
+    expect(container.querySelector('bdi')?.textContent).toBe(shown);
+    expect(container.querySelectorAll('.vk-bidi-mark')).toHaveLength(shown.split('[U+').length - 1);
   });
 });

@@ -105,11 +105,18 @@ export function AppShell() {
     const onKey = (e: KeyboardEvent) => {
       if (!isPaletteShortcut(e)) return;
       e.preventDefault();
+      // Only the main layout has a palette: a press on the login screen must not leave it
+      // waiting to open at unlock.
+      if (useAuthStore.getState().flowState !== 'authenticated') return;
       setPaletteOpen((open) => !open);
     };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
   }, []);
+  // Locked while open (auto-lock), the palette does not come back with the unlock either.
+  useEffect(() => {
+    if (flowState !== 'authenticated') setPaletteOpen(false);
+  }, [flowState]);
 
   if (flowState !== 'authenticated') {
     return (

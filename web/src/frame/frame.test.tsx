@@ -145,6 +145,21 @@ describe('AppShell routing', () => {
     await open('HubHomeScreen');
   });
 
+  it('Ctrl+K toggles the palette only in the main layout: a press while locked stays unseen, and a lock closes it', async () => {
+    authStore.setState({ flowState: 'login' });
+    const { container } = render(<ToastProvider><AppShell /></ToastProvider>);
+    await screen.findByText('LoginScreen');
+    fireEvent.keyDown(window, { key: 'k', ctrlKey: true });
+    act(() => authStore.setState({ flowState: 'authenticated' }));
+    const shell = () => container.querySelector('.vk-shell');
+    expect(shell()).toHaveAttribute('data-palette-open', 'false');
+    fireEvent.keyDown(window, { key: 'K', metaKey: true });
+    expect(shell()).toHaveAttribute('data-palette-open', 'true');
+    act(() => authStore.getState().lock());
+    act(() => authStore.setState({ flowState: 'authenticated' }));
+    expect(shell()).toHaveAttribute('data-palette-open', 'false');
+  });
+
   it('shows the unread sum on the Chats button', () => {
     authStore.setState({ flowState: 'authenticated' });
     chatStore.getState().setChats([
@@ -227,26 +242,28 @@ describe('NewMessageToaster', () => {
   });
 
   it('toasts only newer received messages outside the open chat', () => {
-    vi.useFakeTimers();
+    vi.useFakeTimers({ now: 15 });
     chatStore.getState().setChats([{ id: 'c1', name: 'Team', chatType: 'group', pinned: false, muted: true }]);
     wrap(<NewMessageToaster />);
     const add = (m: ReturnType<typeof msg>) => act(() => chatStore.getState().addMessage(m));
-    add(msg('c1', 10)); // first sight of the chat: recorded, no toast
+    add(msg('c1', 10)); // older than the mount: no news
     expect(toastTexts()).toEqual([]);
     add(msg('c1', 20)); // muted plays no part
     expect(toastTexts()).toEqual(['ℹTeam: text 20']);
     act(() => chatStore.getState().updateMessageStatus('c1', 'c1-20', 'read'));
     add(msg('c1', 15)); // not newer than the last seen
-    act(() => chatStore.getState().setCurrentChat('c1'));
-    add(msg('c1', 30)); // the open chat
+    act(() => chatStore.getState().setViewedChat('c1'));
+    add(msg('c1', 30)); // its thread on screen
     add(msg('c1', 40, { status: 'sent' }));
     expect(toastTexts()).toEqual(['ℹTeam: text 20']);
-    act(() => chatStore.getState().setCurrentChat(null));
-    add(msg('zz', 1));
-    add(msg('zz', 2, { plaintext: 'x'.repeat(61) }));
+    act(() => chatStore.getState().setViewedChat(null));
+    // A chat id first seen now (a request from someone new, no chat record yet) toasts too.
+    add(msg('zz', 102, { plaintext: 'x'.repeat(61) }));
     expect(toastTexts()[1]).toBe(`ℹabcdefgh…: ${'x'.repeat(57)}…`);
-    add(msg('zz', 3, { plaintext: 'y'.repeat(60) }));
+    add(msg('zz', 103, { plaintext: 'y'.repeat(60) }));
     expect(toastTexts()[2]).toBe(`ℹabcdefgh…: ${'y'.repeat(60)}`);
+    add(msg('zz', 104, { plaintext: 'invoice_\u202Efdp.exe' }));
+    expect(toastTexts()[2]).toBe('ℹabcdefgh…: invoice_[U+202E]fdp.exe');
   });
 });
 

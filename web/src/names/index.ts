@@ -4,3 +4,4 @@ export * from './qivRecord';
 export * from './qivRelay';
 export * from './qivContract';
 export * from './nameHint';
+export * from './walletChatName';

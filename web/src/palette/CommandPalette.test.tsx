@@ -108,6 +108,17 @@ describe('CommandPalette', () => {
     expect(nav.navigateChat).not.toHaveBeenCalled();
   });
 
+  it('a chat stored without a name is listed as "Chat" and ranked like any other', async () => {
+    chatStore.getState().setChats([{ id: 'anon', chatType: 'direct', pinned: false } as unknown as ChatRecord]);
+    const { user, input, nav } = open();
+    await user.type(input, 'chat');
+    expect(screen.getAllByRole('option').some((o) => o.querySelector('.vk-palette__label')?.textContent === 'Chat')).toBe(true);
+    await user.clear(input);
+    fireEvent.click(screen.getAllByRole('option').find((o) => o.querySelector('.vk-palette__label')?.textContent === 'Chat')!);
+    expect(chatStore.getState().currentChatId).toBe('anon');
+    expect(nav.navigateChat).toHaveBeenCalledWith('thread');
+  });
+
   it('a chat item opens its thread, then the palette closes', async () => {
     const { user, input, onClose, nav } = open();
     await user.type(input, 'quokka two{Enter}');

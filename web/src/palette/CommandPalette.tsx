@@ -7,6 +7,7 @@ import { buildPaletteItems, type PaletteItem } from './paletteItems';
 import { paletteWidgets } from './paletteWidgets';
 import { CATEGORY_ORDER, rankItems } from './ranking';
 import './palette.css';
+import { BidiText } from '../components/BidiText';
 
 export interface CommandPaletteProps {
   open: boolean;
@@ -152,7 +153,7 @@ function PaletteDialog({ onClose, nav }: Omit<CommandPaletteProps, 'open'>) {
                         <Icon name={item.icon} size={16} />
                       </span>
                       <span className="vk-palette__text">
-                        <span className="vk-palette__label">{item.label}</span>
+                        <span className="vk-palette__label"><BidiText text={item.label} /></span>
                         <span className="vk-palette__sublabel">{item.sublabel}</span>
                       </span>
                       <span className="vk-palette__category">{item.category.toUpperCase()}</span>

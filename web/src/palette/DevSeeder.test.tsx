@@ -99,7 +99,7 @@ describe('DevSeeder', () => {
     expect(last).toMatchObject({ chatId: 'chat-marten', senderId: 'marten', status: 'received', replyTo: null });
     expect(last.messageId).toBe(`chat-marten-live-${last.timestamp}`);
     expect(last.plaintext.length).toBeGreaterThan(60);
-    chatStore.getState().setCurrentChat('chat-marten');
+    chatStore.getState().setViewedChat('chat-marten');
     choose('Simulate incoming msg');
     expect(unread()).toBe(4);
     expect(toasts()).toContain('ℹSimulated incoming message from marten.eth');

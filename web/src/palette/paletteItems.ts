@@ -72,7 +72,8 @@ export function buildPaletteItems({ chats, relayStatus, nav, widgets }: PaletteS
     const unread = chat.unreadCount ?? 0;
     items.push({
       id: `chat:${chat.id}`,
-      label: chat.name,
+      // A chat stored without a name is listed as the thread names it.
+      label: chat.name || 'Chat',
       sublabel: unread > 0 ? `${unread} unread` : 'Chat',
       category: 'Chat',
       icon: 'chat',

@@ -63,6 +63,19 @@ export function readDelete(v: unknown): DeleteRecord | null {
   return { chatId: v.chatId, messageId: v.messageId };
 }
 
+export interface MessageRequestRecord {
+  chatId: string;
+  fromWalletAddress: string;
+  /** The intro, when the frame carries a readable one. */
+  envelope: MessageEnvelope | null;
+}
+
+/** A "message-request": another wallet opened a wallet chat with this user. */
+export function readMessageRequest(v: unknown): MessageRequestRecord | null {
+  if (!isObject(v) || !isId(v.chatId) || !isText(v.fromWalletAddress) || !/^0x[0-9a-fA-F]{40}$/.test(v.fromWalletAddress.trim())) return null;
+  return { chatId: v.chatId, fromWalletAddress: v.fromWalletAddress.trim().toLowerCase(), envelope: readEnvelope(v.envelope, v.chatId) };
+}
+
 export interface CallSignalRecord {
   chatId: string;
   /** Checked by the call code, which knows the signal's kinds. */

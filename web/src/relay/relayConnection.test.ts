@@ -18,6 +18,7 @@ import {
   syncFromRelay,
 } from './relayConnection';
 import { FakeWebSocket } from './testing/fakeWebSocket';
+import { walletChatId } from '../screens/new-chat/walletChatId';
 import { DEFAULT_RELAY_URL } from './relayUrl';
 
 const DEVICE = '11111111-2222-4333-8444-555555555555';
@@ -25,8 +26,8 @@ const PEER_DEVICE = '99999999-2222-4333-8444-555555555555';
 const WALLET = '0xAbCdEf0123456789aBcDeF0123456789AbCdEf01';
 const PEER = '0x1111111111111111111111111111111111111111';
 
-function envelope(messageId: string, senderId = PEER, content = 'hello'): MessageEnvelope {
-  return encodePlaintextEnvelope({ messageId, senderId, chatId: 'c1', content, timestamp: 1_000 });
+function envelope(messageId: string, senderId = PEER, content = 'hello', chatId = 'c1'): MessageEnvelope {
+  return encodePlaintextEnvelope({ messageId, senderId, chatId, content, timestamp: 1_000 });
 }
 
 function message(messageId: string, status: string, senderId = WALLET.toLowerCase()): MessageRecord {
@@ -137,6 +138,55 @@ describe('ingestRelayRecord', () => {
     const env = encodePlaintextEnvelope({ messageId: 'm2', senderId: DEVICE, chatId: 'c1', content: 'r', timestamp: 5, replyTo: 'm1' });
     ingestRelayRecord('c1', env, null);
     expect(messagesOf()[0]).toMatchObject({ senderId: WALLET.toLowerCase(), replyTo: 'm1', status: 'sent' });
+  });
+});
+
+describe('chats this user has no record for', () => {
+  const walletChat = walletChatId(WALLET, PEER);
+  const chatOf = (id: string) => chatStore.getState().chats.find((c) => c.id === id);
+
+  it('a message-request opens the wallet chat with its intro unread, and subscribes it', async () => {
+    const ws = await connectOpen();
+    const intro = envelope('intro-1', PEER, 'Hi, it is Ada', walletChat);
+    ws.receive({ type: 'message-request', chatId: walletChat, fromWalletAddress: PEER.toUpperCase().replace('0X', '0x'), kexPublicKey: 'k', envelope: intro });
+    expect(chatOf(walletChat)).toMatchObject({
+      name: 'Wallet 0x1111...1111', chatType: 'direct', unreadCount: 1, lastMessage: 'Hi, it is Ada', peerWalletAddress: PEER,
+    });
+    expect(ws.sentOf('subscribe').map((f) => f.chatId)).toContain(walletChat);
+    expect(ws.sentOf('receipt')).toEqual([{ type: 'receipt', chatId: walletChat, messageId: 'intro-1', status: 'delivered' }]);
+    // The same intro again by sync adds nothing and counts nothing.
+    fetchMock.mockResolvedValueOnce(jsonResponse({ records: [{ chatId: walletChat, envelope: intro, senderDeviceId: PEER_DEVICE }], cursor: 3 }));
+    await syncFromRelay();
+    expect([messagesOf(walletChat).length, chatOf(walletChat)?.unreadCount]).toEqual([1, 1]);
+  });
+
+  it.each([
+    ['a chat id that is not the wallet chat of the two wallets', { chatId: 'c-other', fromWalletAddress: PEER }],
+    ['a requester that is not a wallet address', { chatId: walletChat, fromWalletAddress: 'bea' }],
+  ])('a message-request with %s is ignored', async (_name, frame) => {
+    const ws = await connectOpen();
+    ws.receive({ type: 'message-request', kexPublicKey: 'k', ...frame });
+    expect(chatStore.getState().chats).toEqual([]);
+  });
+
+  it("a peer's record under an unknown chat id makes the chat; only the wallet chat of both gets the peer's address", async () => {
+    await connectOpen();
+    fetchMock.mockResolvedValueOnce(
+      jsonResponse({
+        records: [
+          { chatId: walletChat, envelope: envelope('a', PEER, 'first', walletChat), senderDeviceId: PEER_DEVICE },
+          { chatId: walletChat, envelope: envelope('b', PEER, 'second', walletChat), senderDeviceId: PEER_DEVICE },
+          { chatId: 'c-group', envelope: envelope('c', PEER, 'group', 'c-group'), senderDeviceId: PEER_DEVICE },
+          { chatId: 'c-mine', envelope: envelope('d', WALLET, 'own', 'c-mine'), senderDeviceId: DEVICE },
+        ],
+        cursor: 5,
+      }),
+    );
+    await syncFromRelay();
+    expect(chatOf(walletChat)).toMatchObject({ name: 'Wallet 0x1111...1111', unreadCount: 2, peerWalletAddress: PEER });
+    expect(chatOf('c-group')).toMatchObject({ name: 'Wallet 0x1111...1111', unreadCount: 1 });
+    expect(chatOf('c-group')?.peerWalletAddress).toBeUndefined();
+    expect(chatOf('c-mine')).toBeUndefined();
   });
 });
 
@@ -315,6 +365,47 @@ describe('syncFromRelay', () => {
     await syncFromRelay();
     expect([relayStore.getState().syncCursor, relayStore.getState().lastSyncAt]).toEqual(['4', 111]);
     expect(warn.mock.calls.some((c) => c[0] === '[relay] /api/sync failed')).toBe(warns);
+  });
+
+  it('goes on from the cursor of this relay and user, and keeps what was removed here removed', async () => {
+    const key = `https://relay.test\n${WALLET.toLowerCase()}`;
+    chatStore.getState().setSyncCursorFor(key, '40');
+    chatStore.getState().setSyncCursorFor(`https://other.test\n${WALLET.toLowerCase()}`, '99');
+    await connectOpen({ cursor: 44 });
+    expect(fetchMock.mock.calls[0][0]).toContain('?since=40&');
+    expect(chatStore.getState().syncCursors[key]).toBe('44');
+
+    // A message that came live is deleted here and its history cleared before the next sync.
+    for (const id of ['live', 'kept', 'cleared']) ingestRelayRecord('c1', envelope(id), PEER_DEVICE);
+    const now = Date.now();
+    const clock = vi.spyOn(Date, 'now').mockReturnValue(now - 1_000);
+    chatStore.getState().removeMessage('c1', 'live');
+    chatStore.getState().setMessages('c1', messagesOf().filter((m) => m.messageId === 'kept'));
+    clock.mockRestore();
+    const records = ['live', 'kept', 'cleared'].map((id) => ({ chatId: 'c1', envelope: envelope(id), senderDeviceId: PEER_DEVICE }));
+    fetchMock.mockResolvedValueOnce(jsonResponse({ records, cursor: 47 }));
+    await syncFromRelay();
+    expect(messagesOf().map((m) => m.messageId)).toEqual(['kept']);
+    expect(chatStore.getState().tombstones).toEqual({});
+    // Of two overlapping syncs, the one finishing last with the older answer never moves the cursor back.
+    let answerSlow: (r: Response) => void = () => {};
+    fetchMock.mockImplementationOnce(() => new Promise<Response>((r) => (answerSlow = r)));
+    fetchMock.mockResolvedValueOnce(jsonResponse({ cursor: 52 }));
+    const slow = syncFromRelay();
+    await syncFromRelay();
+    answerSlow(jsonResponse({ cursor: 49 }));
+    await slow;
+    expect(chatStore.getState().syncCursors[key]).toBe('52');
+  });
+
+  it('syncs again from the start when the relay answers a cursor below the one asked from', async () => {
+    await connectOpen({ cursor: 500 });
+    fetchMock.mockResolvedValueOnce(jsonResponse({ cursor: 2 }));
+    fetchMock.mockResolvedValueOnce(jsonResponse({ records: [{ chatId: 'c1', envelope: envelope('after-restart'), senderDeviceId: PEER_DEVICE }], cursor: 2 }));
+    await syncFromRelay();
+    expect(fetchMock.mock.calls.map((c) => String(c[0]).match(/since=(\d+)/)?.[1])).toEqual(['0', '500', '0']);
+    expect(messagesOf().map((m) => m.messageId)).toEqual(['after-restart']);
+    expect(relayStore.getState().syncCursor).toBe('2');
   });
 
   it('does nothing without a session', async () => {

@@ -2,8 +2,12 @@
 // settings stores, with the pending queue, the HTTP sync and receipts.
 import { authStore, chatStore, relayStore, settingsStore } from '../stores';
 import type { QueueItem } from '../stores';
+import { isTombstoned, syncCursorKey } from '../stores/chatStore';
+import { isWalletAddress } from '../names/qivName';
+import { walletChatName } from '../names/walletChatName';
+import { walletChatId } from '../screens/new-chat/walletChatId';
 import { decodeEnvelopeBody, encodePlaintextEnvelope, isSecretboxEnvelope, type MessageEnvelope } from './envelope';
-import { mustRead, readDelete, readReceipt, readRelayRecord, readSyncAnswer } from './frames';
+import { mustRead, readDelete, readMessageRequest, readReceipt, readRelayRecord, readSyncAnswer } from './frames';
 import { RelayClient, type CallSignalFrame } from './relayClient';
 import { DEFAULT_RELAY_URL, isUuid, toHttpBase } from './relayUrl';
 import { decodeSecretboxEnvelope, encodeSecretboxEnvelope, lookupSessionKey } from './secretbox';
@@ -84,6 +88,15 @@ export function connectRelay(serverUrl: string, token: string | null, deviceId: 
     onRelay: (frame) => ingestRelayRecord(frame.chatId, frame.envelope, frame.senderDeviceId ?? null, { ackDelivery: true }),
     onReceipt: (frame) => applyReceipt(frame.chatId, frame.messageId, frame.status),
     onDelete: (frame) => chatStore.getState().removeMessage(frame.chatId, frame.messageId),
+    onMessageRequest: (frame) => {
+      const request = readMessageRequest(frame);
+      if (!request) return;
+      const wallet = authStore.getState().walletAddress;
+      // The relay names the requester; the chat id must be the one that wallet and this one give.
+      if (!wallet || walletChatId(wallet, request.fromWalletAddress) !== request.chatId) return;
+      ensureChat(request.chatId, request.fromWalletAddress);
+      if (request.envelope) ingestRelayRecord(request.chatId, request.envelope, null, { ackDelivery: true });
+    },
     onCallSignal: (frame) => {
       for (const listener of [...callSignalListeners]) {
         try {
@@ -174,6 +187,28 @@ export function normalizeSenderId(senderId: string): string {
   return wallet || (deviceId as string);
 }
 
+/**
+ * A chat for a chat id this user has none for, so that every message received shows in the
+ * list: a wallet chat named after its peer when the id is the wallet chat of the two wallets.
+ */
+function ensureChat(chatId: string, sender: string): void {
+  const store = chatStore.getState();
+  if (store.chats.some((c) => c.id === chatId)) return;
+  const wallet = authStore.getState().walletAddress;
+  const peer = isWalletAddress(sender) ? sender.trim().toLowerCase() : null;
+  const verified = !!peer && !!wallet && walletChatId(wallet, peer) === chatId;
+  store.upsertChat({
+    id: chatId,
+    name: peer ? walletChatName(peer) : 'Chat',
+    chatType: 'direct',
+    pinned: false,
+    unreadCount: 0,
+    lastTimestamp: null,
+    ...(verified ? { peerWalletAddress: peer } : {}),
+  });
+  relayClient.subscribe(chatId);
+}
+
 function isOwnRecord(envelope: MessageEnvelope, senderDeviceId: string | null): boolean {
   const device = liveSession()?.deviceId ?? null;
   if (device && (senderDeviceId === device || envelope.senderId === device)) return true;
@@ -195,6 +230,8 @@ export function ingestRelayRecord(
     }
     return;
   }
+  // Removed on this device: the relay's copy must not bring it back.
+  if (isTombstoned(chatStore.getState(), chatId, envelope.messageId)) return;
   if (!own && opts.ackDelivery) relayClient.sendReceipt(chatId, envelope.messageId, 'delivered');
   let body;
   if (isSecretboxEnvelope(envelope)) {
@@ -203,6 +240,7 @@ export function ingestRelayRecord(
   } else {
     body = decodeEnvelopeBody(envelope.ciphertext);
   }
+  if (!own) ensureChat(chatId, envelope.senderId);
   chatStore.getState().addMessage({
     messageId: envelope.messageId,
     chatId,
@@ -214,13 +252,22 @@ export function ingestRelayRecord(
   });
 }
 
+/** Where the stored messages of this relay and user end: the sync goes on from there across restarts. */
+function cursorKeyOf(live: LiveSession): string | null {
+  const wallet = authStore.getState().walletAddress;
+  return wallet ? syncCursorKey(toHttpBase(live.serverUrl), wallet) : null;
+}
+
 export async function syncFromRelay(): Promise<void> {
   const live = liveSession();
   if (!live) return;
-  const cursor = relayStore.getState().syncCursor ?? '0';
+  const key = cursorKeyOf(live);
+  const cursor = (key ? chatStore.getState().syncCursors[key] : relayStore.getState().syncCursor) ?? '0';
+  const startedAt = Date.now();
   const url =
     `${toHttpBase(live.serverUrl)}/api/sync/${live.deviceId}` +
     `?since=${encodeURIComponent(cursor)}&token=${encodeURIComponent(live.token)}`;
+  let restarted = false;
   try {
     const res = await fetch(url);
     if (!res.ok) return;
@@ -238,12 +285,24 @@ export async function syncFromRelay(): Promise<void> {
       chatStore.getState().removeMessage(t.chatId, t.messageId);
     }
     if (answer.cursor !== null) {
-      relayStore.getState().setSyncCursor(String(answer.cursor));
+      // A cursor below the one asked from means the relay's log began again (a relay that lost
+      // its data): everything it holds is new to this store.
+      restarted = answer.cursor < Number(cursor);
+      const next = restarted ? '0' : String(answer.cursor);
+      relayStore.getState().setSyncCursor(next);
       relayStore.getState().setLastSyncAt(Date.now());
+      if (key) {
+        // Two overlapping syncs may finish in either order: the cursor never goes back.
+        const held = chatStore.getState().syncCursors[key];
+        if (restarted || held === undefined || Number(held) <= answer.cursor) chatStore.getState().setSyncCursorFor(key, next);
+      }
+      // Everything removed before this sync began is now behind the cursor.
+      chatStore.getState().pruneTombstones(startedAt);
     }
   } catch (error) {
     console.warn('[relay] /api/sync failed', error);
   }
+  if (restarted) await syncFromRelay();
 }
 
 // Messages whose "read" receipt went out during this page's life: each is sent once, and one

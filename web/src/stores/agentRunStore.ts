@@ -3,6 +3,7 @@
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { persistOptions } from './persistence';
+import { field, finite, listOf, recordOf, text } from './storedShape';
 
 export const MAX_AGENT_RUNS = 30;
 
@@ -23,6 +24,8 @@ export interface AgentRunInput {
   at?: number;
 }
 
+const readRun = recordOf<AgentRunRecord>({ id: text, model: text, prompt: text, status: text, durationMs: finite, at: finite });
+
 export interface AgentRunState {
   runs: AgentRunRecord[];
   recordRun(run: AgentRunInput): void;
@@ -41,7 +44,7 @@ export const useAgentRunStore = create<AgentRunState>()(
         }),
       clearRuns: () => set({ runs: [] }),
     }),
-    persistOptions<AgentRunState, Pick<AgentRunState, 'runs'>>('vesk-agent-runs', ['runs'], (s) => ({ runs: s.runs })),
+    persistOptions<AgentRunState, Pick<AgentRunState, 'runs'>>('vesk-agent-runs', { runs: field(listOf(readRun, MAX_AGENT_RUNS)) }, (s) => ({ runs: s.runs })),
   ),
 );
 

@@ -2,6 +2,7 @@ import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { chatStore } from './chatStore';
 import { flushStores, persistOptions, pick } from './persistence';
+import { bool, count, field, finite, orNull, text, type FieldReaders } from './storedShape';
 import { makePinHash, pinMatches } from './pinDigest';
 
 export const PIN_MAX_ATTEMPTS = 3;
@@ -78,6 +79,25 @@ const STORED_AUTH_FIELDS = [
 
 type StoredAuth = Pick<AuthFields, (typeof STORED_AUTH_FIELDS)[number]>;
 
+const textOrNull = field(orNull(text));
+const timeOrNull = field(orNull(finite));
+
+/** The shape of each stored field; a field that does not have it keeps its default. */
+export const AUTH_READERS: FieldReaders<StoredAuth> = {
+  flowState: field(text),
+  userName: textOrNull,
+  userAvatar: textOrNull,
+  walletAddress: textOrNull,
+  deviceId: textOrNull,
+  deviceAlias: textOrNull,
+  sessionExpiry: timeOrNull,
+  pinHash: textOrNull,
+  biometricEnabled: field(bool),
+  locked: field(bool),
+  pinAttempts: field(count),
+  lockoutUntil: timeOrNull,
+};
+
 /** The lockout after `attempts` consecutive wrong entries, or null. */
 export function lockoutAfter(attempts: number, now: number): number | null {
   if (attempts < PIN_MAX_ATTEMPTS) return null;
@@ -94,7 +114,7 @@ export function lockedAfterRestart<T extends Pick<AuthFields, 'flowState' | 'loc
 }
 
 function authPersistOptions() {
-  const options = persistOptions<AuthState, StoredAuth>('vesk-auth', STORED_AUTH_FIELDS, (s) => pick(s, STORED_AUTH_FIELDS));
+  const options = persistOptions<AuthState, StoredAuth>('vesk-auth', AUTH_READERS, (s) => pick(s, STORED_AUTH_FIELDS));
   const merge = options.merge!;
   return { ...options, merge: (persisted: unknown, current: AuthState) => lockedAfterRestart(merge(persisted, current)) };
 }

@@ -1,14 +1,26 @@
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { persistOptions } from './persistence';
-import type { ChatRecord, MessageRecord } from './records';
+import { readChatRecord, readMessageRecord, type ChatRecord, type MessageRecord } from './records';
+import { field, finite, listOf, mapOf } from './storedShape';
 
 /** Messages kept per chat in storage; memory keeps them all. */
 export const STORED_MESSAGES_PER_CHAT = 200;
+/** Removed message ids remembered per chat until a sync has covered them. */
+export const TOMBSTONES_PER_CHAT = 500;
+
+/**
+ * A message removed on this device (deleted, or dropped by a history clear), with the time it
+ * was removed. A record the relay still holds for it must not bring it back; once a sync that
+ * started after the removal has completed, the sync cursor covers the record and the entry goes.
+ */
+export type Tombstones = Record<string, Record<string, number>>;
 
 export interface ChatFields {
   chats: ChatRecord[];
   currentChatId: string | null;
+  /** The chat whose thread is on screen now; null while no thread shows. Not persisted. */
+  viewedChatId: string | null;
   messages: Record<string, MessageRecord[]>;
   drafts: Record<string, string>;
   typingByChatId: Record<string, string[]>;
@@ -18,6 +30,9 @@ export interface ChatFields {
   forwardMessageId: string | null;
   searchQuery: string;
   searchResults: unknown[];
+  /** Relay sync cursor per relay and user (`syncCursorKey`): what `messages` already holds. */
+  syncCursors: Record<string, string>;
+  tombstones: Tombstones;
 }
 
 export interface ChatActions {
@@ -27,6 +42,7 @@ export interface ChatActions {
   pinChat(chatId: string, pinned: boolean): void;
   muteChat(chatId: string): void;
   setCurrentChat(chatId: string | null): void;
+  setViewedChat(chatId: string | null): void;
   markRead(chatId: string): void;
   setMessages(chatId: string, messages: MessageRecord[]): void;
   addMessage(message: MessageRecord): void;
@@ -44,6 +60,9 @@ export interface ChatActions {
   setSearchResults(results: unknown[]): void;
   clearSearch(): void;
   clearAll(): void;
+  setSyncCursorFor(key: string, cursor: string): void;
+  /** Forgets the tombstones made before `before` (a sync started then has completed). */
+  pruneTombstones(before: number): void;
 }
 
 export type ChatState = ChatFields & ChatActions;
@@ -51,6 +70,7 @@ export type ChatState = ChatFields & ChatActions;
 export const initialChatFields = (): ChatFields => ({
   chats: [],
   currentChatId: null,
+  viewedChatId: null,
   messages: {},
   drafts: {},
   typingByChatId: {},
@@ -60,9 +80,48 @@ export const initialChatFields = (): ChatFields => ({
   forwardMessageId: null,
   searchQuery: '',
   searchResults: [],
+  syncCursors: {},
+  tombstones: {},
 });
 
-type StoredChats = Pick<ChatFields, 'chats' | 'messages'>;
+type StoredChats = Pick<ChatFields, 'chats' | 'messages'> & Partial<Pick<ChatFields, 'syncCursors' | 'tombstones'>>;
+
+/** Messages in time order, ties by id: the order a thread shows whatever arrives late. */
+export function messageOrder(a: MessageRecord, b: MessageRecord): number {
+  if (a.timestamp !== b.timestamp) return a.timestamp < b.timestamp ? -1 : 1;
+  return a.messageId < b.messageId ? -1 : a.messageId > b.messageId ? 1 : 0;
+}
+
+// New messages almost always belong at the end: look from there.
+function insertInOrder(list: MessageRecord[], message: MessageRecord): MessageRecord[] {
+  let at = list.length;
+  while (at > 0 && messageOrder(list[at - 1], message) > 0) at -= 1;
+  if (at === list.length) return [...list, message];
+  return [...list.slice(0, at), message, ...list.slice(at)];
+}
+
+function withTombstones(all: Tombstones, chatId: string, messageIds: string[], at: number): Tombstones {
+  if (messageIds.length === 0) return all;
+  const next = { ...(all[chatId] ?? {}) };
+  for (const id of messageIds) {
+    delete next[id]; // re-added last, so the cut below keeps the newest
+    next[id] = at;
+  }
+  const ids = Object.keys(next);
+  for (const id of ids.slice(0, Math.max(0, ids.length - TOMBSTONES_PER_CHAT))) delete next[id];
+  return { ...all, [chatId]: next };
+}
+
+const cursorText = (v: unknown): string | undefined => (typeof v === 'string' && /^\d+$/.test(v) ? v : undefined);
+
+/** The shape of each stored field; a field that does not have it keeps its default. */
+export const CHAT_READERS = {
+  chats: field(listOf(readChatRecord)),
+  messages: field(mapOf(listOf(readMessageRecord))),
+  // Optional in the stored text: written only when not empty.
+  syncCursors: field<Record<string, string> | undefined>(mapOf(cursorText)),
+  tombstones: field<Tombstones | undefined>(mapOf(mapOf(finite))),
+};
 
 function withoutKey<V>(map: Record<string, V>, key: string): Record<string, V> {
   const next = { ...map };
@@ -87,8 +146,17 @@ export const useChatStore = create<ChatState>()(
       pinChat: (chatId, pinned) => set((s) => ({ chats: mapChat(s.chats, chatId, (c) => ({ ...c, pinned })) })),
       muteChat: (chatId) => set((s) => ({ chats: mapChat(s.chats, chatId, (c) => ({ ...c, muted: !c.muted })) })),
       setCurrentChat: (chatId) => set({ currentChatId: chatId }),
+      setViewedChat: (chatId) => set((s) => (s.viewedChatId === chatId ? s : { viewedChatId: chatId })),
       markRead: (chatId) => set((s) => ({ chats: mapChat(s.chats, chatId, (c) => ({ ...c, unreadCount: 0 })) })),
-      setMessages: (chatId, messages) => set((s) => ({ messages: { ...s.messages, [chatId]: messages } })),
+      setMessages: (chatId, messages) =>
+        set((s) => {
+          const kept = new Set(messages.map((m) => m.messageId));
+          const dropped = (s.messages[chatId] ?? []).filter((m) => !kept.has(m.messageId)).map((m) => m.messageId);
+          return {
+            messages: { ...s.messages, [chatId]: messages },
+            tombstones: withTombstones(s.tombstones, chatId, dropped, Date.now()),
+          };
+        }),
       addMessage: (message) =>
         set((s) => {
           const list = s.messages[message.chatId] ?? [];
@@ -98,8 +166,9 @@ export const useChatStore = create<ChatState>()(
             replaced[at] = message;
             return { messages: { ...s.messages, [message.chatId]: replaced } };
           }
-          const messages = { ...s.messages, [message.chatId]: [...list, message] };
-          if (message.status !== 'received' || message.chatId === s.currentChatId) return { messages };
+          const messages = { ...s.messages, [message.chatId]: insertInOrder(list, message) };
+          // Only a thread on screen reads what arrives; the chat last opened counts once left.
+          if (message.status !== 'received' || message.chatId === s.viewedChatId) return { messages };
           const chats = mapChat(s.chats, message.chatId, (c) => ({
             ...c,
             unreadCount: (c.unreadCount ?? 0) + 1,
@@ -118,6 +187,7 @@ export const useChatStore = create<ChatState>()(
       removeMessage: (chatId, messageId) =>
         set((s) => ({
           messages: { ...s.messages, [chatId]: (s.messages[chatId] ?? []).filter((m) => m.messageId !== messageId) },
+          tombstones: withTombstones(s.tombstones, chatId, [messageId], Date.now()),
         })),
       setDraft: (chatId, text) => set((s) => ({ drafts: { ...s.drafts, [chatId]: text } })),
       clearDraft: (chatId) => set((s) => ({ drafts: withoutKey(s.drafts, chatId) })),
@@ -151,14 +221,39 @@ export const useChatStore = create<ChatState>()(
       setSearchResults: (results) => set({ searchResults: results }),
       clearSearch: () => set({ searchQuery: '', searchResults: [] }),
       clearAll: () => set(initialChatFields()),
+      setSyncCursorFor: (key, cursor) => set((s) => ({ syncCursors: { ...s.syncCursors, [key]: cursor } })),
+      pruneTombstones: (before) =>
+        set((s) => {
+          const tombstones: Tombstones = {};
+          for (const [chatId, ids] of Object.entries(s.tombstones)) {
+            const kept = Object.fromEntries(Object.entries(ids).filter(([, at]) => at >= before));
+            if (Object.keys(kept).length > 0) tombstones[chatId] = kept;
+          }
+          return { tombstones };
+        }),
     }),
-    persistOptions<ChatState, StoredChats>('vesk-chats', ['chats', 'messages'], (s) => ({
-      chats: s.chats,
-      messages: Object.fromEntries(
-        Object.entries(s.messages).map(([chatId, list]) => [chatId, list.slice(-STORED_MESSAGES_PER_CHAT)]),
-      ),
-    })),
+    persistOptions<ChatState, StoredChats>('vesk-chats', CHAT_READERS, (s) => {
+      const stored: StoredChats = {
+        chats: s.chats,
+        messages: Object.fromEntries(
+          Object.entries(s.messages).map(([chatId, list]) => [chatId, list.slice(-STORED_MESSAGES_PER_CHAT)]),
+        ),
+      };
+      // Written only when there is something to keep, so a store without a relay keeps its two keys.
+      if (Object.keys(s.syncCursors).length > 0) stored.syncCursors = s.syncCursors;
+      if (Object.keys(s.tombstones).length > 0) stored.tombstones = s.tombstones;
+      return stored;
+    }),
   ),
 );
+
+/** The key of a relay and user in `syncCursors`: the relay's HTTP base and the wallet, lower-cased. */
+export function syncCursorKey(httpBase: string, wallet: string): string {
+  return `${httpBase}\n${wallet.trim().toLowerCase()}`;
+}
+
+export function isTombstoned(state: Pick<ChatFields, 'tombstones'>, chatId: string, messageId: string): boolean {
+  return Object.hasOwn(state.tombstones[chatId] ?? {}, messageId);
+}
 
 export const chatStore = useChatStore;

@@ -1,4 +1,5 @@
 import type { PersistOptions, PersistStorage, StorageValue } from 'zustand/middleware';
+import { isRecord, type FieldReader, type FieldReaders } from './storedShape';
 
 // A write that the browser refuses (quota, private mode) must not pass silently: the stores keep
 // working in memory and the user is told once per page that changes will not survive a restart.
@@ -62,8 +63,27 @@ function writeNow(storage: Storage | null, key: string, value: StorageValue<unkn
   }
 }
 
+// Writes that wait outside the stores (a widget's typing delay) are made first, when the
+// stores' own are: on page hide, lock and sign-out.
+const flushHooks = new Set<() => void>();
+
+/** Calls `hook` each time the stores write what is waiting; gives the unsubscribe. */
+export function onStoresFlush(hook: () => void): () => void {
+  flushHooks.add(hook);
+  return () => {
+    flushHooks.delete(hook);
+  };
+}
+
 /** Writes every change still waiting, at once. Called on page hide, lock and sign-out too. */
 export function flushStores(): void {
+  for (const hook of [...flushHooks]) {
+    try {
+      hook();
+    } catch (e) {
+      console.error('[stores] a waiting write failed', e);
+    }
+  }
   if (flushTimer !== null) clearTimeout(flushTimer);
   if (flushFrame !== null && typeof cancelAnimationFrame === 'function') cancelAnimationFrame(flushFrame);
   flushTimer = null;
@@ -129,33 +149,32 @@ export function localJsonStorage<S>(): PersistStorage<S> {
   };
 }
 
-function isRecord(v: unknown): v is Record<string, unknown> {
-  return v !== null && typeof v === 'object' && !Array.isArray(v);
-}
-
 /**
- * Persist options shared by the stores: version 0, and a merge that lays the stored fields named
- * in `fields` over the initial ones (a stored value can never replace an action or an unsaved field).
+ * Persist options shared by the stores: version 0, and a merge that lays each stored field named
+ * in `readers` over the initial one, through that field's reader: a stored value of the wrong
+ * shape keeps the field's default, and a stored value can never replace an action or an unsaved field.
  */
-export function persistOptions<T, P extends Partial<T>>(
-  name: string,
-  fields: readonly (keyof P & keyof T)[],
-  partialize: (s: T) => P,
-): PersistOptions<T, P> {
+export function persistOptions<T, P extends Partial<T>>(name: string, readers: FieldReaders<P>, partialize: (s: T) => P): PersistOptions<T, P> {
   return {
     name,
     version: 0,
     storage: localJsonStorage<P>(),
     partialize,
-    merge(persisted, current) {
-      if (!isRecord(persisted)) return current;
-      const next = { ...current };
-      for (const f of fields) {
-        if (Object.prototype.hasOwnProperty.call(persisted, f)) (next as Record<string, unknown>)[f as string] = persisted[f as string];
-      }
-      return next;
-    },
+    merge: (persisted, current) => readStored(persisted, current, readers),
   };
+}
+
+/** `current` with each field of `stored` that its reader accepts laid over it. */
+export function readStored<T, P extends Partial<T>>(stored: unknown, current: T, readers: FieldReaders<P>): T {
+  if (!isRecord(stored)) return current;
+  const next = { ...current } as Record<string, unknown>;
+  for (const [f, read] of Object.entries(readers) as Array<[string, FieldReader<unknown>]>) {
+    if (!Object.prototype.hasOwnProperty.call(stored, f)) continue;
+    const value = read(stored[f], next[f]);
+    if (value === undefined) console.error(`[stores] a stored ${f} has the wrong shape; keeping its default`);
+    else next[f] = value;
+  }
+  return next as T;
 }
 
 export function pick<T, K extends keyof T>(s: T, keys: readonly K[]): Pick<T, K> {

@@ -1,6 +1,7 @@
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { persistOptions, pick } from './persistence';
+import { bool, field, finite, isRecord, listOf, orNull, text, type FieldReaders } from './storedShape';
 
 export interface AgentPreferences {
   enabledModels: string[];
@@ -63,6 +64,25 @@ const SETTINGS_FIELDS = [
   'relayServerUrl',
 ] as const;
 
+const flag = field(bool);
+
+/** The shape of each stored field; a field that does not have it keeps its default. */
+export const SETTINGS_READERS: FieldReaders<SettingsFields> = {
+  theme: field(text),
+  showReadReceipts: flag,
+  showTypingIndicators: flag,
+  showOnlineStatus: flag,
+  notificationsEnabled: flag,
+  soundEnabled: flag,
+  autoLockMinutes: field((v) => { const n = finite(v); return n !== undefined && n > 0 ? n : undefined; }),
+  // Its two parts fall back one by one.
+  agentConfig: (v, current) =>
+    isRecord(v)
+      ? { enabledModels: listOf(text)(v.enabledModels) ?? current.enabledModels, maxConcurrent: finite(v.maxConcurrent) ?? current.maxConcurrent }
+      : undefined,
+  relayServerUrl: field(orNull(text)),
+};
+
 export const useSettingsStore = create<SettingsState>()(
   persist(
     (set) => ({
@@ -88,7 +108,7 @@ export const useSettingsStore = create<SettingsState>()(
       setRelayServerUrl: (url) => set({ relayServerUrl: url }),
       resetToDefaults: () => set(initialSettingsFields()),
     }),
-    persistOptions<SettingsState, SettingsFields>('vesk-settings', SETTINGS_FIELDS, (s) => pick(s, SETTINGS_FIELDS)),
+    persistOptions<SettingsState, SettingsFields>('vesk-settings', SETTINGS_READERS, (s) => pick(s, SETTINGS_FIELDS)),
   ),
 );
 

@@ -116,9 +116,46 @@ describe('persisted formats', () => {
     const s = await load();
     const st = s.settings.getState();
     expect(st.theme).toBe('rose');
-    expect(st.agentConfig).toEqual({ maxConcurrent: 4 });
+    expect(st.agentConfig).toEqual({ enabledModels: ['llama'], maxConcurrent: 4 }); // the missing part keeps its default
     expect(st.soundEnabled).toBe(true);
     expect(typeof st.toggleSound).toBe('function');
+  });
+
+  // Valid JSON of the wrong shape, field by field: each such field keeps its default and the
+  // screens that read it still work; a good field beside it is kept.
+  it.each([
+    ['vesk-widgets', { installedWidgets: null, enabledWidgets: ['calculator'] }, 'installedWidgets', [], 'enabledWidgets', ['calculator']],
+    ['vesk-widgets', { enabledWidgets: null, installedWidgets: ['calculator'] }, 'enabledWidgets', [], 'installedWidgets', ['calculator']],
+    ['vesk-widgets', { favoriteWidgets: 7, installedWidgets: ['a', 'a', 3, 'b'] }, 'favoriteWidgets', [], 'installedWidgets', ['a', 'b']],
+    ['vesk-widgets', { installedWidgets: 'calculator', board: [{ slotId: 's', widgetId: 'w', index: 0 }, { slotId: 1 }] }, 'installedWidgets', [], 'board', [{ slotId: 's', widgetId: 'w', index: 0 }]],
+    ['vesk-widgets', { widgetData: [1, 2], board: 'x' }, 'widgetData', {}, 'board', []],
+    ['vesk-chats', { chats: { id: 'c1' }, messages: { c1: [{ messageId: 'm1' }] } }, 'chats', [], 'messages', { c1: [] }],
+    ['vesk-chats', { chats: [null, 5, { id: 'c1', name: 'A', chatType: 'direct', pinned: 'yes', extra: 1 }], messages: 'none' }, 'messages', {}, 'chats', [{ id: 'c1', name: 'A', chatType: 'direct', pinned: false, extra: 1 }]],
+    ['vesk-settings', { theme: 4, soundEnabled: 'no', autoLockMinutes: '5' }, 'theme', 'emerald', 'autoLockMinutes', 15],
+    ['vesk-settings', { agentConfig: null, relayServerUrl: 12, soundEnabled: false }, 'agentConfig', { enabledModels: ['llama'], maxConcurrent: 2 }, 'soundEnabled', false],
+    ['vesk-settings', { agentConfig: { enabledModels: 'llama', maxConcurrent: 3 } }, 'relayServerUrl', null, 'agentConfig', { enabledModels: ['llama'], maxConcurrent: 3 }],
+    ['vesk-auth', { userName: 42, pinAttempts: 'three', walletAddress: '0xabc' }, 'pinAttempts', 0, 'walletAddress', '0xabc'],
+    ['vesk-auth', { lockoutUntil: 'soon', biometricEnabled: 1, userName: null }, 'lockoutUntil', null, 'biometricEnabled', false],
+    ['vesk-agent-runs', { runs: null }, 'runs', [], 'runs', []],
+  ] as const)('%s with %j keeps the default %s and reads the rest', async (key, state, badField, fallback, keptField, kept) => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    localStorage.setItem(key, JSON.stringify({ state, version: 0 }));
+    const s = await load();
+    const store = { 'vesk-widgets': s.widgets, 'vesk-chats': s.chat, 'vesk-settings': s.settings, 'vesk-auth': s.auth, 'vesk-agent-runs': s.runs }[key];
+    const st = store.getState() as unknown as Record<string, unknown>;
+    expect(st[badField]).toEqual(fallback);
+    expect(st[keptField]).toEqual(kept);
+  });
+
+  it('a damaged run or message is dropped and its neighbours kept', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const run = { id: 'r1', model: 'llama', prompt: 'p', status: 'success', durationMs: 5, at: 1 };
+    localStorage.setItem('vesk-agent-runs', JSON.stringify({ state: { runs: [run, { ...run, id: 7 }, 'x'] }, version: 0 }));
+    localStorage.setItem('vesk-chats', JSON.stringify({ state: { chats: [], messages: { c1: [msg(), { ...msg({ messageId: 'm2' }), timestamp: '1' }, msg({ messageId: 'm3', replyTo: 5 as never })] } }, version: 0 }));
+    const s = await load();
+    expect(s.runs.getState().runs).toEqual([run]);
+    expect(s.chat.getState().messages.c1.map((m) => m.messageId)).toEqual(['m1', 'm3']);
+    expect(s.chat.getState().messages.c1[1]).not.toHaveProperty('replyTo');
   });
 
   it('keeps working in memory when storage refuses a write, and says so once', async () => {
@@ -266,18 +303,28 @@ describe('chatStore.addMessage', () => {
   it.each([
     ['received, another chat open', msg(), 'c2', { unreadCount: 3, lastMessage: 'hello', lastTimestamp: 1000 }, 1],
     ['received, no chat open', msg(), null, { unreadCount: 3, lastMessage: 'hello', lastTimestamp: 1000 }, 1],
-    ['received, its chat open', msg(), 'c1', { unreadCount: 2, lastMessage: 'old', lastTimestamp: 1 }, 1],
+    ['received, its thread on screen', msg(), 'c1', { unreadCount: 2, lastMessage: 'old', lastTimestamp: 1 }, 1],
     ['own message', msg({ status: 'sent' }), 'c2', { unreadCount: 2, lastMessage: 'old', lastTimestamp: 1 }, 1],
     ['same id again replaces in place', msg({ messageId: 'm0', plaintext: 'edited' }), 'c2', { unreadCount: 2, lastMessage: 'old', lastTimestamp: 1 }, 1],
   ])('%s', async (_n, message, open, chatAfter, length) => {
     const { chat: store } = await load();
     store.getState().setChats([chat]);
     store.getState().setMessages('c1', [msg({ messageId: 'm0', plaintext: 'first' })].filter(() => message.messageId === 'm0'));
-    store.getState().setCurrentChat(open);
+    store.getState().setViewedChat(open);
     store.getState().addMessage(message);
     expect(store.getState().chats[0]).toMatchObject(chatAfter);
     expect(store.getState().messages.c1).toHaveLength(length);
     expect(store.getState().messages.c1[0].plaintext).toBe(message.plaintext);
+  });
+
+  it('counts the chat last opened once its thread left the screen', async () => {
+    const { chat: store } = await load();
+    store.getState().setChats([{ ...chat, unreadCount: 0 }]);
+    store.getState().setCurrentChat('c1');
+    store.getState().setViewedChat('c1');
+    store.getState().setViewedChat(null);
+    store.getState().addMessage(msg());
+    expect(store.getState()).toMatchObject({ currentChatId: 'c1', chats: [{ unreadCount: 1 }] });
   });
 
   it('counts an absent unread count as 0 and touches no chat for an unknown chat id', async () => {
@@ -287,6 +334,61 @@ describe('chatStore.addMessage', () => {
     store.getState().addMessage(msg({ chatId: 'ghost', messageId: 'g' }));
     expect(store.getState().chats).toEqual([{ id: 'c1', name: 'A', chatType: 'direct', pinned: false, unreadCount: 1, lastMessage: 'hello', lastTimestamp: 1000 }]);
     expect(store.getState().messages.ghost).toHaveLength(1);
+  });
+});
+
+describe('message order, tombstones and sync cursors', () => {
+  it('inserts every message in time order, ties by id, whatever order they arrive in', async () => {
+    const { chat: store } = await load();
+    for (const [id, ts] of [['c', 30], ['a', 10], ['e', 50], ['b', 30], ['d', 40], ['a2', 10]] as const) {
+      store.getState().addMessage(msg({ messageId: id, timestamp: ts }));
+    }
+    expect(store.getState().messages.c1.map((m) => m.messageId)).toEqual(['a', 'a2', 'b', 'c', 'd', 'e']);
+    // The 200 kept at a restart are then the newest 200, not the last to arrive.
+    const late = Array.from({ length: 205 }, (_, i) => msg({ messageId: `n${String(i).padStart(3, '0')}`, timestamp: 1_000 + i }));
+    store.getState().setMessages('c1', late.slice(5));
+    for (const m of late.slice(0, 5)) store.getState().addMessage(m);
+    const again = await load();
+    const kept = again.chat.getState().messages.c1;
+    expect([kept[0].messageId, kept[199].messageId]).toEqual(['n005', 'n204']);
+  });
+
+  it('remembers removed and cleared messages across a restart until a sync covers them', async () => {
+    vi.useFakeTimers({ now: 1_000 });
+    const s = await load();
+    const c = s.chat.getState();
+    for (const id of ['m1', 'm2', 'm3']) c.addMessage(msg({ messageId: id }));
+    c.removeMessage('c1', 'm1');
+    vi.setSystemTime(2_000);
+    c.setMessages('c1', [msg({ messageId: 'm3' })]); // m2 dropped by a replace
+    c.setSyncCursorFor('https://relay\n0xabc', '42');
+    const again = (await load()).chat;
+    expect(again.getState().tombstones).toEqual({ c1: { m1: 1_000, m2: 2_000 } });
+    expect(again.getState().syncCursors).toEqual({ 'https://relay\n0xabc': '42' });
+    again.getState().pruneTombstones(1_500);
+    expect(again.getState().tombstones).toEqual({ c1: { m2: 2_000 } });
+    again.getState().pruneTombstones(2_001);
+    expect(again.getState().tombstones).toEqual({});
+    // Nothing left to keep: the stored text has its two keys again.
+    expect(Object.keys(stored('vesk-chats').state)).toEqual(['chats', 'messages', 'syncCursors']);
+    again.getState().clearAll();
+    expect(Object.keys(stored('vesk-chats').state)).toEqual(['chats', 'messages']);
+  });
+
+  it('keeps the newest tombstones of a chat at the cap and drops stored entries of the wrong shape', async () => {
+    const s = await load();
+    const many = Array.from({ length: 600 }, (_, i) => msg({ messageId: `m${i}`, timestamp: i }));
+    s.chat.getState().setMessages('c1', many);
+    s.chat.getState().setMessages('c1', []);
+    const ids = Object.keys(s.chat.getState().tombstones.c1);
+    expect([ids.length, ids[0], ids.at(-1)]).toEqual([500, 'm100', 'm599']);
+    hidePage();
+    localStorage.setItem(
+      'vesk-chats',
+      JSON.stringify({ state: { chats: [], messages: {}, syncCursors: { a: '7', b: 7, c: 'x' }, tombstones: { c1: { m: 5, n: 'x' }, c2: [] } }, version: 0 }),
+    );
+    const again = (await load()).chat.getState();
+    expect([again.syncCursors, again.tombstones]).toEqual([{ a: '7' }, { c1: { m: 5 } }]);
   });
 });
 

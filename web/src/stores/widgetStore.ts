@@ -1,6 +1,7 @@
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { persistOptions, pick } from './persistence';
+import { field, finite, idList, isRecord, listOf, recordOf, text, type FieldReaders } from './storedShape';
 
 export interface BoardSlot {
   slotId: string;
@@ -42,6 +43,17 @@ export const initialWidgetFields = (): WidgetFields => ({
 
 const WIDGET_FIELDS = ['installedWidgets', 'enabledWidgets', 'favoriteWidgets', 'board', 'widgetData'] as const;
 
+const readSlot = recordOf<BoardSlot>({ slotId: text, widgetId: text, index: finite });
+
+/** The shape of each stored field; a field that does not have it keeps its default. */
+export const WIDGET_READERS: FieldReaders<WidgetFields> = {
+  installedWidgets: field(idList),
+  enabledWidgets: field(idList),
+  favoriteWidgets: field(idList),
+  board: field(listOf(readSlot)),
+  widgetData: field((v) => (isRecord(v) ? v : undefined)),
+};
+
 export const useWidgetStore = create<WidgetState>()(
   persist(
     (set) => ({
@@ -74,7 +86,7 @@ export const useWidgetStore = create<WidgetState>()(
           return { widgetData };
         }),
     }),
-    persistOptions<WidgetState, WidgetFields>('vesk-widgets', WIDGET_FIELDS, (s) => pick(s, WIDGET_FIELDS)),
+    persistOptions<WidgetState, WidgetFields>('vesk-widgets', WIDGET_READERS, (s) => pick(s, WIDGET_FIELDS)),
   ),
 );
 

@@ -93,6 +93,30 @@ describe('WidgetRenderer', () => {
     expect(mounts).toBeGreaterThan(before);
   });
 
+  it('gives a strip tile a one-line crash form whose Retry acts on the widget alone', async () => {
+    let throwNext = true;
+    inject('probe-strip', async () =>
+      moduleOf(() => {
+        if (throwNext) throw new Error('bad reply');
+        return <span>strip ok</span>;
+      }),
+    );
+    const tileClick = vi.fn();
+    const { container } = render(
+      <div onClick={tileClick}>
+        <WidgetRenderer id="probe-strip" size="small" zone="strip" />
+      </div>,
+    );
+    const form = await screen.findByRole('alert');
+    expect(form).toHaveTextContent('Widget crashed');
+    expect(form).toHaveAttribute('title', 'bad reply');
+    expect(container.querySelector('[data-widget-zone="strip"] svg')).toBeNull(); // no room for the large panel
+    throwNext = false;
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    expect(await screen.findByText('strip ok')).toBeInTheDocument();
+    expect(tileClick).not.toHaveBeenCalled();
+  });
+
   it('fetches a module again on Retry after its fetch failed, and keeps a loaded one', async () => {
     const load = vi.fn<() => Promise<WidgetModule>>()
       .mockRejectedValueOnce(new Error('Failed to fetch dynamically imported module'))

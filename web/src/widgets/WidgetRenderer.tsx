@@ -37,7 +37,6 @@ function ZoneFrame({ zone, id, children }: { zone: WidgetZone; id: string; child
 
 /** Mounts a widget by id inside a zone frame, with its own error boundary and Retry. */
 export function WidgetRenderer({ id, size = 'medium', zone = 'board' }: WidgetRendererProps) {
-  const [retry, setRetry] = useState(0);
   const reg = widgetRegistry.get(id);
   if (!reg) {
     return (
@@ -53,19 +52,45 @@ export function WidgetRenderer({ id, size = 'medium', zone = 'board' }: WidgetRe
     <ZoneFrame zone={zone} id={id}>
       <div style={{ position: 'relative', height: '100%' }}>
         {preview && <ComingSoonBadge />}
-        <WidgetErrorBoundary
-          key={retry}
-          onRetry={() => {
-            forgetFailedWidget(reg);
-            setRetry((n) => n + 1);
-          }}
-        >
-          <Suspense fallback={<SkeletonCard />}>
-            <LoadedWidget reg={reg} id={id} size={size} />
-          </Suspense>
-        </WidgetErrorBoundary>
+        <GuardedWidget reg={reg} id={id} size={size} compact={zone === 'strip' || zone === 'compact'} />
       </div>
     </ZoneFrame>
+  );
+}
+
+/**
+ * One widget behind its own error boundary: a crash shows "Widget crashed" with Retry in its
+ * place and nowhere else, and Retry mounts it afresh (fetching its module again if that failed).
+ * Every place that mounts widgets (renderer zones, hub cards) goes through this.
+ */
+export function GuardedWidget({
+  reg,
+  id,
+  size,
+  compact = false,
+  fallback = <SkeletonCard />,
+}: {
+  reg: WidgetRegistration;
+  id: string;
+  size: WidgetSize;
+  /** A one-line crash form, for frames too low for the full panel (the chat strip). */
+  compact?: boolean;
+  fallback?: ReactNode;
+}) {
+  const [retry, setRetry] = useState(0);
+  return (
+    <WidgetErrorBoundary
+      key={retry}
+      compact={compact}
+      onRetry={() => {
+        forgetFailedWidget(reg);
+        setRetry((n) => n + 1);
+      }}
+    >
+      <Suspense fallback={fallback}>
+        <LoadedWidget reg={reg} id={id} size={size} />
+      </Suspense>
+    </WidgetErrorBoundary>
   );
 }
 
@@ -106,6 +131,7 @@ function ComingSoonBadge() {
 interface BoundaryProps {
   children: ReactNode;
   onRetry: () => void;
+  compact?: boolean;
 }
 
 interface BoundaryState {
@@ -127,9 +153,39 @@ export class WidgetErrorBoundary extends Component<BoundaryProps, BoundaryState>
 
   render() {
     if (!this.state.hasError) return this.props.children;
+    const message = this.state.errorMessage || 'Something went wrong rendering this widget.';
+    const retry = (
+      <button
+        type="button"
+        onClick={(e) => {
+          // Retry is the whole job of this click: the frame around it (a strip tile) must not act too.
+          e.stopPropagation();
+          this.setState({ hasError: false, errorMessage: '' });
+          this.props.onRetry();
+        }}
+        style={{ marginTop: this.props.compact ? 0 : 4, padding: this.props.compact ? '2px 8px' : '4px 12px', borderRadius: 6, border: '1px solid var(--vk-line-2)', background: 'transparent', color: 'var(--vk-fg-1)', fontSize: 11, cursor: 'pointer', flexShrink: 0 }}
+      >
+        Retry
+      </button>
+    );
+    if (this.props.compact) {
+      return (
+        <div
+          role="alert"
+          data-widget-crashed=""
+          title={message}
+          style={{ height: '100%', minHeight: 40, display: 'flex', alignItems: 'center', gap: 6, padding: '4px 8px', boxSizing: 'border-box', color: 'var(--vk-bad)', background: 'color-mix(in srgb, var(--vk-bad) 8%, transparent)' }}
+        >
+          <span style={{ fontSize: 11, fontWeight: 600, whiteSpace: 'nowrap' }}>Widget crashed</span>
+          <span style={{ flex: 1, minWidth: 0, font: '10px var(--vk-font-mono)', color: 'var(--vk-fg-3)', whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>{message}</span>
+          {retry}
+        </div>
+      );
+    }
     return (
       <div
         role="alert"
+        data-widget-crashed=""
         style={{
           minHeight: 140,
           borderRadius: 12,
@@ -150,19 +206,8 @@ export class WidgetErrorBoundary extends Component<BoundaryProps, BoundaryState>
           <path d="M12 7.5v5.5M12 16.2v.3" strokeLinecap="round" />
         </svg>
         <div style={{ fontSize: 12, fontWeight: 600 }}>Widget crashed</div>
-        <div style={{ font: '10px var(--vk-font-mono)', maxWidth: 200, overflowWrap: 'anywhere', color: 'var(--vk-fg-3)' }}>
-          {this.state.errorMessage || 'Something went wrong rendering this widget.'}
-        </div>
-        <button
-          type="button"
-          onClick={() => {
-            this.setState({ hasError: false, errorMessage: '' });
-            this.props.onRetry();
-          }}
-          style={{ marginTop: 4, padding: '4px 12px', borderRadius: 6, border: '1px solid var(--vk-line-2)', background: 'transparent', color: 'var(--vk-fg-1)', fontSize: 11, cursor: 'pointer' }}
-        >
-          Retry
-        </button>
+        <div style={{ font: '10px var(--vk-font-mono)', maxWidth: 200, overflowWrap: 'anywhere', color: 'var(--vk-fg-3)' }}>{message}</div>
+        {retry}
       </div>
     );
   }

@@ -2,13 +2,9 @@
 // its own, fetched by its own import() the first time it is mounted: listing or looking up ids
 // loads nothing.
 import type { ComponentType } from 'react';
-import type { WidgetSize } from './catalogue';
+import type { WidgetProps } from './widgetProps';
 
-export interface WidgetProps {
-  /** The id under which the widget is mounted (storage keys end with it). */
-  id: string;
-  size: WidgetSize;
-}
+export type { WidgetProps };
 
 export interface WidgetModule {
   default: ComponentType<WidgetProps>;

@@ -7,6 +7,7 @@ import { useAuthStore, useChatStore, useRelayStore, type ChatRecord, type Messag
 import { peerPaymentRecipient } from './peerWallet';
 import '../chat-list/chatList.css';
 import './chatInfo.css';
+import { BidiText } from '../../components/BidiText';
 
 // A fixed line: no key is shown or computed here.
 const FINGERPRINT = '3A 7F C2 91 0B E4 58 D6';
@@ -78,7 +79,7 @@ export function ChatInfoScreen() {
 
       <section className="vesk-info__identity">
         <Orb size="lg" variant={ai ? 'agent' : 'human'} />
-        <h2>{chat.name}</h2>
+        <h2><BidiText text={chat.name ?? ''} /></h2>
         <div className="vesk-info__kind">{kindTitle(chat)}</div>
         <div className="vesk-info__presence" data-online={online ? 'true' : 'false'}>
           <span className={online ? 'vesk-info__dot vesk-info__dot--pulse' : 'vesk-info__dot'} />

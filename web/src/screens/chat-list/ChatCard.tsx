@@ -6,6 +6,8 @@ import { WidgetContextMenu } from '../../widgets/WidgetContextMenu';
 import { BellOff } from './BellOff';
 import { cardSubtitle, splitMatch } from './chatListModel';
 import { listTime } from './chatTime';
+import { bidiParts } from '../../components/BidiText';
+import { showBidiControls } from '../../components/bidiControls';
 
 export interface ChatCardProps {
   chat: ChatRecord;
@@ -21,13 +23,13 @@ export interface ChatCardProps {
 
 function Highlighted({ text, query }: { text: string; query: string }) {
   const parts = splitMatch(text, query);
-  if (!parts) return <>{text}</>;
+  if (!parts) return <bdi>{bidiParts(text)}</bdi>;
   return (
-    <>
-      {parts[0]}
-      <mark className="vesk-match">{parts[1]}</mark>
-      {parts[2]}
-    </>
+    <bdi>
+      {bidiParts(parts[0])}
+      <mark className="vesk-match">{bidiParts(parts[1])}</mark>
+      {bidiParts(parts[2])}
+    </bdi>
   );
 }
 
@@ -55,7 +57,7 @@ export function ChatCard({ chat, active, query, typing, draft, onOpen, onPin, on
         data-chat-id={chat.id}
         data-muted={chat.muted ? 'true' : 'false'}
         aria-current={active ? 'true' : undefined}
-        aria-label={`${chat.name}${unread > 0 ? `, ${unread} unread` : ''}`}
+        aria-label={`${showBidiControls(chat.name ?? '')}${unread > 0 ? `, ${unread} unread` : ''}`}
         onKeyDown={onKeyDown}
         style={{ opacity: chat.muted ? 0.55 : 1 }}
       >

@@ -1,4 +1,4 @@
-import { act, fireEvent, screen, within } from '@testing-library/react';
+import { act, fireEvent, screen } from '@testing-library/react';
 import { beforeEach, describe, expect, test, vi } from 'vitest';
 import { decodeEnvelopeBody } from '../../relay/envelope';
 import { useAuthStore, useChatStore, useRelayStore, useWidgetStore, type ChatRecord, type MessageRecord } from '../../stores';
@@ -57,7 +57,7 @@ describe('ChatThreadScreen', () => {
     expect(nav.navigateChat).toHaveBeenCalledWith('list');
   });
 
-  test('relay down: a direct message stays pending with the clock, the meta line still ends in · ✓✓; 2,500 characters go whole', async () => {
+  test('relay down: a direct message stays pending with the clock and no · ✓✓; 2,500 characters go whole', async () => {
     seed(chat());
     await openThread();
     expect(screen.getByText('No messages yet. Say hi!')).toBeInTheDocument();
@@ -73,7 +73,15 @@ describe('ChatThreadScreen', () => {
     expect(decodeEnvelopeBody(queued[0].payload.ciphertext)?.content).toBe('x'.repeat(2_500));
     const row = document.querySelector(`[data-message-id="${sent.messageId}"]`)!;
     expect(row.querySelector('[data-status]')).toHaveAttribute('data-status', 'pending');
-    expect(within(row as HTMLElement).getByText('· ✓✓', { exact: false })).toBeInTheDocument();
+    expect(row.querySelector('.vesk-bubble__ticks')).toBeNull();
+  });
+
+  test('the meta line ends in · ✓✓ only for an own message the peer has', async () => {
+    const statuses = ['local', 'pending', 'failed', 'sent', 'delivered', 'read'];
+    seed(chat(), [...statuses.map((st) => msg(st, ME, { status: st })), msg('theirs', PEER, { status: 'read' })]);
+    await openThread();
+    const ticked = [...document.querySelectorAll('.vesk-bubble__ticks')].map((t) => t.closest('[data-message-id]')!.getAttribute('data-message-id'));
+    expect(ticked).toEqual(['delivered', 'read']);
   });
 
   test('nothing is sent for blank text, Shift+Enter, or an Enter that ends an input-method composition', async () => {
@@ -126,6 +134,22 @@ describe('ChatThreadScreen', () => {
     expect(screen.getByText('<img src=x onerror="window.__pwned=1"><b>bold</b>')).toBeInTheDocument();
   });
 
+  test('direction controls in names and texts are shown as marks and obeyed nowhere', async () => {
+    const rlo = '\u202E';
+    seed(chat({ name: `Ada${rlo}gpj` }), [
+      msg('m1', `peer${rlo}`, { plaintext: `invoice_${rlo}fdp.exe and \`x${rlo}y\`` }),
+      msg('m2', PEER, { plaintext: `\`\`\`\nrm ${rlo}fdp.exe\n\`\`\``, replyTo: 'm1' }),
+    ]);
+    await openThread();
+    const thread = document.querySelector('.vesk-thread')!;
+    expect(thread.textContent).not.toContain(rlo);
+    expect(screen.getByText('[U+202E]', { selector: '.vesk-thread__name .vk-bidi-mark' })).toBeInTheDocument();
+    expect(bubbleText('m1').textContent).toBe('invoice_[U+202E]fdp.exe and x[U+202E]y');
+    expect(bubbleText('m2').querySelector('pre')?.textContent).toBe('rm [U+202E]fdp.exe');
+    expect(document.querySelector('.vesk-bubble__sender bdi')?.textContent).toBe('peer[U+202E]');
+    expect(document.querySelector('.vesk-reply-quote')?.textContent).not.toContain(rlo);
+  });
+
   test('reply quotes: shown for a message of the chat, gone with a relay delete; a target set elsewhere shows no banner but travels', async () => {
     seed(chat(), [msg('m1', PEER), msg('m2', ME, { replyTo: 'm1', status: 'read' }), msg('m3', ME, { replyTo: 'gone' })]);
     await openThread();
@@ -148,7 +172,7 @@ describe('ChatThreadScreen', () => {
     fireEvent.contextMenu(bubbleText('m1'));
     expect(screen.queryByRole('menuitem', { name: /Delete$/ })).toBeNull();
     fireEvent.click(screen.getByRole('menuitem', { name: /Reply$/ }));
-    expect(screen.getByText(`Replying to ${PEER}`)).toBeInTheDocument();
+    expect(document.querySelector('.vesk-reply-banner__title')).toHaveTextContent(`Replying to ${PEER}`);
     for (let i = 0; i < 2; i += 1) {
       fireEvent.contextMenu(bubbleText('m1'));
       fireEvent.click(screen.getByRole('menuitem', { name: /React 👍$/ }));
@@ -186,9 +210,16 @@ describe('ChatThreadScreen', () => {
     expect(screen.getByRole('button', { name: 'Expand widgets' })).toHaveTextContent('▸');
   });
 
-  test('opening the chat marks it read', async () => {
+  test('a chat is read only while its thread is on screen: once left, it counts unread again', async () => {
     seed(chat({ unreadCount: 3 }));
-    await openThread();
-    expect(useChatStore.getState().chats[0].unreadCount).toBe(0);
+    const { unmount } = await openThread();
+    const unread = () => useChatStore.getState().chats[0].unreadCount;
+    expect(unread()).toBe(0);
+    act(() => useChatStore.getState().addMessage(msg('m1', PEER)));
+    expect(unread()).toBe(0);
+    unmount();
+    useChatStore.getState().addMessage(msg('m2', PEER));
+    expect(unread()).toBe(1);
+    expect(useChatStore.getState()).toMatchObject({ currentChatId: 'c1', viewedChatId: null });
   });
 });

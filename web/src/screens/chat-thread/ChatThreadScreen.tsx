@@ -15,6 +15,7 @@ import { sendMessage } from './sendMessage';
 import { ownSenderId as ownSenderIdOf } from './threadModel';
 import '../chat-list/chatList.css';
 import './thread.css';
+import { BidiText } from '../../components/BidiText';
 
 export const THREAD_SKELETON_MS = 300;
 const NO_MESSAGES: MessageRecord[] = [];
@@ -53,8 +54,15 @@ export function ChatThreadScreen() {
     const timer = setTimeout(() => setLoading(false), THREAD_SKELETON_MS);
     return () => clearTimeout(timer);
   }, []);
+  // A chat counts as read, and raises no toast, only while its thread is on screen.
   useEffect(() => {
-    if (chatId) useChatStore.getState().markRead(chatId);
+    if (!chatId) return undefined;
+    const store = useChatStore.getState();
+    store.setViewedChat(chatId);
+    store.markRead(chatId);
+    return () => {
+      if (useChatStore.getState().viewedChatId === chatId) useChatStore.getState().setViewedChat(null);
+    };
   }, [chatId]);
   useEffect(() => {
     if (chatId) sendReadReceipts(chatId);
@@ -78,7 +86,7 @@ export function ChatThreadScreen() {
         </button>
         <Orb size="sm" variant={ai ? 'agent' : 'human'} />
         <div className="vesk-thread__title">
-          <div className="vesk-thread__name">{displayName}</div>
+          <div className="vesk-thread__name"><BidiText text={displayName} /></div>
           {ai ? (
             <div className="vesk-thread__presence" style={{ color: 'var(--vk-accent)' }}>
               Agent

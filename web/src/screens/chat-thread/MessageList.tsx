@@ -64,7 +64,8 @@ export function MessageList({ chatId, ai, messages, ownSenderId, loading }: Mess
   const items = useMemo(() => threadItems(groupMessages(messages), Date.now()), [messages]);
   const keys = useMemo(() => items.map((i) => i.key), [items]);
   const estimate = useMemo(() => estimateOf(items, ownSenderId), [items, ownSenderId]);
-  const { range, measureRef, scrollToEnd } = useVirtualWindow(area, keys, estimate);
+  const { range, measureRef, scrollToEnd, isAtEnd } = useVirtualWindow(area, keys, estimate);
+  const shownList = useRef<{ newest: string | null; length: number }>({ newest: null, length: 0 });
   const [menuFor, setMenuFor] = useState<MessageRecord | null>(null);
   const byIdRef = useRef(byId);
   byIdRef.current = byId;
@@ -102,13 +103,31 @@ export function MessageList({ chatId, ai, messages, ownSenderId, loading }: Mess
     };
   }, []);
   const menuItems = menuFor ? messageMenu(menuFor, menuFor.senderId === ownSenderId, ownSenderId) : [];
-  // Every change of the list ends at the newest message: at once when a chat is first shown,
-  // smoothly after that.
+  // A chat first shown opens at its newest message. After that only a new message at the end
+  // moves the view, smoothly, and only when the reader was at the end or wrote it; receipts,
+  // status changes, deletions and late older messages leave a reader (and an open menu) alone.
   useLayoutEffect(() => {
     if (loading) return;
     const first = shownChat.current !== chatId;
     shownChat.current = chatId;
-    scrollToEnd(first ? 'auto' : 'smooth');
+    const newest = messages.length > 0 ? messages[messages.length - 1] : null;
+    const before = shownList.current;
+    shownList.current = { newest: newest?.messageId ?? null, length: messages.length };
+    if (first) {
+      scrollToEnd('auto');
+      return;
+    }
+    const arrived = newest !== null && newest.messageId !== before.newest && messages.length > before.length;
+    if (arrived && (newest.senderId === ownSenderId || isAtEnd())) {
+      scrollToEnd('smooth');
+      return;
+    }
+    const el = area.current;
+    if (!el) return;
+    const distance = el.scrollHeight - el.scrollTop - el.clientHeight;
+    // A reader at the end stays there when what is drawn grew without a new message.
+    if (!arrived && isAtEnd() && distance > 1) scrollToEnd('auto');
+    else setFarFromEnd(distance > SCROLL_BUTTON_DISTANCE);
   }, [messages, loading, chatId]);
   useEffect(() => {
     const el = area.current;

@@ -8,6 +8,7 @@ import { MessageText } from './MessageText';
 import { bubbleCorners, messageTime, type GroupPosition } from './threadModel';
 import { findLinks } from './messageText';
 import { useCopy } from './useCopy';
+import { BidiText } from '../../components/BidiText';
 
 export type BubbleVariant = 'outgoing' | 'incoming' | 'agent';
 
@@ -25,8 +26,8 @@ export interface MessageRowProps {
 function ReplyQuote({ message }: { message: MessageRecord }) {
   return (
     <div className="vesk-reply-quote">
-      <span className="vesk-reply-quote__sender">{message.senderId}</span>
-      <span className="vesk-reply-quote__text">{message.plaintext.slice(0, 80)}</span>
+      <span className="vesk-reply-quote__sender"><BidiText text={message.senderId} /></span>
+      <span className="vesk-reply-quote__text"><BidiText text={message.plaintext.slice(0, 80)} /></span>
     </div>
   );
 }
@@ -69,7 +70,7 @@ function Bubble({ message, position, variant, leads }: Pick<MessageRowProps, 'me
   return (
     <div className={`vesk-bubble vesk-bubble--${variant}`} style={{ borderRadius: `${tl}px ${tr}px ${br}px ${bl}px` }} data-position={position}>
       <HoverToolbar onCopy={() => copy(message.plaintext)} />
-      {leads && !outgoing && <div className="vesk-bubble__sender">{message.senderId}</div>}
+      {leads && !outgoing && <div className="vesk-bubble__sender"><BidiText text={message.senderId} /></div>}
       <MessageText text={message.plaintext} />
       {(message.editedAt || outgoing) && (
         <div className="vesk-bubble__status">
@@ -82,7 +83,8 @@ function Bubble({ message, position, variant, leads }: Pick<MessageRowProps, 'me
           <Icon name={copied ? 'check' : 'copy'} size={11} color={copied ? 'var(--vk-good)' : undefined} />
         </button>
         <span>{messageTime(message.timestamp)}</span>
-        {outgoing && <span className="vesk-bubble__ticks"> · ✓✓</span>}
+        {/* Only a message the peer has is marked so: a pending, failed or local one never looks read. */}
+        {outgoing && (message.status === 'delivered' || message.status === 'read') && <span className="vesk-bubble__ticks"> · ✓✓</span>}
       </div>
     </div>
   );

@@ -1,6 +1,7 @@
 import { Icon } from '../../components/Icon';
 import { parseMessageText } from './messageText';
 import { useCopy } from './useCopy';
+import { bidiParts } from '../../components/BidiText';
 
 function CodeBlock({ code }: { code: string }) {
   const [copied, copy] = useCopy();
@@ -18,7 +19,7 @@ function CodeBlock({ code }: { code: string }) {
         )}
       </button>
       <pre>
-        <code>{code}</code>
+        <code>{bidiParts(code)}</code>
       </pre>
     </div>
   );
@@ -27,16 +28,16 @@ function CodeBlock({ code }: { code: string }) {
 /** A message text with fenced code blocks and inline code; the rest is plain text. */
 export function MessageText({ text }: { text: string }) {
   return (
-    <div className="vesk-msg-text">
+    <div className="vesk-msg-text" dir="auto">
       {parseMessageText(text).map((part, i) =>
         part.kind === 'code-block' ? (
           <CodeBlock key={i} code={part.code} />
         ) : part.kind === 'inline-code' ? (
           <code key={i} className="vesk-inline-code">
-            {part.text}
+            {bidiParts(part.text)}
           </code>
         ) : (
-          <span key={i}>{part.text}</span>
+          <span key={i}>{bidiParts(part.text)}</span>
         ),
       )}
     </div>

@@ -3,6 +3,9 @@
 // end it stays there as heights become known; elsewhere, an item above the view that turns out
 // taller or shorter moves the scroll position by the difference, so what the user looks at
 // stays still (WebKit has no scroll anchoring of its own).
+// "At the end" is the reader's choice: it holds from a scroll that reached the end (or a call of
+// `scrollToEnd`) until the reader scrolls back up, so content that grows below, or a smooth
+// scroll still on its way down, does not count as the reader leaving the end.
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
 import { itemAt } from './threadItems';
 
@@ -15,13 +18,19 @@ export interface VirtualWindow {
   range: { start: number; end: number; top: number; bottom: number } | null;
   measureRef: (index: number, key: string) => (el: HTMLElement | null) => void;
   scrollToEnd: (behavior: ScrollBehavior) => void;
+  /** Whether the reader was at the end when the scroller last moved. */
+  isAtEnd: () => boolean;
 }
+
+/** Within this distance of the bottom the view counts as at the end. */
+export const AT_END_PX = 16;
 
 export function useVirtualWindow(scroller: RefObject<HTMLElement | null>, keys: readonly string[], estimate: (index: number) => number): VirtualWindow {
   const heights = useRef(new Map<string, number>());
   const elements = useRef(new Map<string, { node: HTMLElement; index: number }>());
   const atEnd = useRef(true);
   const ownScroll = useRef<number | null>(null);
+  const lastTop = useRef(0);
   // Null until the scroller was first read: a long list then draws only its end.
   const [view, setView] = useState<{ top: number; height: number } | null>(null);
   const [version, setVersion] = useState(0);
@@ -57,8 +66,10 @@ export function useVirtualWindow(scroller: RefObject<HTMLElement | null>, keys: 
       const mine = ownScroll.current !== null && Math.abs(el.scrollTop - ownScroll.current) < 2;
       if (!mine) {
         ownScroll.current = null;
-        atEnd.current = el.scrollHeight - el.scrollTop - el.clientHeight <= 4;
+        if (el.scrollHeight - el.scrollTop - el.clientHeight <= AT_END_PX) atEnd.current = true;
+        else if (el.scrollTop < lastTop.current - 1) atEnd.current = false;
       }
+      lastTop.current = el.scrollTop;
       if (!frame)
         frame = requestAnimationFrame(() => {
           frame = 0;
@@ -117,13 +128,15 @@ export function useVirtualWindow(scroller: RefObject<HTMLElement | null>, keys: 
     [scroller, read, setTop],
   );
 
-  if (!virtual) return { range: null, measureRef, scrollToEnd };
+  const isAtEnd = useCallback(() => atEnd.current, []);
+
+  if (!virtual) return { range: null, measureRef, scrollToEnd, isAtEnd };
   if (view === null) {
     const start = Math.max(0, keys.length - FIRST_DRAW);
-    return { range: { start, end: keys.length, top: tops[start], bottom: 0 }, measureRef, scrollToEnd };
+    return { range: { start, end: keys.length, top: tops[start], bottom: 0 }, measureRef, scrollToEnd, isAtEnd };
   }
   const top = atEnd.current ? Math.max(0, total - view.height) : view.top;
   const start = itemAt(tops, Math.max(0, top - OVERSCAN_PX));
   const end = itemAt(tops, top + view.height + OVERSCAN_PX) + 1;
-  return { range: { start, end, top: tops[start], bottom: total - (end < keys.length ? tops[end] : total) }, measureRef, scrollToEnd };
+  return { range: { start, end, top: tops[start], bottom: total - (end < keys.length ? tops[end] : total) }, measureRef, scrollToEnd, isAtEnd };
 }

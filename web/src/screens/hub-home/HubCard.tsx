@@ -1,14 +1,16 @@
-import { Suspense, useState, type DragEvent, type KeyboardEvent } from 'react';
+import { useState, type DragEvent, type KeyboardEvent } from 'react';
 import { Icon } from '../../components/Icon';
 import { SkeletonCard } from '../../components/SkeletonCard';
 import { widgetRegistry } from '../../widgets/registry';
-import { LoadedWidget } from '../../widgets/WidgetRenderer';
+import { GuardedWidget } from '../../widgets/WidgetRenderer';
 import { WidgetContextMenu } from '../../widgets/WidgetContextMenu';
 import { Highlight } from './Highlight';
 import { categoryColour, HEADERLESS, type HubEntry } from './hubModel';
 
 export interface HubCardProps {
   entry: HubEntry;
+  /** Left out by the filter: kept mounted, not shown. */
+  hidden?: boolean;
   query: string;
   favourite: boolean;
   pinned: boolean;
@@ -86,6 +88,7 @@ export function HubCard(p: HubCardProps) {
     >
       <div
         className="hub-card"
+        hidden={p.hidden}
         role="group"
         aria-roledescription="widget card"
         tabIndex={0}
@@ -178,15 +181,16 @@ export function HubCard(p: HubCardProps) {
 
         <div className="cyber-scroll" style={{ flex: 1, minHeight: 0, overflowY: 'auto', padding: HEADERLESS.has(entry.id) ? 0 : '0 4px 4px' }}>
           {reg ? (
-            <Suspense
+            <GuardedWidget
+              reg={reg}
+              id={entry.id}
+              size="medium"
               fallback={
                 <div data-card-loading="" style={{ padding: 12 }}>
                   <SkeletonCard />
                 </div>
               }
-            >
-              <LoadedWidget reg={reg} id={entry.id} size="medium" />
-            </Suspense>
+            />
           ) : (
             <div style={{ padding: 12, fontSize: 12, color: 'var(--vk-fg-3)' }}>
               <Highlight text={entry.description} query={query} />

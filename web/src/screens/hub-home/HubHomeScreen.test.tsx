@@ -4,6 +4,7 @@ import { initialWidgetFields, useWidgetStore } from '../../stores/widgetStore';
 import { renderScreen } from '../../test/renderScreen';
 import { HubHomeScreen } from './HubHomeScreen';
 import { arrowTarget, gridColumns, pinToggle, reorderedBoard } from './hubModel';
+import { widgetRegistry, type WidgetRegistration } from '../../widgets/registry';
 
 vi.mock('../../widgets/registry', async (orig) => (await import('../../test/probeWidgets')).probeRegistry(orig));
 
@@ -11,7 +12,8 @@ function seed(fields: Partial<ReturnType<typeof initialWidgetFields>>) {
   useWidgetStore.setState({ ...initialWidgetFields(), ...fields });
 }
 
-const cards = () => [...document.querySelectorAll<HTMLElement>('[data-hub-card]')].map((c) => c.dataset.hubCard);
+// The cards shown; those the filter leaves out stay mounted, hidden.
+const cards = () => [...document.querySelectorAll<HTMLElement>('[data-hub-card]:not([hidden])')].map((c) => c.dataset.hubCard);
 const card = (id: string) => document.querySelector<HTMLElement>(`[data-hub-card="${id}"]`)!;
 
 async function openHub(props: Parameters<typeof HubHomeScreen>[0] = {}) {
@@ -130,6 +132,53 @@ describe('HubHomeScreen', () => {
       const notPrevented = fireEvent.keyDown(card(from), { key });
       expect(document.activeElement, `${width} ${from} ${key}`).toBe(card(to));
       expect(notPrevented).toBe(false);
+    }
+  });
+
+  it('hides the cards a filter leaves out without unmounting their widgets', async () => {
+    seed({ installedWidgets: ['calculator', 'quick-notes', 'cpu-monitor'], favoriteWidgets: ['cpu-monitor'] });
+    await openHub();
+    const body = await within(card('calculator')).findByText('Calculator body');
+    const search = screen.getByPlaceholderText('Search widgets…');
+    fireEvent.change(search, { target: { value: 'notes' } });
+    expect(cards()).toEqual(['quick-notes']);
+    expect(card('calculator')).not.toBeVisible();
+    expect(document.querySelector('[data-hub-section="favorites"]')).not.toBeVisible(); // none of it matches
+    fireEvent.change(search, { target: { value: '' } });
+    expect(cards()).toEqual(['cpu-monitor', 'calculator', 'quick-notes']);
+    expect(within(card('calculator')).getByText('Calculator body')).toBe(body); // the same mount: nothing asked again
+  });
+
+  it('keeps a crashing widget inside its own card, with Retry, while the hub goes on working', async () => {
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    const registry = widgetRegistry as Map<string, WidgetRegistration>;
+    const real = registry.get('calculator')!;
+    let throwNext = true;
+    registry.set('calculator', {
+      component: 'Crasher',
+      load: async () => ({
+        default: () => {
+          if (throwNext) throw new Error('Maximum call stack size exceeded');
+          return <span>calculator back</span>;
+        },
+      }),
+    });
+    try {
+      seed({ installedWidgets: ['calculator', 'quick-notes'] });
+      await openHub();
+      const crashed = await within(card('calculator')).findByRole('alert');
+      expect(crashed).toHaveTextContent('Widget crashed');
+      expect(crashed).toHaveTextContent('Maximum call stack size exceeded');
+      expect(await within(card('quick-notes')).findByText('QuickNotes body')).toBeInTheDocument();
+      fireEvent.change(screen.getByPlaceholderText('Search widgets…'), { target: { value: 'notes' } });
+      expect(cards()).toEqual(['quick-notes']); // the screen still answers
+      fireEvent.change(screen.getByPlaceholderText('Search widgets…'), { target: { value: '' } });
+      throwNext = false;
+      fireEvent.click(await within(card('calculator')).findByRole('button', { name: 'Retry' }));
+      expect(await within(card('calculator')).findByText('calculator back')).toBeInTheDocument();
+      expect(document.querySelector('[data-hub-runtime]')).toBeNull(); // Retry opened nothing
+    } finally {
+      registry.set('calculator', real);
     }
   });
 

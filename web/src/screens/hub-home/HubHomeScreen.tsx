@@ -58,11 +58,14 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
   const entries = useMemo(() => hubEntries(installed), [installed]);
   const pinned = pinnedIds(enabled);
   const filtered = entries.filter((e) => matchesHub(e, category, query));
-  const sections: Array<{ id: SectionId; title: string; subtitle: string; cards: HubEntry[] }> = [
-    { id: 'favorites', title: '★ Favorites', subtitle: 'starred widgets', cards: filtered.filter((e) => favourites.includes(e.id)) },
-    { id: 'live', title: 'Live', subtitle: 'connected to real data', cards: filtered.filter((e) => !favourites.includes(e.id) && e.tier === 'real') },
-    { id: 'preview', title: 'Preview', subtitle: 'shell ready, data wiring next', cards: filtered.filter((e) => !favourites.includes(e.id) && e.tier === 'demo') },
-  ];
+  const shown = new Set(filtered.map((e) => e.id));
+  // A card the filter leaves out is hidden, not unmounted: its widget keeps its last answer and
+  // its own schedule, so typing in the search does not ask every outside service again.
+  const sections: Array<{ id: SectionId; title: string; subtitle: string; all: HubEntry[]; cards: HubEntry[] }> = [
+    { id: 'favorites' as const, title: '★ Favorites', subtitle: 'starred widgets', all: entries.filter((e) => favourites.includes(e.id)) },
+    { id: 'live' as const, title: 'Live', subtitle: 'connected to real data', all: entries.filter((e) => !favourites.includes(e.id) && e.tier === 'real') },
+    { id: 'preview' as const, title: 'Preview', subtitle: 'shell ready, data wiring next', all: entries.filter((e) => !favourites.includes(e.id) && e.tier === 'demo') },
+  ].map((section) => ({ ...section, cards: section.all.filter((e) => shown.has(e.id)) }));
   const runtimeEntry = runtimeId === null ? undefined : entries.find((e) => e.id === runtimeId);
 
   const togglePin = (entry: HubEntry) => {
@@ -88,7 +91,7 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
     const target = arrowTarget(e.key, index, count, gridColumns(grid.getBoundingClientRect().width));
     if (target === null) return;
     e.preventDefault();
-    grid.querySelectorAll<HTMLElement>('[data-hub-card]')[target]?.focus();
+    grid.querySelectorAll<HTMLElement>('[data-hub-card]:not([hidden])')[target]?.focus();
   };
 
   const dragOver = (section: SectionId, index: number) => {
@@ -184,8 +187,8 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
               )}
               {sections.map(
                 (section) =>
-                  section.cards.length > 0 && (
-                    <section key={section.id} data-hub-section={section.id} style={{ marginBottom: 20 }}>
+                  section.all.length > 0 && (
+                    <section key={section.id} data-hub-section={section.id} hidden={section.cards.length === 0} style={{ marginBottom: 20 }}>
                       <div style={{ display: 'flex', alignItems: 'center', gap: 10, marginBottom: 10 }}>
                         <h2 style={{ margin: 0, fontSize: 13, fontWeight: 700, color: 'var(--vk-fg-1)' }}>{section.title}</h2>
                         <span className="hub-chip">{section.cards.length}</span>
@@ -193,25 +196,29 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
                         <span style={{ fontSize: 11, color: 'var(--vk-fg-4)' }}>{section.subtitle}</span>
                       </div>
                       <div className="hub-grid" ref={section.id === 'live' ? liveGrid : undefined}>
-                        {section.cards.map((entry, index) => (
-                          <HubCard
-                            key={entry.id}
-                            entry={entry}
-                            query={query}
-                            favourite={favourites.includes(entry.id)}
-                            pinned={pinned.includes(entry.id)}
-                            dragging={drag?.section === section.id && drag.index === index}
-                            onOpen={() => open(entry)}
-                            onToggleFavourite={() => store().toggleFavorite(entry.id)}
-                            onTogglePin={() => togglePin(entry)}
-                            onOpenManager={() => go('manager')}
-                            onUninstall={() => uninstall(entry)}
-                            onKeyArrow={section.id === 'live' ? onArrow(index, section.cards.length) : undefined}
-                            onDragStart={() => setDrag({ section: section.id, index })}
-                            onDragOver={() => dragOver(section.id, index)}
-                            onDragEnd={() => setDrag(null)}
-                          />
-                        ))}
+                        {section.all.map((entry) => {
+                          const index = section.cards.indexOf(entry);
+                          return (
+                            <HubCard
+                              key={entry.id}
+                              entry={entry}
+                              hidden={index < 0}
+                              query={query}
+                              favourite={favourites.includes(entry.id)}
+                              pinned={pinned.includes(entry.id)}
+                              dragging={index >= 0 && drag?.section === section.id && drag.index === index}
+                              onOpen={() => open(entry)}
+                              onToggleFavourite={() => store().toggleFavorite(entry.id)}
+                              onTogglePin={() => togglePin(entry)}
+                              onOpenManager={() => go('manager')}
+                              onUninstall={() => uninstall(entry)}
+                              onKeyArrow={section.id === 'live' ? onArrow(index, section.cards.length) : undefined}
+                              onDragStart={() => setDrag({ section: section.id, index })}
+                              onDragOver={() => dragOver(section.id, index)}
+                              onDragEnd={() => setDrag(null)}
+                            />
+                          );
+                        })}
                       </div>
                     </section>
                   ),

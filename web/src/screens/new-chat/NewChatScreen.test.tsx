@@ -117,7 +117,7 @@ describe('NewChatScreen: wallet chats', () => {
     const { nav } = renderScreen(<NewChatScreen />);
     fireEvent.change(input(), { target: { value: ` ${PEER.toUpperCase().replace('0X', '0x')} ` } });
     expect(screen.getByRole('status')).toHaveTextContent('Wallet 0x222222...222222');
-    const intro = screen.getByPlaceholderText('Add a short intro message. Raw wallet addresses land in Requests until accepted.');
+    const intro = screen.getByPlaceholderText('Add a short intro message: it opens the chat in their list.');
     fireEvent.change(intro, { target: { value: '    ' } });
     expect(screen.getByText('0/500')).toBeInTheDocument();
     fireEvent.keyDown(intro, { key: 'Enter' });
@@ -134,6 +134,21 @@ describe('NewChatScreen: wallet chats', () => {
     expect(useChatStore.getState().chats[0]).toMatchObject({ id: body.chatId, name: 'Wallet 0x2222...2222', chatType: 'direct', peerWalletAddress: PEER });
     expect(nav.navigateChat).toHaveBeenCalledWith('thread');
     expect(useChatStore.getState().messages).toEqual({});
+  });
+
+  test('linking a wallet chat that exists opens it as it is and sends no second request', async () => {
+    signedIn();
+    const id = walletChatId(ME, PEER);
+    const existing = { id, name: 'bea.qiv', chatType: 'direct', pinned: true, muted: true, unreadCount: 4, lastTimestamp: 9, peerWalletAddress: PEER };
+    useChatStore.getState().setChats([existing]);
+    const fetchMock = vi.spyOn(globalThis, 'fetch');
+    const { nav } = renderScreen(<NewChatScreen />);
+    fireEvent.change(input(), { target: { value: PEER.toUpperCase().replace('0X', '0x') } });
+    submit();
+    await waitFor(() => expect(nav.navigateChat).toHaveBeenCalledWith('thread'));
+    expect(useChatStore.getState().chats).toEqual([existing]);
+    expect(useChatStore.getState().currentChatId).toBe(id);
+    expect(fetchMock).not.toHaveBeenCalled();
   });
 
   test('a refusal is shown as it comes and adds no chat', async () => {

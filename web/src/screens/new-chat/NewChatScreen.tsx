@@ -91,8 +91,10 @@ export function NewChatScreen({ prefillInput }: NewChatScreenProps) {
       busy.current = true;
       try {
         const { walletAddress: own, relayToken, deviceId } = useAuthStore.getState();
-        const chat = await requestWalletChat(base, { walletAddress: own, relayToken, deviceId, relayStatus: useRelayStore.getState().status }, value, intro);
-        useChatStore.getState().upsertChat(chat);
+        const known = (id: string) => useChatStore.getState().chats.find((c) => c.id === id);
+        const chat = await requestWalletChat(base, { walletAddress: own, relayToken, deviceId, relayStatus: useRelayStore.getState().status }, value, intro, Date.now(), known);
+        // Linking a chat that exists opens it as it is (name, pin, mute and unread kept).
+        if (!known(chat.id)) useChatStore.getState().upsertChat(chat);
         openThread(chat.id);
       } catch (e) {
         setError(errorText(e) || REQUEST_FAILED);
@@ -177,7 +179,7 @@ export function NewChatScreen({ prefillInput }: NewChatScreenProps) {
               name="vesk-new-chat-intro"
               aria-label="Intro message"
               maxLength={INTRO_MAX}
-              placeholder="Add a short intro message. Raw wallet addresses land in Requests until accepted."
+              placeholder="Add a short intro message: it opens the chat in their list."
               value={intro}
               onChange={(e) => setIntro(e.target.value.slice(0, INTRO_MAX))}
             />

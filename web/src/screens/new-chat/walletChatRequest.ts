@@ -2,7 +2,7 @@
 // deliver the intro. Nothing reaches the chat store until the relay accepted.
 import { bytesToBase64, encodePlaintextEnvelope, type MessageEnvelope } from '../../relay/envelope';
 import { isUuid } from '../../relay/relayUrl';
-import { isWalletAddress, normalizeWalletAddress, resolveQivName } from '../../names';
+import { isWalletAddress, normalizeWalletAddress, resolveQivName, walletChatName } from '../../names';
 import type { ChatRecord } from '../../stores';
 import { walletChatId } from './walletChatId';
 
@@ -55,21 +55,33 @@ export function walletChatRequestBody(s: { token: string; deviceId: string; own:
   };
 }
 
-/** Links the wallet chat and answers the chat record to add; throws the text to show. */
-export async function requestWalletChat(base: string, session: WalletSession, input: string, intro: string, now: number = Date.now()): Promise<ChatRecord> {
+/**
+ * Links the wallet chat and answers the chat record to add; throws the text to show. A wallet
+ * chat this user already has (`known`) is answered as it is: no second request, no second intro.
+ */
+export async function requestWalletChat(
+  base: string,
+  session: WalletSession,
+  input: string,
+  intro: string,
+  now: number = Date.now(),
+  known: (chatId: string) => ChatRecord | undefined = () => undefined,
+): Promise<ChatRecord> {
   const { walletAddress, relayToken, deviceId, relayStatus } = session;
   if (!walletAddress || !relayToken || !deviceId || !isUuid(deviceId) || relayStatus !== 'connected') throw new Error(RELAY_FIRST_ERROR);
   let peer: string;
   let name: string;
   if (isWalletAddress(input)) {
     peer = input.trim().toLowerCase();
-    name = `Wallet ${peer.slice(0, 6)}...${peer.slice(-4)}`;
+    name = walletChatName(peer);
   } else {
     const { record } = await resolveQivName(base, input);
     // The record comes from the relay: its address is checked before anything is sent.
     peer = normalizeWalletAddress(record.walletAddress);
     name = record.name;
   }
+  const existing = known(walletChatId(walletAddress, peer));
+  if (existing) return existing;
   const body = walletChatRequestBody({ token: relayToken, deviceId, own: walletAddress, peer, intro, now });
   const res = await fetch(`${base}/api/chats/request-wallet`, {
     method: 'POST',

@@ -33,6 +33,9 @@ describe('search', () => {
     ['a match 100 characters in', `${'x'.repeat(100)}needle${'y'.repeat(100)}`, { before: `…${'x'.repeat(30)}`, match: 'needle', after: `${'y'.repeat(60)}…` }],
     ['"İ" before the match keeps the offsets of the original text', `İstanbul needle end`, { before: 'İstanbul ', match: 'needle', after: ' end' }],
     ['a match at the start, short text', 'NEEDLE here', { before: '', match: 'NEEDLE', after: ' here' }],
+    // 😀 is two code units: an even count of them before the match puts the 30-unit cut mid-pair.
+    ['a cut before the match never starts inside an emoji', `${'😀'.repeat(20)}xneedle`, { before: `…${'😀'.repeat(14)}x`, match: 'needle', after: '' }],
+    ['a cut after the match never ends inside an emoji', `needle${'y'.repeat(59)}${'😀'.repeat(5)}`, { before: '', match: 'needle', after: `${'y'.repeat(59)}…` }],
   ])('snippet: %s', (_why, text, expected) => {
     expect(snippetOf(text, 'needle')).toEqual(expected);
   });

@@ -10,6 +10,7 @@ import { searchTime } from '../chat-list/chatTime';
 import { SEARCH_MIN_CHARS, countLine, groupResults, searchMessages, snippetOf } from './searchMessages';
 import '../chat-list/chatList.css';
 import './search.css';
+import { BidiText, bidiParts } from '../../components/BidiText';
 
 export function SearchScreen() {
   const nav = useNav();
@@ -57,21 +58,21 @@ export function SearchScreen() {
           {groups.map((g) => (
             <section key={g.chatId} className="vesk-search__group">
               <h2>
-                {g.chatName} ({g.results.length})
+                <BidiText text={g.chatName} /> ({g.results.length})
               </h2>
               {g.results.map(({ message }) => {
                 const s = snippetOf(message.plaintext, query);
                 return (
                   <button key={message.messageId} type="button" className="vesk-search__row" onClick={() => open(message.chatId)}>
                     <span className="vesk-search__meta">
-                      <span className="vesk-search__sender">{message.senderId}</span>
+                      <span className="vesk-search__sender"><BidiText text={message.senderId} /></span>
                       <span>{searchTime(message.timestamp)}</span>
                     </span>
-                    <span className="vesk-search__snippet">
-                      {s.before}
-                      <mark className="vesk-match">{s.match}</mark>
-                      {s.after}
-                    </span>
+                    <bdi className="vesk-search__snippet">
+                      {bidiParts(s.before)}
+                      <mark className="vesk-match">{bidiParts(s.match)}</mark>
+                      {bidiParts(s.after)}
+                    </bdi>
                   </button>
                 );
               })}

@@ -95,12 +95,28 @@ export interface Snippet {
   after: string;
 }
 
-/** Up to 30 characters before the first match and up to 60 after it, "…" where text was cut. */
+const isHigh = (unit: number) => unit >= 0xd800 && unit <= 0xdbff;
+const isLow = (unit: number) => unit >= 0xdc00 && unit <= 0xdfff;
+
+/** `at` moved off the middle of a surrogate pair: forward when `forward`, else back. */
+function cutAt(text: string, at: number, forward: boolean): number {
+  if (at <= 0 || at >= text.length) return at;
+  if (!isHigh(text.charCodeAt(at - 1)) || !isLow(text.charCodeAt(at))) return at;
+  return forward ? at + 1 : at - 1;
+}
+
+/**
+ * Up to 30 characters before the first match and up to 60 after it, "…" where text was cut.
+ * A cut never splits a surrogate pair: the half character is left out with the rest.
+ */
 export function snippetOf(text: string, query: string): Snippet {
   const hit = findMatch(text, query);
-  if (!hit) return { before: text.length > AFTER ? `${text.slice(0, AFTER)}…` : text, match: '', after: '' };
-  const from = Math.max(0, hit.start - BEFORE);
-  const to = Math.min(text.length, hit.end + AFTER);
+  if (!hit) {
+    if (text.length <= AFTER) return { before: text, match: '', after: '' };
+    return { before: `${text.slice(0, cutAt(text, AFTER, false))}…`, match: '', after: '' };
+  }
+  const from = cutAt(text, Math.max(0, hit.start - BEFORE), true);
+  const to = cutAt(text, Math.min(text.length, hit.end + AFTER), false);
   return {
     before: (from > 0 ? '…' : '') + text.slice(from, hit.start),
     match: text.slice(hit.start, hit.end),

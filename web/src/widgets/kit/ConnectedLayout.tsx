@@ -2,7 +2,7 @@
 // numbered steps, fields, Connect) and a connected view (header with a status dot, the error,
 // the items, and a footer with refresh, disconnect and settings).
 import { useState, type ReactNode } from 'react';
-import { NUMERIC, Shimmer } from './Shimmer';
+import { Failure, NUMERIC, Shimmer } from './ui';
 
 export const linkButton = {
   padding: 0,
@@ -108,12 +108,7 @@ export function ConnectedView(p: ConnectedViewProps) {
         <span style={{ fontSize: 12, fontWeight: 600, color: 'var(--vk-fg-1)' }}>{p.title}</span>
         {p.badge && <span style={{ marginLeft: 'auto', ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-3)' }}>{p.badge}</span>}
       </div>
-      {p.error && (
-        <div role="alert" style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 10, color: 'var(--vk-bad)' }}>
-          {!headerDot && <span aria-hidden="true" style={{ width: 6, height: 6, borderRadius: '50%', background: 'var(--vk-bad)' }} />}
-          {p.error}
-        </div>
-      )}
+      {p.error && <Failure dot={!headerDot}>{p.error}</Failure>}
       {p.empty && p.loading
         ? Array.from({ length: p.shimmerRows }, (_, i) => <Shimmer key={i} height={20} />)
         : p.empty && !p.error && <p style={{ margin: 0, fontSize: 11, color: 'var(--vk-fg-3)' }}>{p.emptyText}</p>}

@@ -45,13 +45,3 @@ export function fetchServiceJson(
     options,
   );
 }
-
-/** The reply value as a record, or an empty one. */
-export const asRecord = (v: unknown): Record<string, unknown> => (v !== null && typeof v === 'object' && !Array.isArray(v) ? (v as Record<string, unknown>) : {});
-
-/** A number from a number or a numeric text; NaN otherwise. */
-export function toNumber(v: unknown): number {
-  if (typeof v === 'number') return v;
-  if (typeof v === 'string' && v.trim() !== '') return Number(v);
-  return Number.NaN;
-}

@@ -1,10 +1,10 @@
 import { act, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell } from '../../test/fakeShell';
-import { openLink, readJson, serviceUrl, usePoll, writeJson, type Poll } from './index';
+import { openLink, readJson, serviceUrl, usePoll, writeJson, type Poll, type PollOptions } from './index';
 
-function Probe<T>({ fn, ms, out }: { fn: () => Promise<T>; ms: number | null; out: { current?: Poll<T> } }) {
-  out.current = usePoll(fn, ms);
+function Probe<T>({ fn, ms, out, options }: { fn: () => Promise<T>; ms: number | null; out: { current?: Poll<T> }; options?: PollOptions }) {
+  out.current = usePoll(fn, ms, options);
   return null;
 }
 
@@ -61,6 +61,29 @@ describe('usePoll', () => {
     await act(async () => vi.advanceTimersByTime(10_000));
     expect(fn).toHaveBeenCalledTimes(4);
     expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('waits while disabled, starts again at once on a new key dropping the old answer, and forgets on reset', async () => {
+    const answers: Array<{ key: string; ok: (v: string) => void }> = [];
+    let current = 'a';
+    const fn = vi.fn(() => new Promise<string>((ok) => answers.push({ key: current, ok })));
+    const out: { current?: Poll<string> } = {};
+    const { rerender } = render(<Probe fn={fn} ms={1000} out={out} options={{ enabled: false, key: 'a' }} />);
+    await act(async () => vi.advanceTimersByTime(5000));
+    expect(fn).not.toHaveBeenCalled();
+    expect(out.current).toMatchObject({ loading: false, busy: false, data: undefined });
+    rerender(<Probe fn={fn} ms={1000} out={out} options={{ enabled: true, key: 'a' }} />);
+    expect(fn).toHaveBeenCalledTimes(1);
+    expect(out.current?.busy).toBe(true);
+    current = 'b';
+    rerender(<Probe fn={fn} ms={1000} out={out} options={{ enabled: true, key: 'b' }} />); // the first call still hangs
+    expect(fn).toHaveBeenCalledTimes(2);
+    await act(async () => answers[1].ok('for b'));
+    expect(out.current).toMatchObject({ data: 'for b', busy: false, loading: false });
+    await act(async () => answers[0].ok('for a, late'));
+    expect(out.current?.data).toBe('for b');
+    act(() => out.current!.reset());
+    expect(out.current).toMatchObject({ data: undefined, error: null, busy: false });
   });
 });
 

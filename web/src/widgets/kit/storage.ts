@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { onStoresFlush } from '../../stores/persistence';
 
 /** A stored JSON value, or `fallback` when it is missing, unreadable or fails `check`. */
 export function readJson<T>(key: string, fallback: T, check?: (value: unknown) => value is T): T {
@@ -121,4 +122,14 @@ export function useStoredJson<T>(
   }, [key, read]);
 
   return [value, set, flush];
+}
+
+/**
+ * Runs `write` (a widget's waiting write) when the page is hidden or closed, and on lock and
+ * sign-out, as the stores write theirs: an edit still inside its typing delay is not lost.
+ */
+export function useWriteOnLeave(write: () => void): void {
+  const ref = useRef(write);
+  ref.current = write;
+  useEffect(() => onStoresFlush(() => ref.current()), []);
 }

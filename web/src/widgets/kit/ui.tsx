@@ -1,11 +1,13 @@
-// Small pieces of look shared by the widgets: padding by size, the round add button, the
-// loading block and the empty text.
+// The widgets' shared look: the body and its padding by size, the header, the loading block,
+// the empty and failure lines, label-and-value rows, the round add button and the small controls.
 import type { CSSProperties, ReactNode } from 'react';
 import type { WidgetSize } from '../catalogue';
 
-export const pad = (size: WidgetSize): number => (size === 'small' ? 10 : 11);
+/** Inner padding of a widget body: 10 px at small size, 11 px otherwise. */
+export const bodyPadding = (size: WidgetSize | string): number => (size === 'small' ? 10 : 11);
 
-export const mono: CSSProperties = { fontFamily: 'var(--vk-font-mono)', fontVariantNumeric: 'tabular-nums' };
+/** Style of numbers: monospace with tabular figures. */
+export const NUMERIC = { fontFamily: 'var(--vk-font-mono)', fontVariantNumeric: 'tabular-nums' } as const satisfies CSSProperties;
 
 export const plainButton: CSSProperties = {
   background: 'transparent',
@@ -40,7 +42,7 @@ export const smallButton: CSSProperties = {
 
 export function WidgetBody({ size, children, style }: { size: WidgetSize; children: ReactNode; style?: CSSProperties }) {
   return (
-    <div style={{ padding: pad(size), display: 'flex', flexDirection: 'column', gap: 6, fontSize: 12, color: 'var(--vk-fg-2)', height: '100%', boxSizing: 'border-box', ...style }}>
+    <div style={{ padding: bodyPadding(size), display: 'flex', flexDirection: 'column', gap: 6, fontSize: 12, color: 'var(--vk-fg-2)', height: '100%', boxSizing: 'border-box', ...style }}>
       {children}
     </div>
   );
@@ -74,12 +76,23 @@ export function RoundButton(props: { label: string; title?: string; onClick: () 
   );
 }
 
-export function Shimmer({ width = '100%', height }: { width?: number | string; height: number }) {
-  return <div className="vesk-shimmer" style={{ width, height, borderRadius: 6 }} />;
+/** A loading block with the shared shimmer (`data-shimmer` marks it for tests). */
+export function Shimmer({ height, width = '100%', radius = 6 }: { height: number; width?: number | string; radius?: number }) {
+  return <div className="vesk-shimmer" data-shimmer="" style={{ height, width, borderRadius: radius }} />;
 }
 
 export function Empty({ children }: { children: ReactNode }) {
   return <div style={{ color: 'var(--vk-fg-4)', fontSize: 11, textAlign: 'center', padding: '10px 0' }}>{children}</div>;
+}
+
+/** A failure line: the text in the warning colour, after a red dot when `dot`. */
+export function Failure({ children, dot = false, fontSize = 10, style }: { children: ReactNode; dot?: boolean; fontSize?: number; style?: CSSProperties }) {
+  return (
+    <div role="alert" style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize, color: 'var(--vk-bad)', ...style }}>
+      {dot && <span aria-hidden="true" style={{ width: 6, height: 6, borderRadius: '50%', background: 'var(--vk-bad)', flexShrink: 0 }} />}
+      {children}
+    </div>
+  );
 }
 
 export function Header({ title, children }: { title: ReactNode; children?: ReactNode }) {
@@ -91,32 +104,12 @@ export function Header({ title, children }: { title: ReactNode; children?: React
   );
 }
 
-/** Local date as YYYY-MM-DD. */
-export function localDate(t: number | Date): string {
-  const d = typeof t === 'number' ? new Date(t) : t;
-  const p = (n: number) => String(n).padStart(2, '0');
-  return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}`;
-}
-
-/** The local date `days` before (or after, negative) the given one, as YYYY-MM-DD. */
-export function shiftDate(date: string, days: number): string {
-  const [y, m, d] = date.split('-').map(Number);
-  return localDate(new Date(y, m - 1, d - days));
-}
-
-export function isRecord(v: unknown): v is Record<string, unknown> {
-  return typeof v === 'object' && v !== null && !Array.isArray(v);
-}
-
-export function listOf<T>(item: (v: unknown) => v is T) {
-  return (v: unknown): v is T[] => Array.isArray(v) && v.every(item);
-}
-
-/** Writes text to the clipboard; rejects when the clipboard is missing or refuses. */
-export function copyText(text: string): Promise<void> {
-  try {
-    return navigator.clipboard.writeText(text);
-  } catch (e) {
-    return Promise.reject(e);
-  }
+/** A label on the left and its value on the right, the value in the number style. */
+export function Row({ label, children, style }: { label: ReactNode; children: ReactNode; style?: CSSProperties }) {
+  return (
+    <div style={{ display: 'flex', alignItems: 'baseline', justifyContent: 'space-between', gap: 8, fontSize: 11, ...style }}>
+      <span style={{ color: 'var(--vk-fg-3)', minWidth: 0 }}>{label}</span>
+      <span style={{ ...NUMERIC, color: 'var(--vk-fg-1)', textAlign: 'right', minWidth: 0 }}>{children}</span>
+    </div>
+  );
 }

@@ -1,6 +1,6 @@
 // Reading the answers of the mail, drive and code-hosting services, and their display texts.
+import { asRecord } from '../kit/read';
 
-const rec = (v: unknown): Record<string, unknown> => (v !== null && typeof v === 'object' && !Array.isArray(v) ? (v as Record<string, unknown>) : {});
 const text = (v: unknown): string => (typeof v === 'string' ? v : '');
 
 export const TOKEN_EXPIRED = 'TOKEN_EXPIRED';
@@ -48,10 +48,10 @@ export interface MailItem {
 }
 
 export function readMessage(reply: unknown, now: number): MailItem | null {
-  const m = rec(reply);
+  const m = asRecord(reply);
   if (typeof m.id !== 'string') return null;
-  const headers = Array.isArray(rec(m.payload).headers) ? (rec(m.payload).headers as unknown[]) : [];
-  const header = (name: string) => text(rec(headers.find((h) => text(rec(h).name).toLowerCase() === name.toLowerCase())).value);
+  const headers = Array.isArray(asRecord(m.payload).headers) ? (asRecord(m.payload).headers as unknown[]) : [];
+  const header = (name: string) => text(asRecord(headers.find((h) => text(asRecord(h).name).toLowerCase() === name.toLowerCase())).value);
   const from = header('From');
   const sender = senderName(from);
   const labels = Array.isArray(m.labelIds) ? m.labelIds : [];
@@ -115,10 +115,10 @@ export interface DriveFile {
 }
 
 export function readFiles(reply: unknown): DriveFile[] {
-  const files = rec(reply).files;
+  const files = asRecord(reply).files;
   if (!Array.isArray(files)) return [];
   return files
-    .map(rec)
+    .map(asRecord)
     .filter((f) => typeof f.id === 'string')
     .map((f) => ({
       id: text(f.id),
@@ -156,9 +156,9 @@ export interface ActivityItem {
 
 /** One received event as an activity item, or null for a type the feed does not show. */
 export function readEvent(raw: unknown, siteBase: string, now: number): ActivityItem | null {
-  const e = rec(raw);
-  const p = rec(e.payload);
-  const repo = text(rec(e.repo).name);
+  const e = asRecord(raw);
+  const p = asRecord(e.payload);
+  const repo = text(asRecord(e.repo).name);
   const repoPage = `${siteBase}/${repo}`;
   const titled = (head: string, title: string) => (title ? `${head}: ${title}` : head);
   let row: { action: string; url: string; icon: string; color: string };
@@ -169,17 +169,17 @@ export function readEvent(raw: unknown, siteBase: string, now: number): Activity
       break;
     }
     case 'PullRequestEvent': {
-      const pr = rec(p.pull_request);
+      const pr = asRecord(p.pull_request);
       row = { action: titled(`${text(p.action) || 'updated'} PR #${String(p.number ?? '')}`, text(pr.title)), url: text(pr.html_url) || repoPage, icon: '⤴', color: 'var(--vk-accent-2)' };
       break;
     }
     case 'IssuesEvent': {
-      const issue = rec(p.issue);
+      const issue = asRecord(p.issue);
       row = { action: titled(`${text(p.action) || 'updated'} Issue #${String(issue.number ?? '')}`, text(issue.title)), url: text(issue.html_url) || repoPage, icon: '◎', color: 'var(--vk-bad)' };
       break;
     }
     case 'IssueCommentEvent':
-      row = { action: `commented on #${String(rec(p.issue).number ?? '')}`, url: text(rec(p.comment).html_url) || repoPage, icon: '💬', color: 'var(--vk-accent-2)' };
+      row = { action: `commented on #${String(asRecord(p.issue).number ?? '')}`, url: text(asRecord(p.comment).html_url) || repoPage, icon: '💬', color: 'var(--vk-accent-2)' };
       break;
     case 'WatchEvent':
       row = { action: 'starred', url: repoPage, icon: '★', color: 'var(--vk-warn)' };
@@ -196,14 +196,14 @@ export function readEvent(raw: unknown, siteBase: string, now: number): Activity
       row = { action: `deleted ${text(p.ref_type) || 'ref'} ${text(p.ref)}`, url: repoPage, icon: '✖', color: 'var(--vk-bad)' };
       break;
     case 'ReleaseEvent': {
-      const release = rec(p.release);
+      const release = asRecord(p.release);
       row = { action: `released ${text(release.tag_name)}`, url: text(release.html_url) || repoPage, icon: '🚀', color: 'var(--vk-bad)' };
       break;
     }
     default:
       return null;
   }
-  const actor = rec(e.actor);
+  const actor = asRecord(e.actor);
   return { id: String(e.id ?? ''), actor: text(actor.login), avatar: text(actor.avatar_url), repo, time: activityAge(text(e.created_at), now), ...row };
 }
 
@@ -221,14 +221,14 @@ export interface WorkflowRun {
 }
 
 export function readRuns(reply: unknown, repo: string): WorkflowRun[] {
-  const runs = rec(reply).workflow_runs;
+  const runs = asRecord(reply).workflow_runs;
   if (!Array.isArray(runs)) return [];
-  return runs.map(rec).map((r) => ({
+  return runs.map(asRecord).map((r) => ({
     id: typeof r.id === 'number' || typeof r.id === 'string' ? r.id : '',
     name: text(r.name),
     status: text(r.status),
     conclusion: typeof r.conclusion === 'string' ? r.conclusion : null,
-    title: text(r.display_title) || text(rec(r.head_commit).message).split('\n')[0] || text(r.name),
+    title: text(r.display_title) || text(asRecord(r.head_commit).message).split('\n')[0] || text(r.name),
     branch: text(r.head_branch),
     url: text(r.html_url),
     createdAt: text(r.created_at),

@@ -1,7 +1,5 @@
 import { useEffect, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { onJsonWrite, readJson, writeJson } from '../kit/storage';
-import { Empty, Header, RoundButton, WidgetBody, isRecord, smallButton } from '../kit/ui';
+import { Empty, Header, isRecord, onJsonWrite, readJson, RoundButton, smallButton, WidgetBody, writeJson, type WidgetProps } from '../kit';
 
 export const HISTORY_KEY = 'vesk-ai-history';
 const REREAD_MS = 10_000;

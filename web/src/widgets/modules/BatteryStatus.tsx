@@ -1,6 +1,5 @@
 import { useEffect, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { Shimmer, WidgetBody, mono } from '../kit/ui';
+import { NUMERIC, Shimmer, WidgetBody, type WidgetProps } from '../kit';
 
 export interface BatteryReading {
   level: number; // per cent
@@ -82,7 +81,7 @@ export default function BatteryStatus({ size }: WidgetProps) {
           </rect>
           {reading.charging && <path d="M33 6 L25 18 H31 L28 27 L37 14 H31 Z" fill="var(--vk-bg-0)" />}
         </svg>
-        <span data-level style={{ ...mono, fontSize: 30, color: colour }}>{reading.level}%</span>
+        <span data-level style={{ ...NUMERIC, fontSize: 30, color: colour }}>{reading.level}%</span>
       </div>
       <div style={{ display: 'flex', alignItems: 'center', gap: 5, fontSize: 11 }}>
         <span style={{ width: 6, height: 6, borderRadius: '50%', background: reading.charging ? 'var(--vk-warn)' : 'var(--vk-fg-3)' }} />
@@ -91,7 +90,7 @@ export default function BatteryStatus({ size }: WidgetProps) {
       {reading.seconds !== null && (
         <div data-time style={{ fontSize: 11 }}>
           <span style={{ color: 'var(--vk-fg-4)' }}>{reading.charging ? 'Full in' : 'Remaining'} </span>
-          <span style={mono}>{batteryTime(reading.seconds)}</span>
+          <span style={NUMERIC}>{batteryTime(reading.seconds)}</span>
         </div>
       )}
     </WidgetBody>

@@ -1,9 +1,5 @@
 import { useRef, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { useStoredJson } from '../kit/storage';
-import { imageUrl } from '../kit/imageUrl';
-import { openLink } from '../kit/openLink';
-import { Empty, Header, RoundButton, WidgetBody, field, isRecord, listOf, plainButton, smallButton } from '../kit/ui';
+import { Empty, field, Header, imageUrl, isRecord, listOf, openLink, plainButton, RoundButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export interface Bookmark {
   id: string;

@@ -1,6 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { WidgetBody, mono } from '../kit/ui';
+import { NUMERIC, WidgetBody, type WidgetProps } from '../kit';
 import { initialCalc, keyOf, press, type CalcKey } from '../logic/calculator';
 
 const PAD: CalcKey[][] = [
@@ -54,7 +53,7 @@ export default function Calculator(_props: WidgetProps) {
   return (
     <div ref={own} style={{ display: 'contents' }}>
     <WidgetBody size="medium">
-      <div style={{ textAlign: 'right', ...mono }}>
+      <div style={{ textAlign: 'right', ...NUMERIC }}>
         <div data-pending style={{ fontSize: 10, minHeight: 13, color: 'var(--vk-fg-4)' }}>
           {state.previous !== null && state.operator !== null ? `${state.previous} ${state.operator}` : ''}
         </div>
@@ -70,7 +69,7 @@ export default function Calculator(_props: WidgetProps) {
               key={k}
               type="button"
               onClick={() => apply(k)}
-              style={{ padding: '7px 0', borderRadius: 6, border: '1px solid var(--vk-line)', background: op ? 'var(--vk-accent-soft)' : 'var(--vk-bg-1)', color: op ? 'var(--vk-accent)' : 'var(--vk-fg-2)', cursor: 'pointer', fontSize: 13, ...mono }}
+              style={{ padding: '7px 0', borderRadius: 6, border: '1px solid var(--vk-line)', background: op ? 'var(--vk-accent-soft)' : 'var(--vk-bg-1)', color: op ? 'var(--vk-accent)' : 'var(--vk-fg-2)', cursor: 'pointer', fontSize: 13, ...NUMERIC }}
             >
               {k}
             </button>

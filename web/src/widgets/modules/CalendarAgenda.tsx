@@ -1,7 +1,5 @@
 import { useEffect, useMemo, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { useStoredJson } from '../kit/storage';
-import { Empty, Header, RoundButton, WidgetBody, field, isRecord, listOf, localDate, mono, plainButton, smallButton } from '../kit/ui';
+import { Empty, field, Header, isRecord, listOf, localDate, NUMERIC, plainButton, RoundButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export const CATEGORIES = ['work', 'personal', 'health', 'focus', 'social'] as const;
 export type Category = (typeof CATEGORIES)[number];
@@ -141,7 +139,7 @@ export default function CalendarAgenda({ id, size }: WidgetProps) {
                     data-live={live || undefined}
                     style={{ display: 'flex', gap: 6, alignItems: 'center', borderLeft: `3px solid ${COLOURS[e.category]}`, padding: '3px 6px', marginBottom: 3, borderRadius: 4, background: live ? 'var(--vk-accent-soft)' : 'var(--vk-bg-1)' }}
                   >
-                    <span style={{ ...mono, color: live ? 'var(--vk-accent)' : 'var(--vk-fg-3)', fontSize: 11 }}>
+                    <span style={{ ...NUMERIC, color: live ? 'var(--vk-accent)' : 'var(--vk-fg-3)', fontSize: 11 }}>
                       {new Date(e.start).toLocaleTimeString('en-US', { hour: '2-digit', minute: '2-digit', hourCycle: 'h23' })}
                     </span>
                     <div style={{ flex: 1, minWidth: 0 }}>

@@ -1,12 +1,11 @@
 import { useCallback, useEffect, useState } from 'react';
-import type { WidgetProps } from '../registry';
+import { isRecord, NUMERIC, smallButton, usePoll, WidgetBody, type WidgetProps } from '../kit';
 import { Icon } from '../../components/Icon';
 import { DEFAULT_RELAY_URL, isUuid } from '../../relay/relayUrl';
 import { useAuthStore } from '../../stores/authStore';
 import { useRelayStore } from '../../stores/relayStore';
 import { useSettingsStore } from '../../stores/settingsStore';
-import { usePoll } from '../kit/usePoll';
-import { WidgetBody, isRecord, mono, smallButton } from '../kit/ui';
+import { checkAge } from '../logic/checkAge';
 
 export interface IceResult {
   at: number;
@@ -37,14 +36,6 @@ export function relayHttpOrigin(url: string | null | undefined): string {
 export function shorten(text: string | null | undefined): string {
   if (!text) return 'Missing';
   return text.length <= 13 ? text : `${text.slice(0, 6)}...${text.slice(-4)}`;
-}
-
-export function checkAge(at: number | null, now = Date.now()): string {
-  if (at === null) return 'Never';
-  const s = (now - at) / 1000;
-  if (s < 5) return 'Now';
-  if (s < 60) return `${Math.floor(s)}s ago`;
-  return `${Math.round(s / 60)}m ago`;
 }
 
 const failureText = (e: unknown, fallback: string) => (e instanceof Error && e.message ? e.message : typeof e === 'string' && e ? e : fallback);
@@ -225,7 +216,7 @@ export default function CallReadiness({ size }: WidgetProps) {
         <span style={{ color: 'var(--vk-fg-1)' }}>Call Readiness</span>
       </div>
       <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
-        <span data-origin style={{ ...mono, flex: 1, minWidth: 0, fontSize: 9, color: 'var(--vk-fg-4)', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{origin}</span>
+        <span data-origin style={{ ...NUMERIC, flex: 1, minWidth: 0, fontSize: 9, color: 'var(--vk-fg-4)', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{origin}</span>
         <span data-badge style={{ fontSize: 10, padding: '1px 6px', borderRadius: 8, border: `1px solid ${BADGE_COLOURS[r.badge]}`, color: BADGE_COLOURS[r.badge] }}>{r.badge}</span>
         <button type="button" aria-label="Refresh call readiness" title="Refresh call readiness" disabled={checking} onClick={poll.refresh} style={{ ...smallButton, padding: 2, border: 'none', background: 'transparent' }}>
           <Icon name="sync" size={14} />
@@ -236,7 +227,7 @@ export default function CallReadiness({ size }: WidgetProps) {
           <div key={label} data-row={label} style={{ display: 'flex', alignItems: 'center', gap: 5, background: 'var(--vk-bg-1)', borderRadius: 6, padding: '3px 6px', minWidth: 0 }}>
             <span data-ok={ok} style={{ width: 6, height: 6, borderRadius: '50%', flexShrink: 0, background: ok ? 'var(--vk-accent)' : 'var(--vk-warn)' }} />
             <span style={{ fontSize: 10, color: 'var(--vk-fg-4)' }}>{label}</span>
-            <span data-value title={value} style={{ ...mono, fontSize: 10, color: 'var(--vk-fg-2)', marginLeft: 'auto', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{value}</span>
+            <span data-value title={value} style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-2)', marginLeft: 'auto', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{value}</span>
           </div>
         ))}
       </div>
@@ -248,7 +239,7 @@ export default function CallReadiness({ size }: WidgetProps) {
           </div>
           <div style={{ display: 'flex', justifyContent: 'space-between', fontSize: 9, color: 'var(--vk-fg-4)' }}>
             <span data-ages>ICE {checkAge(ice?.at ?? null)} · media {checkAge(media?.at ?? null)}</span>
-            <span style={mono}>{latency === null ? 'latency --' : `${Math.round(latency)}ms`}</span>
+            <span style={NUMERIC}>{latency === null ? 'latency --' : `${Math.round(latency)}ms`}</span>
           </div>
           {warning && <div data-warning style={{ fontSize: 10, color: 'var(--vk-warn)' }}>{warning}</div>}
         </>

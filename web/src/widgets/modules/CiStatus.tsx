@@ -1,12 +1,9 @@
 // The latest workflow runs of chosen code-hosting repositories; the token is shared with the
 // activity feed.
 import { useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { NUMERIC, errorText, openLink, readJson, writeJson } from '../kit';
-import { ConnectedView, SetupButtons, SetupField, SetupView, linkButton, readSetting, writeSetting } from '../kit/ConnectedLayout';
-import { useRefresh } from '../kit/useRefresh';
+import { ConnectedView, errorText, linkButton, NUMERIC, openLink, readJson, readSetting, SetupButtons, SetupField, SetupView, usePoll, writeJson, writeSetting, type WidgetProps } from '../kit';
 import { isRepoName, readRuns, runState, runTime, type WorkflowRun } from '../logic/accounts';
-import { GITHUB_TOKEN_KEY, codeHostingJson } from './GithubFeed';
+import { GITHUB_TOKEN_KEY, codeHostingJson } from '../logic/accountRequests';
 
 export const CI_REFRESH_MS = 120_000;
 export const CI_REPOS_KEY = 'vesk-widget-ci-status-repos';
@@ -41,7 +38,7 @@ export default function CiStatus({ size }: WidgetProps) {
   const configured = token !== '' && valid.length > 0;
   // Setting up goes on until "Done", also once the token and a first repository are in.
   const [setup, setSetup] = useState(!configured);
-  const data = useRefresh(() => loadRuns(valid, token), CI_REFRESH_MS, configured, `${token}\n${valid.join(',')}`);
+  const data = usePoll(() => loadRuns(valid, token), CI_REFRESH_MS, { enabled: configured, key: `${token}\n${valid.join(',')}` });
 
   const saveRepos = (next: string[]) => {
     setRepos(next);
@@ -99,9 +96,9 @@ export default function CiStatus({ size }: WidgetProps) {
     <ConnectedView
       title="CI Status"
       badge={`${valid.length} ${valid.length === 1 ? 'repo' : 'repos'}`}
-      error={data.error ?? data.data?.failure ?? null}
+      error={data.busy ? null : data.error ?? data.data?.failure ?? null}
       headerDot={false}
-      loading={data.loading}
+      loading={data.busy}
       syncingText="syncing"
       empty={runs.length === 0}
       emptyText="no workflow runs"

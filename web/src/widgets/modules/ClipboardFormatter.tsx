@@ -1,6 +1,5 @@
 import { useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { WidgetBody, copyText, field, mono, smallButton } from '../kit/ui';
+import { copyText, field, NUMERIC, smallButton, WidgetBody, type WidgetProps } from '../kit';
 import { TRANSFORMS, applyTransform } from '../logic/transforms';
 
 export default function ClipboardFormatter({ size }: WidgetProps) {
@@ -22,7 +21,7 @@ export default function ClipboardFormatter({ size }: WidgetProps) {
   return (
     <WidgetBody size={size}>
       <div style={{ display: 'flex', gap: 4 }}>
-        <textarea aria-label="Input" placeholder="paste or click clipboard" rows={3} value={input} onChange={(e) => setInput(e.target.value)} style={{ ...field, ...mono, resize: 'none', flex: 1 }} />
+        <textarea aria-label="Input" placeholder="paste or click clipboard" rows={3} value={input} onChange={(e) => setInput(e.target.value)} style={{ ...field, ...NUMERIC, resize: 'none', flex: 1 }} />
         <button type="button" title="Read from clipboard" aria-label="Read from clipboard" style={smallButton} onClick={() => void readClipboard()}>📋</button>
       </div>
       <div style={{ display: 'flex', flexWrap: 'wrap', gap: 3 }}>
@@ -32,7 +31,7 @@ export default function ClipboardFormatter({ size }: WidgetProps) {
           </button>
         ))}
       </div>
-      <pre data-output className="cyber-scroll" style={{ ...field, ...mono, margin: 0, minHeight: 40, maxHeight: 120, overflow: 'auto', whiteSpace: 'pre-wrap', overflowWrap: 'anywhere', color: output ? (output.startsWith('Error: ') ? 'var(--vk-bad)' : 'var(--vk-fg-1)') : 'var(--vk-fg-4)' }}>
+      <pre data-output className="cyber-scroll" style={{ ...field, ...NUMERIC, margin: 0, minHeight: 40, maxHeight: 120, overflow: 'auto', whiteSpace: 'pre-wrap', overflowWrap: 'anywhere', color: output ? (output.startsWith('Error: ') ? 'var(--vk-bad)' : 'var(--vk-fg-1)') : 'var(--vk-fg-4)' }}>
         {output || 'output appears here'}
       </pre>
       <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>

@@ -1,7 +1,5 @@
 import { useCallback, useRef, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { usePoll } from '../kit/usePoll';
-import { Empty, Header, WidgetBody, copyText, field, mono, plainButton } from '../kit/ui';
+import { copyText, Empty, field, Header, NUMERIC, plainButton, usePoll, WidgetBody, type WidgetProps } from '../kit';
 
 export type ClipType = 'text' | 'url' | 'code';
 export interface ClipItem {
@@ -62,7 +60,7 @@ export default function ClipboardHistory({ size }: WidgetProps) {
     .slice(0, ROWS[size]);
   return (
     <WidgetBody size={size}>
-      <Header title="Clipboard"><span style={{ ...mono, fontSize: 10, color: 'var(--vk-fg-4)' }}>{items.length}</span></Header>
+      <Header title="Clipboard"><span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-4)' }}>{items.length}</span></Header>
       <input aria-label="Search clipboard" placeholder="search..." value={query} onChange={(e) => setQuery(e.target.value)} style={field} />
       {items.length === 0 ? (
         <Empty>nothing copied yet</Empty>
@@ -86,7 +84,7 @@ export default function ClipboardHistory({ size }: WidgetProps) {
                 <button type="button" title={i.pinned ? 'Unpin' : 'Pin'} style={{ ...plainButton, opacity: i.pinned ? 1 : 0.4 }} onClick={(e) => { e.stopPropagation(); setItems((l) => l.map((x) => (x.id === i.id ? { ...x, pinned: !x.pinned } : x))); }}>📌</button>
                 <button type="button" title="Remove" style={plainButton} onClick={(e) => { e.stopPropagation(); setItems((l) => l.filter((x) => x.id !== i.id)); }}>x</button>
               </div>
-              <div style={{ ...(i.type === 'code' ? mono : {}), fontSize: 11, color: 'var(--vk-fg-2)', whiteSpace: 'pre-wrap', overflowWrap: 'anywhere', display: '-webkit-box', WebkitLineClamp: 3, WebkitBoxOrient: 'vertical', overflow: 'hidden' }}>{i.text}</div>
+              <div style={{ ...(i.type === 'code' ? NUMERIC : {}), fontSize: 11, color: 'var(--vk-fg-2)', whiteSpace: 'pre-wrap', overflowWrap: 'anywhere', display: '-webkit-box', WebkitLineClamp: 3, WebkitBoxOrient: 'vertical', overflow: 'hidden' }}>{i.text}</div>
             </div>
           ))}
         </div>

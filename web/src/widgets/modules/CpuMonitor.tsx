@@ -1,7 +1,5 @@
 import { useCallback, useEffect, useRef } from 'react';
-import type { WidgetProps } from '../registry';
-import { usePoll } from '../kit/usePoll';
-import { Shimmer, WidgetBody, mono } from '../kit/ui';
+import { NUMERIC, Shimmer, usePoll, WidgetBody, type WidgetProps } from '../kit';
 import { loadFromReads, sampleReads } from '../logic/cpuSample';
 import { Sparkline } from '../logic/Sparkline';
 
@@ -54,7 +52,7 @@ export default function CpuMonitor({ size }: WidgetProps) {
     return (
       <WidgetBody size={size}>
         <span style={{ fontSize: 10, color: 'var(--vk-fg-3)' }}>CPU</span>
-        <span data-cpu-value style={{ ...mono, fontSize: 32, color: colour, lineHeight: 1 }}>{value}%</span>
+        <span data-cpu-value style={{ ...NUMERIC, fontSize: 32, color: colour, lineHeight: 1 }}>{value}%</span>
         <Sparkline values={list} width={120} height={30} colour={colour} max={100} />
       </WidgetBody>
     );
@@ -68,7 +66,7 @@ export default function CpuMonitor({ size }: WidgetProps) {
         </span>
         <span style={{ color: 'var(--vk-fg-4)' }}>{list.length} samples</span>
       </div>
-      <span data-cpu-value style={{ ...mono, fontSize: 36, color: colour, lineHeight: 1 }}>{value}%</span>
+      <span data-cpu-value style={{ ...NUMERIC, fontSize: 36, color: colour, lineHeight: 1 }}>{value}%</span>
       <div style={{ height: 5, background: 'var(--vk-bg-3)', borderRadius: 3 }}>
         <div style={{ width: `${value}%`, height: '100%', background: colour, borderRadius: 3 }} />
       </div>

@@ -1,7 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { useStoredJson } from '../kit/storage';
-import { Header, WidgetBody, copyText, field, isRecord, localDate, shiftDate, smallButton } from '../kit/ui';
+import { copyText, field, Header, isRecord, localDate, shiftDate, smallButton, useStoredJson, useWriteOnLeave, WidgetBody, type WidgetProps } from '../kit';
 
 export interface StandupEntry {
   date: string;
@@ -66,6 +64,7 @@ export default function DailyStandup({ id, size }: WidgetProps) {
   const writeRef = useRef(writeNow);
   writeRef.current = writeNow;
   useEffect(() => () => writeRef.current(), []);
+  useWriteOnLeave(() => writeRef.current());
   useEffect(() => {
     if (!copied) return;
     const t = setTimeout(() => setCopied(false), 1500);

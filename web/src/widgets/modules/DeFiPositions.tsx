@@ -1,9 +1,8 @@
 // Positions in decentralised-finance protocols: fixed sample positions, the same for every
 // address, grouped by protocol, set again every five minutes.
 import { useEffect, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { NUMERIC, bodyPadding, moneyText, shortAddress, storedWalletAddress } from '../kit';
-import { NoWallet } from './Portfolio';
+import { bodyPadding, moneyText, NUMERIC, shortAddress, storedWalletAddress, type WidgetProps } from '../kit';
+import { NoWallet } from '../logic/NoWallet';
 
 export const DEFI_REFRESH_MS = 300_000;
 

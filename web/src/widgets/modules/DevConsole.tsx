@@ -1,8 +1,7 @@
 import { memo, useEffect, useRef, useState } from 'react';
 import './DevConsole.css';
-import type { WidgetProps } from '../registry';
+import { NUMERIC, smallButton, WidgetBody, type WidgetProps } from '../kit';
 import { clearConsole, consoleEntries, installConsoleHooks, subscribeConsole, type ConsoleEntry } from '../logic/consoleFeed';
-import { WidgetBody, mono, smallButton } from '../kit/ui';
 
 // Entries keep their identity across deliveries, so a line renders once.
 const Line = memo(function Line({ entry }: { entry: ConsoleEntry }) {
@@ -18,7 +17,7 @@ export default function DevConsole({ size }: WidgetProps) {
     installConsoleHooks();
     return consoleEntries();
   });
-  const end = useRef<HTMLDivElement>(null);
+  const list = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
     installConsoleHooks();
@@ -26,24 +25,26 @@ export default function DevConsole({ size }: WidgetProps) {
     return subscribeConsole(setEntries);
   }, []);
   useEffect(() => {
-    end.current?.scrollIntoView?.({ block: 'end' });
+    // Only its own list follows the newest line: scrollIntoView would scroll every scrolling
+    // ancestor too, pulling the whole hub to this card at each console line.
+    const el = list.current;
+    if (el) el.scrollTop = el.scrollHeight;
   }, [entries]);
 
   return (
     <WidgetBody size={size}>
       <div style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 11 }}>
-        <span style={{ ...mono, color: 'var(--vk-fg-1)' }}>console</span>
+        <span style={{ ...NUMERIC, color: 'var(--vk-fg-1)' }}>console</span>
         <span style={{ width: 6, height: 6, borderRadius: '50%', background: 'var(--vk-accent)' }} />
-        <span data-live style={{ ...mono, fontSize: 10, color: 'var(--vk-fg-3)', flex: 1 }}>LIVE · {entries.length}</span>
+        <span data-live style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-3)', flex: 1 }}>LIVE · {entries.length}</span>
         <button type="button" style={smallButton} onClick={clearConsole}>clear</button>
       </div>
-      <div className="cyber-scroll" style={{ ...mono, flex: 1, overflowY: 'auto', fontSize: 10, display: 'flex', flexDirection: 'column', gap: 1 }}>
+      <div ref={list} data-console-list="" className="cyber-scroll" style={{ ...NUMERIC, flex: 1, overflowY: 'auto', fontSize: 10, display: 'flex', flexDirection: 'column', gap: 1 }}>
         {entries.length === 0 ? (
           <div style={{ color: 'var(--vk-fg-4)', textAlign: 'center', padding: 8 }}>no logs yet · stdout idle</div>
         ) : (
           entries.map((e) => <Line key={e.n} entry={e} />)
         )}
-        <div ref={end} />
       </div>
     </WidgetBody>
   );

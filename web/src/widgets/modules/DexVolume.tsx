@@ -1,6 +1,5 @@
 // Trading volume of decentralised exchanges: the ten largest by 24-hour volume and the total.
-import type { WidgetProps } from '../registry';
-import { NUMERIC, Shimmer, asRecord, bodyPadding, fetchServiceJson, openLink, toNumber, usePoll } from '../kit';
+import { asRecord, bodyPadding, fetchServiceJson, NUMERIC, openLink, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
 import { DEX_SITE } from '../logic/sites';
 
 export const DEX_REFRESH_MS = 120_000;

@@ -1,10 +1,11 @@
 import { useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import type { ContainerInfo } from '../../bridge/records';
-import type { WidgetProps } from '../registry';
-import { bodyPadding, NUMERIC, Shimmer, usePoll } from '../kit';
+import { bodyPadding, firstOf, NUMERIC, Shimmer, usePoll, type WidgetProps } from '../kit';
 
 export const DOCKER_REFRESH_MS = 5000;
+/** A list to scan, not an inventory: the rest of a longer answer is left out. */
+export const CONTAINERS_SHOWN = 50;
 
 export const isUp = (c: ContainerInfo) => {
   const s = c.state.toLowerCase();
@@ -30,7 +31,7 @@ const ACTIONS_UP = [
 const ACTIONS_DOWN = [{ glyph: '▶', title: 'Start', action: 'start' }];
 
 export default function DockerContainers({ size }: WidgetProps) {
-  const poll = usePoll(async () => (await backendApi.dockerListContainers()) ?? [], DOCKER_REFRESH_MS);
+  const poll = usePoll(async () => firstOf(await backendApi.dockerListContainers(), CONTAINERS_SHOWN) as ContainerInfo[], DOCKER_REFRESH_MS);
   const [busy, setBusy] = useState<ReadonlySet<string>>(new Set());
 
   const act = async (id: string, action: string) => {

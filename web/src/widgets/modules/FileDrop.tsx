@@ -1,7 +1,5 @@
 import { useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { useStoredJson } from '../kit/storage';
-import { Header, WidgetBody, isRecord, listOf, mono, plainButton, smallButton } from '../kit/ui';
+import { Header, isRecord, listOf, NUMERIC, plainButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export interface DroppedFile {
   id: string;
@@ -75,7 +73,7 @@ export default function FileDrop({ id, size }: WidgetProps) {
           <div key={f.id} data-file={f.name} style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
             <span data-icon>{fileIcon(f.name)}</span>
             <span style={{ flex: 1, minWidth: 0, color: 'var(--vk-fg-1)', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{f.name}</span>
-            <span style={{ ...mono, fontSize: 10, color: 'var(--vk-fg-4)' }}>{fileSize(f.size)}</span>
+            <span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-4)' }}>{fileSize(f.size)}</span>
             <button type="button" title="Remove" style={plainButton} onClick={() => setFiles((l) => l.filter((x) => x.id !== f.id))}>×</button>
           </div>
         ))}

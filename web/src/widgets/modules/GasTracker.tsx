@@ -1,6 +1,5 @@
 // Ethereum gas prices from the block explorer, else made-up values (shown as they are).
-import type { WidgetProps } from '../registry';
-import { NUMERIC, Shimmer, asRecord, bodyPadding, fetchServiceJson, toNumber, usePoll } from '../kit';
+import { asRecord, bodyPadding, fetchServiceJson, NUMERIC, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
 
 export const GAS_REFRESH_MS = 30_000;
 

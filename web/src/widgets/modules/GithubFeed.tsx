@@ -1,30 +1,13 @@
 // The activity stream a code-hosting user receives, read with a pasted personal access token.
 import { useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { NUMERIC, fetchServiceJson, openLink } from '../kit';
-import { imageUrlFor } from '../kit/avatarUrl';
-import { ConnectedView, SetupButtons, SetupField, SetupView, readSetting, writeSetting } from '../kit/ConnectedLayout';
-import { useRefresh } from '../kit/useRefresh';
+import { ConnectedView, imageUrlFor, NUMERIC, openLink, readSetting, SetupButtons, SetupField, SetupView, usePoll, writeSetting, type WidgetProps } from '../kit';
 import { TOKEN_EXPIRED, readEvent, type ActivityItem } from '../logic/accounts';
+import { GITHUB_TOKEN_KEY, codeHostingJson } from '../logic/accountRequests';
 import { CODE_SITE, CODE_TOKEN_PAGE } from '../logic/sites';
 
 export const GITHUB_REFRESH_MS = 60_000;
-export const GITHUB_TOKEN_KEY = 'vesk-widget-github-token';
 export const GITHUB_USER_KEY = 'vesk-widget-github-username';
 const SHOWN = { small: 3, medium: 6, large: 12 } as const;
-
-/** A code-hosting request with the token; its failures worded by status (`notFound` for 404). */
-export async function codeHostingJson(path: string, token: string, notFound: string): Promise<unknown> {
-  try {
-    return await fetchServiceJson('codeHosting', path, {
-      init: { headers: { Authorization: `token ${token}`, Accept: 'application/vnd.github+json' } },
-    });
-  } catch (e) {
-    if (e instanceof Error && e.message === 'HTTP 401') throw new Error(TOKEN_EXPIRED);
-    if (e instanceof Error && e.message === 'HTTP 404') throw new Error(notFound);
-    throw e;
-  }
-}
 
 export async function loadActivity(user: string, token: string, now: number): Promise<ActivityItem[]> {
   const events = await codeHostingJson(`/users/${encodeURIComponent(user)}/received_events?per_page=20`, token, 'User not found');
@@ -39,7 +22,7 @@ export default function GithubFeed({ size }: WidgetProps) {
   const [userDraft, setUserDraft] = useState(user);
   const [tokenDraft, setTokenDraft] = useState('');
   const configured = token !== '' && user !== '';
-  const data = useRefresh(() => loadActivity(user, token, Date.now()), GITHUB_REFRESH_MS, configured, `${user}\n${token}`);
+  const data = usePoll(() => loadActivity(user, token, Date.now()), GITHUB_REFRESH_MS, { enabled: configured, key: `${user}\n${token}` });
 
   const connect = () => {
     const u = userDraft.trim();
@@ -68,8 +51,8 @@ export default function GithubFeed({ size }: WidgetProps) {
     <ConnectedView
       title="GitHub Feed"
       badge={`@${user}`}
-      error={data.error === TOKEN_EXPIRED ? 'Token invalid — reconnect' : data.error}
-      loading={data.loading}
+      error={data.busy ? null : data.error === TOKEN_EXPIRED ? 'Token invalid — reconnect' : data.error}
+      loading={data.busy}
       empty={items.length === 0}
       emptyText="no signal"
       shimmerRows={4}

@@ -1,30 +1,19 @@
 // The latest messages of a mail inbox, read with a pasted OAuth access token.
-import type { WidgetProps } from '../registry';
-import { NUMERIC, fetchServiceJson, openLink } from '../kit';
-import { ConnectedView, SetupButtons, SetupField, SetupView, usePastedSetting } from '../kit/ConnectedLayout';
-import { useRefresh } from '../kit/useRefresh';
-import { TOKEN_EXPIRED, avatarColour, readMessage, type MailItem } from '../logic/accounts';
+import { ConnectedView, firstOf, NUMERIC, openLink, SetupButtons, SetupField, SetupView, usePastedSetting, usePoll, type WidgetProps } from '../kit';
+import { avatarColour, readMessage, type MailItem } from '../logic/accounts';
+import { googleJson, tokenErrorText } from '../logic/accountRequests';
 import { MAIL_SITE, OAUTH_PLAYGROUND } from '../logic/sites';
 
 export const GMAIL_REFRESH_MS = 300_000;
 export const GMAIL_TOKEN_KEY = 'vesk-widget-gmail-inbox-token';
 const SHOWN = { small: 3, medium: 5, large: 8 } as const;
 
-/** A service failure as the widget words it: a 401 is the token's fault. */
-export async function googleJson(name: string, path: string, token: string): Promise<unknown> {
-  try {
-    return await fetchServiceJson(name, path, { init: { headers: { Authorization: `Bearer ${token}` } } });
-  } catch (e) {
-    if (e instanceof Error && e.message === 'HTTP 401') throw new Error(TOKEN_EXPIRED);
-    throw e;
-  }
-}
-
-export const tokenErrorText = (error: string | null, expired: string) => (error === TOKEN_EXPIRED ? expired : error);
+export const INBOX_SIZE = 10;
 
 export async function loadInbox(token: string, now: number): Promise<MailItem[]> {
-  const list = await googleJson('mail', '/gmail/v1/users/me/messages?maxResults=10&q=in:inbox', token);
-  const ids = Array.isArray((list as { messages?: unknown }).messages) ? (list as { messages: unknown[] }).messages : [];
+  const list = await googleJson('mail', `/gmail/v1/users/me/messages?maxResults=${INBOX_SIZE}&q=in:inbox`, token);
+  // Ten were asked for; a longer list must not become that many requests.
+  const ids = firstOf((list as { messages?: unknown } | null)?.messages, INBOX_SIZE);
   const wanted = ids.map((m) => (m as { id?: unknown }).id).filter((id): id is string => typeof id === 'string');
   const metadata = await Promise.all(
     wanted.map((id) =>
@@ -44,7 +33,7 @@ export async function loadInbox(token: string, now: number): Promise<MailItem[]>
 export default function GmailInbox({ size }: WidgetProps) {
   const pasted = usePastedSetting(GMAIL_TOKEN_KEY);
   const { value: token, setup, setSetup, draft, setDraft, connect } = pasted;
-  const data = useRefresh(() => loadInbox(token, Date.now()), GMAIL_REFRESH_MS, token !== '', token);
+  const data = usePoll(() => loadInbox(token, Date.now()), GMAIL_REFRESH_MS, { enabled: token !== '', key: token });
 
   if (!token || setup) {
     return (
@@ -63,8 +52,8 @@ export default function GmailInbox({ size }: WidgetProps) {
     <ConnectedView
       title="Gmail"
       badge={unread > 0 ? unread : undefined}
-      error={tokenErrorText(data.error, 'Token expired — reconnect')}
-      loading={data.loading}
+      error={data.busy ? null : tokenErrorText(data.error, 'Token expired — reconnect')}
+      loading={data.busy}
       empty={items.length === 0}
       emptyText="inbox zero"
       shimmerRows={4}

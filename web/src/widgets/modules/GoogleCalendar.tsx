@@ -1,9 +1,6 @@
 // Upcoming events of any iCalendar feed, read through the CORS proxy first, then directly, by
 // a parser of our own.
-import type { WidgetProps } from '../registry';
-import { NUMERIC, fetchWithin, serviceUrl } from '../kit';
-import { ConnectedView, SetupButtons, SetupField, SetupView, usePastedSetting } from '../kit/ConnectedLayout';
-import { useRefresh } from '../kit/useRefresh';
+import { ConnectedView, fetchWithin, NUMERIC, serviceUrl, SetupButtons, SetupField, SetupView, usePastedSetting, usePoll, type WidgetProps } from '../kit';
 import { groupOf, parseIcal, upcoming, type CalendarEvent, type EventGroup } from '../logic/ical';
 import { CALENDAR_EXAMPLE } from '../logic/sites';
 
@@ -50,7 +47,7 @@ const startText = (e: CalendarEvent) => {
 export default function GoogleCalendar({ size }: WidgetProps) {
   const pasted = usePastedSetting(CALENDAR_URL_KEY);
   const { value: address, setup, setSetup, draft, setDraft, connect } = pasted;
-  const data = useRefresh(async () => parseIcal(await fetchCalendar(address)), CALENDAR_REFRESH_MS, address !== '', address);
+  const data = usePoll(async () => parseIcal(await fetchCalendar(address)), CALENDAR_REFRESH_MS, { enabled: address !== '', key: address });
 
   if (!address || setup) {
     return (
@@ -70,8 +67,8 @@ export default function GoogleCalendar({ size }: WidgetProps) {
     <ConnectedView
       title="Calendar"
       badge={`${events.length} upcoming`}
-      error={data.error}
-      loading={data.loading}
+      error={data.busy ? null : data.error}
+      loading={data.busy}
       empty={events.length === 0}
       emptyText="nothing scheduled"
       shimmerRows={4}

@@ -1,11 +1,8 @@
 // Recently changed files of a cloud drive, read with a pasted OAuth access token.
-import type { WidgetProps } from '../registry';
-import { NUMERIC, openLink } from '../kit';
-import { ConnectedView, SetupButtons, SetupField, SetupView, usePastedSetting } from '../kit/ConnectedLayout';
-import { useRefresh } from '../kit/useRefresh';
+import { ConnectedView, NUMERIC, openLink, SetupButtons, SetupField, SetupView, usePastedSetting, usePoll, type WidgetProps } from '../kit';
 import { fileAge, fileLook, fileSize, readFiles } from '../logic/accounts';
 import { DRIVE_SITE, OAUTH_PLAYGROUND } from '../logic/sites';
-import { googleJson, tokenErrorText } from './GmailInbox';
+import { googleJson, tokenErrorText } from '../logic/accountRequests';
 
 export const DRIVE_REFRESH_MS = 300_000;
 export const DRIVE_TOKEN_KEY = 'vesk-widget-google-drive-token';
@@ -15,7 +12,7 @@ const QUERY = `/drive/v3/files?pageSize=20&orderBy=${encodeURIComponent('modifie
 export default function GoogleDrive({ size }: WidgetProps) {
   const pasted = usePastedSetting(DRIVE_TOKEN_KEY);
   const { value: token, setup, setSetup, draft, setDraft, connect } = pasted;
-  const data = useRefresh(async () => readFiles(await googleJson('drive', QUERY, token)), DRIVE_REFRESH_MS, token !== '', token);
+  const data = usePoll(async () => readFiles(await googleJson('drive', QUERY, token)), DRIVE_REFRESH_MS, { enabled: token !== '', key: token });
 
   if (!token || setup) {
     return (
@@ -34,8 +31,8 @@ export default function GoogleDrive({ size }: WidgetProps) {
     <ConnectedView
       title="Drive"
       badge={`${files.length} recent`}
-      error={tokenErrorText(data.error, 'Token expired — reconnect')}
-      loading={data.loading}
+      error={data.busy ? null : tokenErrorText(data.error, 'Token expired — reconnect')}
+      loading={data.busy}
       empty={files.length === 0}
       emptyText="no files"
       shimmerRows={5}

@@ -1,7 +1,5 @@
 import { useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { useStoredJson } from '../kit/storage';
-import { Empty, Header, RoundButton, WidgetBody, field, isRecord, listOf, localDate, mono, plainButton, shiftDate, smallButton } from '../kit/ui';
+import { Empty, field, Header, isRecord, listOf, localDate, NUMERIC, plainButton, RoundButton, shiftDate, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export interface Habit {
   id: string;
@@ -73,7 +71,7 @@ export default function HabitStreak({ id, size }: WidgetProps) {
             <div key={h.id} data-habit={h.id} style={{ display: 'flex', flexDirection: 'column', gap: 3 }}>
               <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
                 <span style={{ flex: 1, color: 'var(--vk-fg-1)' }}>{h.name}</span>
-                <span data-streak style={{ ...mono, color: s > 0 ? h.color : 'var(--vk-fg-4)' }}>{s}d</span>
+                <span data-streak style={{ ...NUMERIC, color: s > 0 ? h.color : 'var(--vk-fg-4)' }}>{s}d</span>
                 <button type="button" title="Delete" style={plainButton} onClick={() => setHabits((l) => l.filter((x) => x.id !== h.id))}>×</button>
               </div>
               <div style={{ display: 'grid', gridTemplateColumns: `repeat(${GRID_DAYS}, ${cell}px)`, gap: 2 }}>

@@ -1,12 +1,12 @@
 // Perpetual-futures markets of one exchange: four rows, the HYPE tiles, an 18-hour chart asked
 // for once per mount, and a status badge that stays LIVE once it has been.
 import { useEffect, useRef, useState } from 'react';
-import { serviceUrl } from '../kit/serviceUrl';
-import type { WidgetProps } from '../registry';
-import { NUMERIC, Shimmer, asRecord, bodyPadding, fetchServiceJson, toNumber } from '../kit';
+import { asRecord, bodyPadding, extent, fetchServiceJson, lastOf, NUMERIC, serviceUrl, Shimmer, toNumber, type WidgetProps } from '../kit';
 
 export const HL_REFRESH_MS = 20_000;
 export const HL_COINS = ['HYPE', 'BTC', 'ETH', 'SOL'] as const;
+/** The chart asks for 18 hourly candles; a longer reply is cut to its latest ones. */
+export const HL_CHART_CANDLES = 48;
 
 export interface ExchangeRow {
   symbol: string;
@@ -70,11 +70,19 @@ export function readMarkets(reply: unknown): { rows: ExchangeRow[]; hype: Exchan
   return { rows, hype };
 }
 
+/** The closes of the latest candles of a reply, oldest first. */
+export function readCloses(reply: unknown): number[] {
+  if (!Array.isArray(reply)) return [];
+  return lastOf(reply, HL_CHART_CANDLES)
+    .map((c) => toNumber(asRecord(c).c))
+    .filter(Number.isFinite);
+}
+
 /** The area and line of the closes in a 180 by 72 box, or null below two points. */
 export function chartPaths(closes: readonly number[]): { line: string; area: string } | null {
   if (closes.length < 2) return null;
-  const lo = Math.min(...closes);
-  const range = Math.max(...closes) - lo || 1;
+  const { low: lo, high } = extent(closes);
+  const range = high - lo || 1;
   const pts = closes.map((c, i) => [(i / (closes.length - 1)) * 180, 58 - ((c - lo) / range) * 50]);
   const line = pts.map(([x, y], i) => `${i === 0 ? 'M' : 'L'}${x.toFixed(1)} ${y.toFixed(1)}`).join('');
   return { line, area: `${line}L180 64L0 64Z` };
@@ -116,7 +124,7 @@ export default function HyperliquidDashboard({ size }: WidgetProps) {
           post({ type: 'candleSnapshot', req: { coin: 'HYPE', interval: '1h', startTime: now - 64_800_000, endTime: now } }, abort.signal).then(
             (candles) => {
               if (abort.signal.aborted || !Array.isArray(candles)) return;
-              setCloses(candles.map((c) => toNumber(asRecord(c).c)).filter(Number.isFinite));
+              setCloses(readCloses(candles));
             },
             () => undefined,
           );

@@ -1,7 +1,5 @@
 import { useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { useStoredJson } from '../kit/storage';
-import { WidgetBody, field, isRecord, mono, plainButton } from '../kit/ui';
+import { field, isRecord, NUMERIC, plainButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export interface Card {
   id: string;
@@ -61,7 +59,7 @@ export default function KanbanBoard({ id, size }: WidgetProps) {
           >
             <div style={{ display: 'flex', justifyContent: 'space-between', fontSize: 10, textTransform: 'uppercase', color: col.colour }}>
               <span>{col.name}</span>
-              <span style={mono}>{cards.length}</span>
+              <span style={NUMERIC}>{cards.length}</span>
             </div>
             {cards.length === 0 && <div style={{ fontSize: 10, color: 'var(--vk-fg-4)' }}>empty</div>}
             {cards.map((c) => (

@@ -1,10 +1,11 @@
 // A fear-and-greed index: the latest value with its band, a gauge and the 7-day trend; the last
 // good list is cached.
 import { useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { NUMERIC, Shimmer, asRecord, bodyPadding, fetchServiceJson, readJson, usePoll, writeJson } from '../kit';
+import { asRecord, bodyPadding, extent, fetchServiceJson, lastOf, NUMERIC, readJson, Shimmer, usePoll, writeJson, type WidgetProps } from '../kit';
 
 export const SENTIMENT_REFRESH_MS = 900_000;
+/** The trend shows one week of daily values; anything more in a reply is ignored. */
+export const SENTIMENT_POINTS = 7;
 
 export interface SentimentPoint {
   value: number;
@@ -31,6 +32,7 @@ export function readIndex(reply: unknown): SentimentPoint[] {
   const data = asRecord(reply).data;
   const points: SentimentPoint[] = [];
   for (const entry of Array.isArray(data) ? data : []) {
+    if (points.length === SENTIMENT_POINTS) break; // newest first: the rest is older
     const e = asRecord(entry);
     const text = typeof e.value === 'string' || typeof e.value === 'number' ? String(e.value).trim() : '';
     if (!/^-?\d+$/.test(text)) continue;
@@ -52,14 +54,15 @@ export function needleEnd(value: number): { x: number; y: number } {
 }
 
 export function trendPoints(values: readonly number[]): { x: number; y: number }[] {
-  const low = Math.min(...values, 0);
-  const high = Math.max(...values, 100);
+  const { low, high } = extent(values, 0, 100);
   return values.map((v, i) => ({ x: (i / (values.length - 1)) * 140, y: 28 - ((v - low) / (high - low)) * 24 }));
 }
 
 export default function MarketSentiment({ id, size }: WidgetProps) {
   const cacheKey = `vesk-widget-${id}`;
-  const [cached, setCached] = useState<SentimentPoint[]>(() => readJson<SentimentPoint[]>(cacheKey, [], isPointList));
+  // A cache written before the reply was cut may hold more than a week.
+  const readCache = () => lastOf(readJson<SentimentPoint[]>(cacheKey, [], isPointList), SENTIMENT_POINTS);
+  const [cached, setCached] = useState<SentimentPoint[]>(readCache);
   const poll = usePoll(async () => {
     try {
       const points = readIndex(await fetchServiceJson('fearGreed', '/fng/?limit=7'));
@@ -67,7 +70,7 @@ export default function MarketSentiment({ id, size }: WidgetProps) {
       setCached(points);
       return points;
     } catch (e) {
-      setCached(readJson<SentimentPoint[]>(cacheKey, [], isPointList));
+      setCached(readCache());
       throw e;
     }
   }, SENTIMENT_REFRESH_MS);

@@ -1,7 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { usePoll } from '../kit/usePoll';
-import { Shimmer, WidgetBody, mono } from '../kit/ui';
+import { NUMERIC, Shimmer, usePoll, WidgetBody, type WidgetProps } from '../kit';
 
 export interface UsageRow {
   name: string;
@@ -88,7 +86,7 @@ export default function MemoryDisk({ size }: WidgetProps) {
           <div key={i} data-row={r.name}>
             <div style={{ display: 'flex', justifyContent: 'space-between', fontSize: 10 }}>
               <span>{r.name}</span>
-              <span style={mono}>{r.pct}%</span>
+              <span style={NUMERIC}>{r.pct}%</span>
             </div>
             <Bar pct={r.pct} />
           </div>
@@ -101,22 +99,22 @@ export default function MemoryDisk({ size }: WidgetProps) {
       <div data-row="RAM" style={{ background: 'var(--vk-bg-1)', borderRadius: 8, padding: 8, display: 'flex', flexDirection: 'column', gap: 4 }}>
         <div style={{ display: 'flex', justifyContent: 'space-between' }}>
           <span style={{ color: 'var(--vk-fg-1)' }}>RAM</span>
-          <span style={mono}>{sizeText(mem.used)} / {sizeText(mem.total)}</span>
+          <span style={NUMERIC}>{sizeText(mem.used)} / {sizeText(mem.total)}</span>
         </div>
         <Bar pct={mem.pct} />
         <div style={{ display: 'flex', justifyContent: 'space-between', fontSize: 10 }}>
           <span style={{ color: colourOf(mem.pct) }}>{memoryLabel(mem.pct)}</span>
-          <span style={mono}>{mem.pct}%</span>
+          <span style={NUMERIC}>{mem.pct}%</span>
         </div>
       </div>
       {disks.map((d) => (
         <div key={d.name} data-row={d.name} style={{ background: 'var(--vk-bg-1)', borderRadius: 8, padding: 8, display: 'flex', flexDirection: 'column', gap: 4 }}>
           <div style={{ display: 'flex', justifyContent: 'space-between' }}>
             <span style={{ color: 'var(--vk-fg-1)' }}>{d.name}</span>
-            <span style={mono}>{sizeText(d.used)} / {sizeText(d.total)}</span>
+            <span style={NUMERIC}>{sizeText(d.used)} / {sizeText(d.total)}</span>
           </div>
           <Bar pct={d.pct} />
-          <div style={{ textAlign: 'right', fontSize: 10, ...mono }}>{d.pct}%</div>
+          <div style={{ textAlign: 'right', fontSize: 10, ...NUMERIC }}>{d.pct}%</div>
         </div>
       ))}
     </WidgetBody>

@@ -1,8 +1,6 @@
 import { useEffect, useState } from 'react';
-import type { WidgetProps } from '../registry';
+import { firstOf, isRecord, NUMERIC, Shimmer, usePoll, WidgetBody, type WidgetProps } from '../kit';
 import { LLM_BASE_URL } from '../../services/origins';
-import { usePoll } from '../kit/usePoll';
-import { Shimmer, WidgetBody, isRecord, mono } from '../kit/ui';
 
 export interface LlmModel {
   name: string;
@@ -19,11 +17,14 @@ export interface ModelList {
 const POLL_MS = 30_000;
 const TEST_PROMPT = 'Say hello in 5 words.';
 
+/** More models than anyone installs; a longer answer is cut before it is drawn. */
+export const MODELS_SHOWN = 50;
+
 /** The entries of a `models` answer that name a model; a non-list gives none. */
 export function readModels(answer: unknown): LlmModel[] {
   if (!isRecord(answer) || !Array.isArray(answer.models)) return [];
   const out: LlmModel[] = [];
-  for (const m of answer.models) {
+  for (const m of firstOf(answer.models, MODELS_SHOWN)) {
     if (!isRecord(m) || typeof m.name !== 'string') continue;
     const details = isRecord(m.details) ? m.details : {};
     out.push({
@@ -113,7 +114,7 @@ export default function ModelStatus({ size }: WidgetProps) {
       <WidgetBody size={size} style={{ alignItems: 'center', justifyContent: 'center', textAlign: 'center' }}>
         <span aria-hidden="true" style={{ fontSize: 20, color: 'var(--vk-warn)' }}>⚠</span>
         <span style={{ color: 'var(--vk-fg-1)' }}>Ollama offline</span>
-        <span style={{ ...mono, fontSize: 10, color: 'var(--vk-fg-4)' }}>run `ollama serve`</span>
+        <span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-4)' }}>run `ollama serve`</span>
       </WidgetBody>
     );
   }
@@ -140,7 +141,7 @@ export default function ModelStatus({ size }: WidgetProps) {
               {testing === m.name ? (
                 <span style={{ fontSize: 10, color: 'var(--vk-fg-3)' }}>testing…</span>
               ) : result?.name === m.name ? (
-                <span data-test-result style={{ ...mono, fontSize: 10, color: result.text === 'failed' ? 'var(--vk-bad)' : 'var(--vk-accent)' }}>{result.text}</span>
+                <span data-test-result style={{ ...NUMERIC, fontSize: 10, color: result.text === 'failed' ? 'var(--vk-bad)' : 'var(--vk-accent)' }}>{result.text}</span>
               ) : null}
             </button>
           );

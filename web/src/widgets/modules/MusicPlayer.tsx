@@ -1,8 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import type { NowPlaying } from '../../bridge/records';
 import { invoke, isDesktop } from '../../shell';
-import type { WidgetProps } from '../registry';
-import { bodyPadding, NUMERIC, usePoll } from '../kit';
+import { bodyPadding, NUMERIC, usePoll, type WidgetProps } from '../kit';
 
 export const MUSIC_REFRESH_MS = 5000;
 export const CONTROL_REREAD_MS = 300;

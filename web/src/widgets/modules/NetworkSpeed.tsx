@@ -1,8 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { serviceUrl } from '../kit/serviceUrl';
-import { usePoll } from '../kit/usePoll';
-import { WidgetBody, isRecord, mono } from '../kit/ui';
+import { extent, isRecord, NUMERIC, serviceUrl, usePoll, WidgetBody, type WidgetProps } from '../kit';
 
 export interface Rate {
   down: number; // KB/s
@@ -39,7 +36,7 @@ function connectionType(): string {
 }
 
 function Graph({ series, width, height }: { series: Rate[]; width: number; height: number }) {
-  const top = Math.max(10, ...series.map((r) => Math.max(r.down, r.up))) * 1.1;
+  const top = extent(series.map((r) => Math.max(r.down, r.up)), 10).high * 1.1;
   const line = (pick: (r: Rate) => number) =>
     series.map((r, i) => `${((i * width) / (KEEP - 1)).toFixed(1)},${(height - (pick(r) / top) * height).toFixed(1)}`).join(' ');
   return (
@@ -88,17 +85,17 @@ export default function NetworkSpeed({ size }: WidgetProps) {
       <div style={{ display: 'flex', gap: 12 }}>
         <span>
           <span style={{ color: 'var(--vk-accent)', fontSize: 10 }}>Down </span>
-          <span data-down style={mono}>{last ? rateText(last.down) : '—'}</span>
+          <span data-down style={NUMERIC}>{last ? rateText(last.down) : '—'}</span>
         </span>
         <span>
           <span style={{ color: 'var(--vk-accent-2)', fontSize: 10 }}>Up </span>
-          <span data-up style={mono}>{last ? rateText(last.up) : '—'}</span>
+          <span data-up style={NUMERIC}>{last ? rateText(last.up) : '—'}</span>
         </span>
       </div>
       {size !== 'small' && (
         <>
           <Graph series={list} width={280} height={70} />
-          {ip && <div data-ip style={{ ...mono, alignSelf: 'flex-end', fontSize: 9, color: 'var(--vk-fg-4)' }}>{ip}</div>}
+          {ip && <div data-ip style={{ ...NUMERIC, alignSelf: 'flex-end', fontSize: 9, color: 'var(--vk-fg-4)' }}>{ip}</div>}
         </>
       )}
     </WidgetBody>

@@ -1,7 +1,6 @@
 // The wallet's latest transactions, read from the block explorer; the last good list is cached.
 import { useEffect, useRef, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { NUMERIC, Shimmer, bodyPadding, fetchWithin, openLink, readJson, serviceUrl, storedWalletAddress, usePoll, writeJson } from '../kit';
+import { bodyPadding, fetchWithin, firstOf, NUMERIC, openLink, readJson, serviceUrl, Shimmer, storedWalletAddress, usePoll, writeJson, type WidgetProps } from '../kit';
 import { EXPLORER_SITE } from '../logic/sites';
 
 export const ONCHAIN_REFRESH_MS = 120_000;
@@ -50,6 +49,8 @@ export function toTransfer(raw: unknown, wallet: string): WalletTransfer | null 
   };
 }
 
+export const EXPLORER_PAGE = 10;
+
 /** The explorer's answer as a list; its failures as errors with the texts shown. */
 export function readExplorerAnswer(status: number, ok: boolean, body: unknown, wallet: string): WalletTransfer[] {
   if (!ok) throw new Error(`HTTP ${status}`);
@@ -57,8 +58,8 @@ export function readExplorerAnswer(status: number, ok: boolean, body: unknown, w
   if (b.status === '0' && b.message !== 'No transactions found') {
     throw new Error((isText(b.result) && b.result) || (isText(b.message) && b.message) || 'API error');
   }
-  if (!Array.isArray(b.result)) return [];
-  return b.result.map((r) => toTransfer(r, wallet)).filter((t): t is WalletTransfer => t !== null);
+  // Ten were asked for; a longer answer is cut, newest first as it comes.
+  return firstOf(b.result, EXPLORER_PAGE).map((r) => toTransfer(r, wallet)).filter((t): t is WalletTransfer => t !== null);
 }
 
 export function amountText(eth: number): string {
@@ -101,7 +102,7 @@ export default function OnChainAlerts({ id, size }: WidgetProps) {
 
   const poll = usePoll(async () => {
     if (!wallet) return null;
-    const query = `/api?module=account&action=txlist&address=${encodeURIComponent(wallet)}&page=1&offset=10&sort=desc`;
+    const query = `/api?module=account&action=txlist&address=${encodeURIComponent(wallet)}&page=1&offset=${EXPLORER_PAGE}&sort=desc`;
     const { status, ok, body } = await fetchWithin(
       serviceUrl('blockExplorer', query),
       async (res) => ({ status: res.status, ok: res.ok, body: (await res.json().catch(() => null)) as unknown }),

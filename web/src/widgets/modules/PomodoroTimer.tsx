@@ -1,8 +1,7 @@
-import { useEffect, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { useStoredJson } from '../kit/storage';
-import { WidgetBody, field, isRecord, mono, plainButton, smallButton } from '../kit/ui';
-import { defaultTimer, phaseLength, tick, type Phase, type TimerSettings, type TimerState } from '../logic/pomodoro';
+import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
+import { field, isRecord, NUMERIC, plainButton, smallButton, WidgetBody, type WidgetProps } from '../kit';
+import { defaultTimer, phaseLength, type Phase, type TimerSettings, type TimerState } from '../logic/pomodoro';
+import { setShared, sharedTimer, subscribeShared } from '../logic/sharedTimer';
 
 const PHASE_NAMES: Record<Phase, string> = { work: 'Focus', break: 'Break', 'long-break': 'Long Break' };
 
@@ -49,11 +48,16 @@ const FIELDS: { key: keyof TimerSettings; label: string; min: number; max: numbe
 ];
 
 export default function PomodoroTimer({ id, size }: WidgetProps) {
-  // A stored state is read back paused: time away from the widget is not counted.
-  const [timer, setTimer] = useStoredJson<TimerState>(`vesk-widget-pomodoro-${id}`, defaultTimer, isTimer, {
-    writeAtMount: true,
-    onRead: (t) => ({ ...t, running: false }),
-  });
+  // Every mount of this id on the page shares one state and one ticker.
+  const src = useMemo(
+    () => ({ key: `vesk-widget-pomodoro-${id}`, fallback: defaultTimer, check: isTimer, onEnded: (phase: Phase) => (tone(), notify(phase)) }),
+    [id],
+  );
+  const timer = useSyncExternalStore(
+    useCallback((l: () => void) => subscribeShared(src, l), [src]),
+    () => sharedTimer(src),
+  );
+  const setTimer = useCallback((next: TimerState | ((s: TimerState) => TimerState)) => setShared(src, next), [src]);
   const [settingsOpen, setSettingsOpen] = useState(false);
 
   useEffect(() => {
@@ -65,23 +69,6 @@ export default function PomodoroTimer({ id, size }: WidgetProps) {
       }
     }
   }, []);
-
-  useEffect(() => {
-    if (!timer.running) return;
-    const t = setInterval(() => {
-      let ended: Phase | null = null;
-      setTimer((s) => {
-        const next = tick(s);
-        ended = next.ended;
-        return next.state;
-      });
-      if (ended) {
-        tone();
-        notify(ended);
-      }
-    }, 1000);
-    return () => clearInterval(t);
-  }, [timer.running, setTimer]);
 
   const length = phaseLength(timer.settings, timer.phase);
   const done = Math.min(1, Math.max(0, 1 - timer.remaining / length));
@@ -129,11 +116,11 @@ export default function PomodoroTimer({ id, size }: WidgetProps) {
       <svg width={size === 'small' ? 90 : 120} height={size === 'small' ? 90 : 120} viewBox="0 0 100 100" role="img" aria-label={`${mm}:${ss}`}>
         <circle cx={50} cy={50} r={42} fill="none" stroke="var(--vk-bg-3)" strokeWidth={5} />
         <circle cx={50} cy={50} r={42} fill="none" stroke={colour} strokeWidth={5} strokeLinecap="round" strokeDasharray={circumference} strokeDashoffset={circumference * (1 - done)} transform="rotate(-90 50 50)" />
-        <text x={50} y={50} textAnchor="middle" dominantBaseline="central" fill="var(--vk-fg-1)" style={{ ...mono, fontSize: 18 }}>{mm}:{ss}</text>
+        <text x={50} y={50} textAnchor="middle" dominantBaseline="central" fill="var(--vk-fg-1)" style={{ ...NUMERIC, fontSize: 18 }}>{mm}:{ss}</text>
       </svg>
       <div style={{ display: 'flex', gap: 8, alignItems: 'baseline' }}>
         <span data-phase style={{ color: colour }}>{PHASE_NAMES[timer.phase]}</span>
-        <span data-session style={{ ...mono, fontSize: 10, color: 'var(--vk-fg-4)' }}>{timer.session}/{timer.settings.sessions}</span>
+        <span data-session style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-4)' }}>{timer.session}/{timer.settings.sessions}</span>
       </div>
       <div style={{ display: 'flex', gap: 4 }}>
         <button type="button" style={{ ...smallButton, color: 'var(--vk-accent)' }} onClick={() => setTimer((t) => ({ ...t, running: !t.running }))}>{timer.running ? 'Pause' : 'Start'}</button>

@@ -1,8 +1,8 @@
 // Holdings of the user's wallet: fixed sample holdings, the same for every address, set again
 // every five minutes.
 import { useEffect, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { NUMERIC, bodyPadding, moneyText, shortAddress, storedWalletAddress } from '../kit';
+import { bodyPadding, moneyText, NUMERIC, shortAddress, storedWalletAddress, type WidgetProps } from '../kit';
+import { NoWallet } from '../logic/NoWallet';
 
 export const PORTFOLIO_REFRESH_MS = 300_000;
 
@@ -48,15 +48,6 @@ export function doughnutPaths(values: readonly number[], size: number): string[]
     start += share;
     return `M${x1} ${y1}A${r} ${r} 0 ${large} 1 ${x2} ${y2}L${x3} ${y3}A${hole} ${hole} 0 ${large} 0 ${x4} ${y4}Z`;
   });
-}
-
-export function NoWallet() {
-  return (
-    <div style={{ display: 'flex', flexDirection: 'column', alignItems: 'center', justifyContent: 'center', gap: 4, height: '100%', minHeight: 80 }}>
-      <span style={{ fontSize: 12, color: 'var(--vk-fg-2)' }}>no wallet connected</span>
-      <span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-3)' }}>settings → wallet</span>
-    </div>
-  );
 }
 
 export default function Portfolio({ size }: WidgetProps) {

@@ -1,8 +1,7 @@
 // Prices of four coins from the crypto price service, with a sparkline made up from the price
 // and its 24-hour change (not fetched history).
 import { useRef } from 'react';
-import type { WidgetProps } from '../registry';
-import { NUMERIC, Shimmer, asRecord, bodyPadding, fetchServiceJson, openLink, toNumber, usePoll } from '../kit';
+import { asRecord, bodyPadding, extent, fetchServiceJson, NUMERIC, openLink, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
 import { PRICE_SITE } from '../logic/sites';
 
 export const PRICE_REFRESH_MS = 60_000;
@@ -67,8 +66,8 @@ export const changeText = (k: number) => `${k >= 0 ? '+' : ''}${k.toFixed(2)}%`;
 /** The points of a 60 by 20 line, scaled between its minimum and maximum; none below two points. */
 export function sparklinePoints(values: readonly number[], width = 60, height = 20): string | null {
   if (values.length < 2) return null;
-  const lo = Math.min(...values);
-  const range = Math.max(...values) - lo || 1;
+  const { low: lo, high } = extent(values);
+  const range = high - lo || 1;
   return values.map((v, i) => `${((i / (values.length - 1)) * width).toFixed(1)},${(height - ((v - lo) / range) * height).toFixed(1)}`).join(' ');
 }
 

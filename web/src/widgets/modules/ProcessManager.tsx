@@ -1,8 +1,7 @@
 import { useEffect, useMemo, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import type { ProcessInfo } from '../../bridge/records';
-import type { WidgetProps } from '../registry';
-import { bodyPadding, errorText, NUMERIC, Shimmer, usePoll } from '../kit';
+import { bodyPadding, errorText, Failure, NUMERIC, Shimmer, usePoll, type WidgetProps } from '../kit';
 
 export const PROCESS_REFRESH_MS = 3000;
 
@@ -73,10 +72,9 @@ export default function ProcessManager({ size }: WidgetProps) {
     );
   } else if (poll.error !== null) {
     body = (
-      <div role="alert" style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 11, color: 'var(--vk-bad)' }}>
-        <span style={{ width: 6, height: 6, borderRadius: '50%', background: 'var(--vk-bad)', flexShrink: 0 }} />
+      <Failure dot fontSize={11}>
         {poll.error || 'Failed to load processes'}
-      </div>
+      </Failure>
     );
   } else if (rows.length === 0) {
     body = <div style={{ fontSize: 11, color: 'var(--vk-fg-4)', textAlign: 'center', padding: 12 }}>no signal</div>;

@@ -1,7 +1,5 @@
 import { useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { useStoredJson } from '../kit/storage';
-import { Empty, Header, RoundButton, WidgetBody, field, isRecord, listOf, mono, plainButton, smallButton } from '../kit/ui';
+import { Empty, field, Header, isRecord, listOf, NUMERIC, plainButton, RoundButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export type Priority = 'low' | 'med' | 'high';
 export interface Task {
@@ -73,7 +71,7 @@ export default function ProjectTracker({ id, size }: WidgetProps) {
                     style={{ width: 9, height: 9, borderRadius: '50%', border: 'none', padding: 0, cursor: 'pointer', background: PRIORITY_COLOURS[p.priority] }}
                   />
                   <span style={{ flex: 1, color: 'var(--vk-fg-1)', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{p.name}</span>
-                  <span style={{ ...mono, fontSize: 10, color: 'var(--vk-fg-3)' }}>{done}/{p.tasks.length}</span>
+                  <span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-3)' }}>{done}/{p.tasks.length}</span>
                   <button type="button" title="Delete" style={plainButton} onClick={(e) => { e.stopPropagation(); setProjects((l) => l.filter((x) => x.id !== p.id)); }}>×</button>
                 </div>
                 <div role="progressbar" aria-valuenow={pct} aria-valuemin={0} aria-valuemax={100} style={{ height: 4, background: 'var(--vk-bg-3)', borderRadius: 2, marginTop: 4 }}>

@@ -1,7 +1,5 @@
 import { useEffect, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { useStoredJson } from '../kit/storage';
-import { Empty, Header, RoundButton, WidgetBody, copyText, field, isRecord, plainButton, smallButton } from '../kit/ui';
+import { copyText, Empty, field, Header, isRecord, plainButton, RoundButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export const PROMPT_CATEGORIES = ['Writing', 'Code', 'Research', 'Creative', 'Custom'] as const;
 export type PromptCategory = (typeof PROMPT_CATEGORIES)[number];

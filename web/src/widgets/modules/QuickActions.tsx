@@ -1,8 +1,6 @@
 import { useState } from 'react';
-import type { WidgetProps } from '../registry';
+import { field, isRecord, listOf, plainButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 import { backendApi } from '../../bridge/backendApi';
-import { useStoredJson } from '../kit/storage';
-import { WidgetBody, field, isRecord, listOf, plainButton, smallButton } from '../kit/ui';
 
 export interface QuickAction {
   id: string;
@@ -70,7 +68,9 @@ export default function QuickActions({ id, size }: WidgetProps) {
   return (
     <div
       onContextMenu={(e) => {
+        // The right-click is this widget's edit switch; the card's menu around it must not open too.
         e.preventDefault();
+        e.stopPropagation();
         setEditing((x) => !x);
         setAdding(false);
       }}

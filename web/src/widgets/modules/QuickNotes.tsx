@@ -1,7 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { useStoredJson } from '../kit/storage';
-import { Empty, Header, RoundButton, WidgetBody, field, isRecord, listOf, plainButton } from '../kit/ui';
+import { Empty, field, Header, isRecord, listOf, plainButton, RoundButton, useStoredJson, useWriteOnLeave, WidgetBody, type WidgetProps } from '../kit';
 
 export interface Note {
   id: string;
@@ -47,6 +45,7 @@ export default function QuickNotes({ id, size }: WidgetProps) {
   const applyRef = useRef(applyPending);
   applyRef.current = applyPending;
   useEffect(() => () => applyRef.current(), []);
+  useWriteOnLeave(() => applyRef.current());
 
   const open = notes.find((n) => n.id === openId);
 

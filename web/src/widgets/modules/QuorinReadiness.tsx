@@ -1,8 +1,7 @@
 import { useEffect, useState } from 'react';
-import type { WidgetProps } from '../registry';
+import { NUMERIC, smallButton, WidgetBody, type WidgetProps } from '../kit';
 import { Icon } from '../../components/Icon';
-import { WidgetBody, mono, smallButton } from '../kit/ui';
-import { checkAge } from './CallReadiness';
+import { checkAge } from '../logic/checkAge';
 
 export interface Capability {
   id: string;
@@ -77,7 +76,7 @@ export default function QuorinReadiness({ size }: WidgetProps) {
         <span style={{ color: 'var(--vk-fg-1)' }}>Quorin Readiness</span>
       </div>
       <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
-        <span data-summary style={{ ...mono, flex: 1, fontSize: 9, color: 'var(--vk-fg-4)' }}>
+        <span data-summary style={{ ...NUMERIC, flex: 1, fontSize: 9, color: 'var(--vk-fg-4)' }}>
           {g.readyCaps}/{CAPABILITIES.length} caps · {g.readyActions}/{ACTIONS.length} actions
         </span>
         <button type="button" aria-label="Refresh Quorin readiness" title="Refresh Quorin readiness" onClick={() => setCheckedAt(Date.now())} style={{ ...smallButton, padding: 2, border: 'none', background: 'transparent' }}>
@@ -91,7 +90,7 @@ export default function QuorinReadiness({ size }: WidgetProps) {
         </div>
       </div>
       {size !== 'small' && gapIds.length > 0 && (
-        <div data-action-gaps title={gapIds.join(', ')} style={{ ...mono, fontSize: 9, color: 'var(--vk-fg-4)' }}>
+        <div data-action-gaps title={gapIds.join(', ')} style={{ ...NUMERIC, fontSize: 9, color: 'var(--vk-fg-4)' }}>
           action gaps: {gapIds.slice(0, 3).join(', ')}
           {gapIds.length > 3 ? ` +${gapIds.length - 3}` : ''}
         </div>

@@ -2,8 +2,7 @@
 // directly. Feed XML is parsed into an inert document and descriptions are reduced to text
 // there: nothing from a feed is ever set as markup in our page.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { NUMERIC, bodyPadding, fetchWithin, openLink, serviceUrl } from '../kit';
+import { bodyPadding, fetchWithin, NUMERIC, openLink, serviceUrl, type WidgetProps } from '../kit';
 
 export const RSS_REFRESH_MS = 900_000;
 export const ENTRIES_PER_FEED = 20;

@@ -1,7 +1,5 @@
 import { useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { useStoredJson } from '../kit/storage';
-import { Empty, WidgetBody, isRecord, listOf, mono, plainButton, smallButton } from '../kit/ui';
+import { Empty, Failure, isRecord, listOf, NUMERIC, plainButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export interface Capture {
   id: string;
@@ -105,7 +103,7 @@ export default function ScreenshotTool({ id, size }: WidgetProps) {
       <WidgetBody size={size}>
         <div style={{ display: 'flex', alignItems: 'center', gap: 4 }}>
           <button type="button" style={plainButton} onClick={() => setOpenId(null)}>‹ back</button>
-          <span style={{ ...mono, flex: 1, fontSize: 10, color: 'var(--vk-fg-4)' }}>{new Date(open.timestamp).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' })}</span>
+          <span style={{ ...NUMERIC, flex: 1, fontSize: 10, color: 'var(--vk-fg-4)' }}>{new Date(open.timestamp).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' })}</span>
           <button type="button" style={smallButton} onClick={() => void copyImage(open.dataUrl).catch(() => {})}>copy</button>
           <button type="button" style={smallButton} onClick={() => save(open)}>save</button>
           <button type="button" style={smallButton} title="Delete" onClick={() => { update((l) => l.filter((c) => c.id !== open.id)); setOpenId(null); }}>×</button>
@@ -120,7 +118,7 @@ export default function ScreenshotTool({ id, size }: WidgetProps) {
       <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
         <span style={{ width: 6, height: 6, borderRadius: '50%', background: failure ? 'var(--vk-bad)' : 'var(--vk-accent-2)' }} />
         <span style={{ flex: 1, color: 'var(--vk-fg-1)' }}>Capture</span>
-        <span data-count style={{ ...mono, fontSize: 10, color: 'var(--vk-fg-4)' }}>{captures.length}/{KEEP}</span>
+        <span data-count style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-4)' }}>{captures.length}/{KEEP}</span>
         <button
           type="button"
           title="Capture screen"
@@ -147,7 +145,7 @@ export default function ScreenshotTool({ id, size }: WidgetProps) {
               </button>
             ))}
           </div>
-          {failure && <div role="alert" style={{ fontSize: 10, color: 'var(--vk-bad)' }}>{failure}</div>}
+          {failure && <Failure>{failure}</Failure>}
         </>
       )}
     </WidgetBody>

@@ -1,7 +1,5 @@
 import { useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { useStoredJson } from '../kit/storage';
-import { Empty, Header, RoundButton, WidgetBody, field, isRecord, listOf, mono, smallButton } from '../kit/ui';
+import { Empty, extent, field, Header, isRecord, listOf, NUMERIC, RoundButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export interface UsageEntry {
   id: string;
@@ -106,8 +104,8 @@ export default function TokenUsage({ id, size }: WidgetProps) {
   }
 
   const s = usageSummary(entries, Date.now());
-  const top = Math.max(1, ...s.byModel.map((m) => m.tokens));
-  const topDay = Math.max(1, ...s.days);
+  const top = extent(s.byModel.map((m) => m.tokens), 1).high;
+  const topDay = extent(s.days, 1).high;
   return (
     <WidgetBody size={size}>
       <Header title="Tokens"><RoundButton label="+" title="Log usage" onClick={() => setPanel(true)} /></Header>
@@ -122,13 +120,13 @@ export default function TokenUsage({ id, size }: WidgetProps) {
           <div style={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 4, textAlign: 'center' }}>
             {([['Today', s.today], ['Week', s.week], ['Month', s.month]] as const).map(([label, n]) => (
               <div key={label} style={{ background: 'var(--vk-bg-1)', borderRadius: 6, padding: 4 }}>
-                <div style={{ ...mono, color: 'var(--vk-fg-1)' }} data-period={label}>{tokenCount(n)}</div>
+                <div style={{ ...NUMERIC, color: 'var(--vk-fg-1)' }} data-period={label}>{tokenCount(n)}</div>
                 <div style={{ fontSize: 9, color: 'var(--vk-fg-4)' }}>{label}</div>
               </div>
             ))}
           </div>
           <div style={{ display: 'flex', justifyContent: 'space-between', alignItems: 'baseline' }}>
-            <span data-total-cost style={{ ...mono, fontSize: 16, color: 'var(--vk-accent)' }}>${s.totalCost.toFixed(2)}</span>
+            <span data-total-cost style={{ ...NUMERIC, fontSize: 16, color: 'var(--vk-accent)' }}>${s.totalCost.toFixed(2)}</span>
             <span style={{ fontSize: 9, color: 'var(--vk-fg-4)' }}>Total cost · all time</span>
           </div>
           <div style={{ fontSize: 9, textTransform: 'uppercase', color: 'var(--vk-fg-4)' }}>By model</div>
@@ -139,7 +137,7 @@ export default function TokenUsage({ id, size }: WidgetProps) {
                 <div style={{ display: 'flex', gap: 6, alignItems: 'center', fontSize: 11 }}>
                   <span data-dot style={{ width: 6, height: 6, borderRadius: '50%', background: colour }} />
                   <span style={{ flex: 1 }}>{m.model}</span>
-                  <span style={mono}>{tokenCount(m.tokens)} · ${m.cost.toFixed(2)}</span>
+                  <span style={NUMERIC}>{tokenCount(m.tokens)} · ${m.cost.toFixed(2)}</span>
                 </div>
                 <div style={{ height: 3, background: 'var(--vk-bg-3)', borderRadius: 2 }}>
                   <div style={{ width: `${(m.tokens / top) * 100}%`, height: '100%', background: colour, borderRadius: 2 }} />

@@ -1,7 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { useStoredJson } from '../kit/storage';
-import { Empty, Header, RoundButton, WidgetBody, copyText, field, isRecord, listOf, mono, plainButton, smallButton } from '../kit/ui';
+import { copyText, Empty, Failure, field, Header, isRecord, listOf, NUMERIC, plainButton, RoundButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 import { PERIOD, base32Decode, cleanSecret, totpCode } from '../logic/totp';
 
 export interface TotpEntry {
@@ -72,8 +70,8 @@ export default function TotpVault({ id, size }: WidgetProps) {
       {formOpen && (
         <div style={{ display: 'flex', flexDirection: 'column', gap: 4 }}>
           <input aria-label="Service name" placeholder="Service name" value={service} onChange={(e) => setService(e.target.value)} style={field} autoFocus />
-          <input aria-label="Base32 secret" placeholder="Base32 secret" value={secret} onChange={(e) => setSecret(e.target.value)} style={{ ...field, ...mono }} autoComplete="off" spellCheck={false} />
-          {message && <div role="alert" style={{ fontSize: 10, color: 'var(--vk-bad)' }}>{message}</div>}
+          <input aria-label="Base32 secret" placeholder="Base32 secret" value={secret} onChange={(e) => setSecret(e.target.value)} style={{ ...field, ...NUMERIC }} autoComplete="off" spellCheck={false} />
+          {message && <Failure>{message}</Failure>}
           <div style={{ display: 'flex', gap: 4, justifyContent: 'flex-end' }}>
             <button type="button" style={smallButton} onClick={() => { setFormOpen(false); setMessage(null); setService(''); setSecret(''); }}>Cancel</button>
             <button type="button" style={{ ...smallButton, color: 'var(--vk-accent)' }} onClick={add}>Add</button>
@@ -100,7 +98,7 @@ export default function TotpVault({ id, size }: WidgetProps) {
                   <text x={11} y={11} textAnchor="middle" dominantBaseline="central" fill={colour} style={{ fontSize: 8 }}>{left}</text>
                 </svg>
                 <span style={{ flex: 1, minWidth: 0, color: 'var(--vk-fg-2)', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{e.service}</span>
-                <button type="button" data-code title="Click to copy" onClick={() => void copyText(code).catch(() => {})} style={{ ...plainButton, ...mono, fontSize: 16, color: 'var(--vk-fg-1)' }}>
+                <button type="button" data-code title="Click to copy" onClick={() => void copyText(code).catch(() => {})} style={{ ...plainButton, ...NUMERIC, fontSize: 16, color: 'var(--vk-fg-1)' }}>
                   {code === '------' ? code : `${code.slice(0, 3)} ${code.slice(3)}`}
                 </button>
                 <button type="button" title="Delete" style={plainButton} onClick={() => setEntries((l) => l.filter((x) => x.id !== e.id))}>×</button>

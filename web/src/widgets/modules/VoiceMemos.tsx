@@ -1,7 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { useStoredJson } from '../kit/storage';
-import { Empty, WidgetBody, isRecord, listOf, mono, plainButton } from '../kit/ui';
+import { Empty, isRecord, listOf, NUMERIC, plainButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 import { deleteRecording, getRecording, putRecording } from '../logic/memoStore';
 
 export interface Memo {
@@ -203,7 +201,7 @@ export default function VoiceMemos({ id, size }: WidgetProps) {
               </button>
               <span style={{ flex: 1, minWidth: 0 }}>
                 <span style={{ display: 'block', color: 'var(--vk-fg-1)' }}>{m.name}</span>
-                <span style={{ ...mono, fontSize: 10, color: 'var(--vk-fg-4)' }}>{memoTime(m.timestamp)} · {memoDuration(m.duration)}</span>
+                <span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-4)' }}>{memoTime(m.timestamp)} · {memoDuration(m.duration)}</span>
               </span>
               <button type="button" title="Delete" aria-label={`Delete ${m.name}`} style={plainButton} onClick={() => void remove(m)}>×</button>
             </div>

@@ -1,7 +1,6 @@
 import { backendApi } from '../../bridge/backendApi';
 import type { VpnStatus as VpnState } from '../../bridge/records';
-import type { WidgetProps } from '../registry';
-import { bodyPadding, NUMERIC, serviceUrl, Shimmer, usePoll } from '../kit';
+import { bodyPadding, NUMERIC, serviceUrl, Shimmer, usePoll, type WidgetProps } from '../kit';
 
 export const VPN_REFRESH_MS = 10_000;
 const LOOKUP_TIMEOUT_MS = 8000;

@@ -1,6 +1,5 @@
 // Current weather and a three-day forecast for one fixed place.
-import type { WidgetProps } from '../registry';
-import { NUMERIC, Shimmer, asRecord, bodyPadding, fetchServiceJson, toNumber, usePoll } from '../kit';
+import { asRecord, bodyPadding, fetchServiceJson, firstOf, NUMERIC, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
 
 export const WEATHER_REFRESH_MS = 1_800_000;
 export const PLACE = { label: 'New York', latitude: 40.71, longitude: -74.01 } as const;
@@ -29,12 +28,14 @@ export interface Weather {
   days: { day: string; code: number; max: number; min: number }[];
 }
 
+export const FORECAST_DAYS = 3;
+
 export function readForecast(reply: unknown): Weather {
   const body = asRecord(reply);
   const current = asRecord(body.current);
   const daily = asRecord(body.daily);
   const list = (v: unknown) => (Array.isArray(v) ? v : []);
-  const times = list(daily.time);
+  const times = firstOf(daily.time, FORECAST_DAYS);
   const days = times.map((t, i) => ({
     day: new Date(`${String(t)}T12:00:00`).toLocaleDateString('en-US', { weekday: 'short' }),
     code: toNumber(list(daily.weather_code)[i]),
@@ -53,7 +54,7 @@ export function readForecast(reply: unknown): Weather {
 const QUERY =
   `/v1/forecast?latitude=${PLACE.latitude}&longitude=${PLACE.longitude}` +
   '&current=temperature_2m,weather_code,wind_speed_10m,relative_humidity_2m' +
-  '&daily=weather_code,temperature_2m_max,temperature_2m_min&timezone=auto&forecast_days=3';
+  `&daily=weather_code,temperature_2m_max,temperature_2m_min&timezone=auto&forecast_days=${FORECAST_DAYS}`;
 
 export default function WeatherBrief({ size }: WidgetProps) {
   const poll = usePoll(async () => readForecast(await fetchServiceJson('weather', QUERY)), WEATHER_REFRESH_MS);

@@ -1,8 +1,7 @@
 // Large transfers: twelve random transfers drawn every minute and whenever the threshold
 // changes; nothing is fetched.
 import { useEffect, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { NUMERIC, Shimmer, bodyPadding } from '../kit';
+import { bodyPadding, NUMERIC, Shimmer, type WidgetProps } from '../kit';
 
 export const WHALE_REFRESH_MS = 60_000;
 export const THRESHOLDS = [

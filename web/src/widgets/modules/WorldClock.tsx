@@ -1,6 +1,5 @@
 import { useEffect, useState } from 'react';
-import type { WidgetProps } from '../registry';
-import { Header, WidgetBody, field, mono, plainButton } from '../kit/ui';
+import { field, Header, NUMERIC, plainButton, WidgetBody, type WidgetProps } from '../kit';
 
 export const DEFAULT_ZONES = ['UTC', 'America/New_York', 'Europe/London', 'Asia/Tokyo'];
 export const ZONES = [
@@ -112,7 +111,7 @@ export default function WorldClock({ size }: WidgetProps) {
                 <span data-offset>{offsetText(zone, now)}</span> · {now.toLocaleDateString('en-US', { timeZone: zone, weekday: 'short', month: 'short', day: 'numeric' })}
               </div>
             </div>
-            <span data-time style={{ ...mono, color: 'var(--vk-fg-1)' }}>{now.toLocaleTimeString('en-US', { timeZone: zone, hourCycle: 'h23', hour: '2-digit', minute: '2-digit', second: '2-digit' })}</span>
+            <span data-time style={{ ...NUMERIC, color: 'var(--vk-fg-1)' }}>{now.toLocaleTimeString('en-US', { timeZone: zone, hourCycle: 'h23', hour: '2-digit', minute: '2-digit', second: '2-digit' })}</span>
             <button type="button" title="Remove" aria-label={`Remove ${zoneName(zone)}`} style={plainButton} onClick={() => setZones((l) => l.filter((z) => z !== zone))}>✕</button>
           </div>
         );

@@ -1,6 +1,5 @@
 // A social panel with four fixed sample posts; nothing is fetched.
-import type { WidgetProps } from '../registry';
-import { NUMERIC, bodyPadding } from '../kit';
+import { bodyPadding, NUMERIC, type WidgetProps } from '../kit';
 
 export interface SamplePost {
   handle: string;

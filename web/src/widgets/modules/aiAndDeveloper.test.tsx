@@ -3,6 +3,7 @@ import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { backendApi } from '../../bridge/backendApi';
 import { installFakeFetch } from '../../test/fakeFetch';
 import QuickActions, { DEFAULT_ACTIONS, newAction } from './QuickActions';
+import { WidgetContextMenu } from '../WidgetContextMenu';
 import PromptLibrary from './PromptLibrary';
 import ModelStatus from './ModelStatus';
 import TokenUsage, { entryCost } from './TokenUsage';
@@ -44,6 +45,22 @@ describe('QuickActions', () => {
       names.forEach((n) => window.removeEventListener(n, onEvent));
       window.removeEventListener('keydown', onKey);
     }
+  });
+
+  it('a right-click switches edit mode and nothing else: the card menu around it stays shut', () => {
+    const menuItem = vi.fn();
+    render(
+      <WidgetContextMenu items={[{ label: 'Uninstall', onClick: menuItem }]}>
+        <div data-testid="card">
+          <QuickActions id="quick-actions" size="medium" />
+        </div>
+      </WidgetContextMenu>,
+    );
+    fireEvent.contextMenu(screen.getByText('Lock App'));
+    expect(screen.getByText('edit mode · right-click to exit')).toBeInTheDocument();
+    expect(screen.queryByRole('menu')).toBeNull();
+    fireEvent.contextMenu(screen.getByTestId('card')); // outside the widget the card's menu still opens
+    expect(screen.getByRole('menuitem', { name: /Uninstall/ })).toBeInTheDocument();
   });
 
   it('adds in edit mode: a blank icon becomes "⭐", a blank label adds nothing; tiles do not run', () => {
@@ -221,6 +238,21 @@ describe('DevConsole', () => {
     const circular: Record<string, unknown> = { a: 1 };
     circular.self = circular;
     expect(formatConsoleArgs(['n =', 3, new Error('boom'), { x: [1] }, circular, null, undefined])).toBe('n = 3 boom {"x":[1]} [object Object] null undefined');
+  });
+
+  it('follows the newest line in its own list only, never scrolling the page around it', async () => {
+    const intoView = vi.fn();
+    Element.prototype.scrollIntoView = intoView;
+    try {
+      const { container } = render(<DevConsole id="dev-console" size="medium" />);
+      const list = container.querySelector<HTMLElement>('[data-console-list]')!;
+      Object.defineProperty(list, 'scrollHeight', { configurable: true, value: 900 });
+      await act(async () => console.log('one more line'));
+      expect(list.scrollTop).toBe(900);
+      expect(intoView).not.toHaveBeenCalled();
+    } finally {
+      delete (Element.prototype as { scrollIntoView?: unknown }).scrollIntoView;
+    }
   });
 
   it('two consoles show one buffer of 100; "clear" in one clears both; a view that logs cannot feed itself', async () => {

@@ -1,9 +1,9 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import DexVolume, { readDexOverview, shortVolume } from './DexVolume';
 import GasTracker, { randomGas, readGasOracle, tierColour, verdict } from './GasTracker';
-import HyperliquidDashboard, { chartPaths, largeText, markText, readMarkets } from './HyperliquidDashboard';
-import MarketSentiment, { band, needleEnd, readIndex } from './MarketSentiment';
+import HyperliquidDashboard, { chartPaths, HL_CHART_CANDLES, largeText, markText, readCloses, readMarkets } from './HyperliquidDashboard';
+import MarketSentiment, { band, needleEnd, readIndex, trendPoints } from './MarketSentiment';
 import PriceTicker, { changeText, madeUpSparkline, placeholderRows, priceText, readPrices, sparklinePoints } from './PriceTicker';
 
 const json = (v: unknown, status = 200) => new Response(JSON.stringify(v), { status, headers: { 'Content-Type': 'application/json' } });
@@ -73,6 +73,15 @@ describe('HyperliquidDashboard', () => {
     expect(hype).toMatchObject({ mark: 25.5, dayVolume: 350_000_000 });
     expect(chartPaths([1])).toBeNull();
     expect(chartPaths([1, 1])?.line).toBe('M0.0 58.0L180.0 58.0');
+  });
+
+  it('charts the latest candles of a huge answer', () => {
+    const candles = Array.from({ length: 200_000 }, (_, i) => ({ c: String(i) }));
+    const closes = readCloses(candles);
+    expect(closes).toHaveLength(HL_CHART_CANDLES);
+    expect(closes.at(-1)).toBe(199_999);
+    expect(readCloses({ not: 'a list' })).toEqual([]);
+    expect(chartPaths(candles.map((_, i) => i))?.line.startsWith('M0.0 58.0')).toBe(true); // no spread into Math.min
   });
 
   it('goes LIVE, asks for the chart once, and stays LIVE through a failure', async () => {
@@ -149,6 +158,19 @@ describe('MarketSentiment', () => {
     const points = readIndex({ data: [{ value: '60', value_classification: 'Greed', timestamp: '1700000100' }, { value: 'n/a' }, { value: '40', value_classification: 'Fear', timestamp: '1700000000' }] });
     expect(points).toEqual([{ value: 40, classification: 'Fear', ts: 1_700_000_000_000 }, { value: 60, classification: 'Greed', ts: 1_700_000_100_000 }]);
     expect(() => readIndex({ data: [] })).toThrow();
+  });
+
+  it('keeps the seven latest of a long answer and draws it without a stack overflow', async () => {
+    const data = Array.from({ length: 160_000 }, (_, i) => ({ value: String(i % 100), value_classification: 'x', timestamp: String(1_700_000_000 - i * 86_400) }));
+    const points = readIndex({ data });
+    expect(points.map((p) => p.value)).toEqual([6, 5, 4, 3, 2, 1, 0]);
+    expect(trendPoints(Array.from({ length: 200_000 }, (_, i) => i % 100))).toHaveLength(200_000);
+    localStorage.setItem('vesk-widget-market-sentiment', JSON.stringify(Array.from({ length: 30 }, (_, i) => ({ value: i, classification: 'c', ts: i }))));
+    fetchMock.mockResolvedValueOnce(json({ data }));
+    render(<MarketSentiment id="market-sentiment" size="medium" />);
+    expect(screen.getByTestId('sentiment-value')).toHaveTextContent(/^29$/); // the cache's latest, while asking
+    await waitFor(() => expect(screen.getByTestId('sentiment-value')).toHaveTextContent(/^0$/));
+    expect(JSON.parse(localStorage.getItem('vesk-widget-market-sentiment')!)).toHaveLength(7);
   });
 
   it('writes the cache, and shows it marked after a failure', async () => {

@@ -6,12 +6,16 @@ import { agendaGroups, eventDuration, type AgendaEvent } from './CalendarAgenda'
 import DailyStandup, { standupCopy } from './DailyStandup';
 import { streak } from './HabitStreak';
 import KanbanBoard, { COLUMN_CAP, moveCard, type Board } from './KanbanBoard';
-import { localDate, shiftDate } from '../kit/ui';
+import { localDate, shiftDate } from '../kit';
+import { authStore } from '../../stores/authStore';
 
 const stored = (key: string) => JSON.parse(localStorage.getItem(key) ?? 'null');
 const notes = (n: number): Note[] => Array.from({ length: n }, (_, i) => ({ id: `note-${i}`, text: `note ${i}`, updatedAt: 1 }));
 
-afterEach(() => vi.useRealTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  localStorage.clear();
+});
 
 describe('QuickNotes', () => {
   it('stops at 50 notes; a note never typed in is "Untitled"; each id keeps its own list', () => {
@@ -175,6 +179,31 @@ describe('DailyStandup', () => {
     expect(options[0].querySelector('[data-filled]')).not.toBeNull();
     expect(options[1]).toHaveTextContent('Yesterday');
     expect(options[1].querySelector('[data-filled]')).toBeNull();
+  });
+});
+
+describe('typing still waiting when the user leaves', () => {
+  // The app hides the page on close, and writes the stores on lock and sign-out; each must take
+  // the widgets' waiting edits with it.
+  it.each([
+    ['the page is hidden', () => window.dispatchEvent(new Event('pagehide'))],
+    ['the app locks', () => authStore.getState().lock()],
+    ['the user signs out', () => authStore.getState().logout()],
+  ])('Quick Notes and Daily Standup write it when %s', (_when, leave) => {
+    vi.useFakeTimers();
+    render(
+      <>
+        <QuickNotes id="quick-notes" size="medium" />
+        <DailyStandup id="daily-standup" size="medium" />
+      </>,
+    );
+    fireEvent.click(screen.getByTitle('New note'));
+    fireEvent.change(screen.getByLabelText('Note'), { target: { value: 'the last ones' } });
+    fireEvent.change(screen.getByPlaceholderText('What are you doing today?'), { target: { value: 'none really' } });
+    expect(stored('vesk-quicknotes-quick-notes')[0].text).toBe('');
+    act(() => leave());
+    expect(stored('vesk-quicknotes-quick-notes')[0].text).toBe('the last ones');
+    expect(stored('vesk-widget-daily-standup')[localDate(Date.now())].today).toBe('none really');
   });
 });
 

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, screen, within, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import Calculator from './Calculator';
 import { formatResult, initialCalc, press, type CalcKey } from '../logic/calculator';
@@ -121,6 +121,34 @@ describe('PomodoroTimer', () => {
     fireEvent.change(screen.getByLabelText('Work'), { target: { value: '50' } });
     fireEvent.change(screen.getByLabelText('Sessions'), { target: { value: '99' } });
     expect(JSON.parse(localStorage.getItem(key)!)).toMatchObject({ remaining: 3000, settings: { work: 3000, sessions: 10 } });
+  });
+});
+
+describe('PomodoroTimer, mounted twice under one id', () => {
+  it('shares one state and one ticker: Start in one shows Pause in both, a second counts once', () => {
+    vi.useFakeTimers();
+    vi.stubGlobal('Notification', undefined);
+    const key = 'vesk-widget-pomodoro-pomodoro-timer';
+    const card = render(<PomodoroTimer id="pomodoro-timer" size="medium" />);
+    const panel = render(<PomodoroTimer id="pomodoro-timer" size="large" />);
+    const other = render(<PomodoroTimer id="pomodoro-2" size="medium" />);
+    fireEvent.click(within(panel.container).getByText('Start'));
+    expect(within(card.container).getByText('Pause')).toBeInTheDocument();
+    expect(within(other.container).getByText('Start')).toBeInTheDocument(); // another id keeps its own
+    act(() => vi.advanceTimersByTime(3000));
+    for (const view of [card, panel]) expect(within(view.container).getByRole('img', { name: '24:57' })).toBeInTheDocument();
+    expect(JSON.parse(localStorage.getItem(key)!)).toMatchObject({ remaining: 1497, running: true });
+    fireEvent.click(within(card.container).getByText('Pause'));
+    act(() => vi.advanceTimersByTime(2000));
+    expect(within(panel.container).getByText('Start')).toBeInTheDocument();
+    expect(within(panel.container).getByRole('img', { name: '24:57' })).toBeInTheDocument();
+    fireEvent.click(within(card.container).getByText('Start'));
+    card.unmount(); // the panel still shows it: it keeps running
+    act(() => vi.advanceTimersByTime(1000));
+    expect(within(panel.container).getByRole('img', { name: '24:56' })).toBeInTheDocument();
+    panel.unmount();
+    act(() => vi.advanceTimersByTime(5000));
+    expect(JSON.parse(localStorage.getItem(key)!).remaining).toBe(1496); // no mount, no counting
   });
 });
 
