@@ -1,7 +1,7 @@
 import type { IconName } from '../components/Icon';
 import type { Nav } from '../frame/nav';
 import { disconnectRelay, reconnectRelay } from '../relay/relayConnection';
-import { authStore } from '../stores/authStore';
+import { lockApp } from '../session/lockApp';
 import { chatStore } from '../stores/chatStore';
 import type { ChatRecord } from '../stores/records';
 import { widgetStore } from '../stores/widgetStore';
@@ -56,7 +56,7 @@ export function buildPaletteItems({ chats, relayStatus, nav, widgets }: PaletteS
       sublabel: 'Require PIN to re-enter',
       category: 'Action',
       icon: 'lock',
-      run: () => authStore.getState().lock(),
+      run: () => void lockApp(),
     },
     {
       id: 'action:toggle-online',

@@ -4,6 +4,7 @@ import type { WidgetCatalogueEntry } from './catalogue';
 import { widgetRegistry, type WidgetModule, type WidgetProps, type WidgetRegistration } from './registry';
 import { Suspense } from 'react';
 import { FAILED_MODULE_HOLD_MS } from './lazyWidget';
+import { useStripForm } from './kit';
 import { LoadedWidget, WidgetErrorBoundary, WidgetRenderer, type WidgetZone } from './WidgetRenderer';
 
 // A catalogue entry switched to the preview tier, to show the badge.
@@ -53,6 +54,18 @@ describe('WidgetRenderer', () => {
     const { container } = render(<WidgetRenderer id="weather" />);
     expect(await screen.findByText('WeatherBrief body')).toBeInTheDocument();
     expect(container).not.toHaveTextContent('Coming Soon');
+  });
+
+  it('tells the widget its zone: the strip form in the chat strip tile, the full form elsewhere', async () => {
+    inject('probe-zone', async () =>
+      moduleOf(function ZoneProbe() {
+        return <span>{useStripForm() ? 'strip form' : 'full form'}</span>;
+      }),
+    );
+    render(<WidgetRenderer id="probe-zone" size="small" zone="strip" />);
+    expect(await screen.findByText('strip form')).toBeInTheDocument();
+    render(<WidgetRenderer id="probe-zone" zone="board" />);
+    expect(await screen.findByText('full form')).toBeInTheDocument();
   });
 
   it('catches a crash with and without a message, logs it, and Retry mounts afresh', async () => {

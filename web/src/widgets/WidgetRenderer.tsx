@@ -3,8 +3,10 @@ import { SkeletonCard } from '../components/SkeletonCard';
 import { getWidgetMeta, type WidgetSize } from './catalogue';
 import { widgetRegistry, type WidgetRegistration } from './registry';
 import { forgetFailedWidget, lazyWidget } from './lazyWidget';
+import { WidgetZoneContext, type WidgetZone as MountZone } from './kit/zone';
 
-export type WidgetZone = 'mobile' | 'strip' | 'compact' | 'dock' | 'board';
+/** The renderer's frames (a hub card mounts its widget without one). */
+export type WidgetZone = Exclude<MountZone, 'card'>;
 
 export interface WidgetRendererProps {
   id: string;
@@ -21,8 +23,8 @@ const FRAME_BASE: CSSProperties = {
 
 const ZONES: Record<WidgetZone, CSSProperties> = {
   mobile: { width: '100%', minHeight: 200, maxHeight: '100%', overflowY: 'auto', padding: 0, borderRadius: 12, boxShadow: 'var(--vk-glow-frame)' },
-  strip: { width: 200, minWidth: 200, flexShrink: 0, maxHeight: 60, overflow: 'hidden', borderRadius: 8 },
-  compact: { width: '100%', maxHeight: 50, overflow: 'hidden', borderRadius: 8 },
+  strip: { width: 200, minWidth: 200, flexShrink: 0, height: 60, overflowX: 'hidden', overflowY: 'auto', borderRadius: 8 },
+  compact: { width: '100%', maxHeight: 50, overflowX: 'hidden', overflowY: 'auto', borderRadius: 8 },
   dock: { width: '100%', maxHeight: 280, overflowY: 'auto', marginBottom: 4, borderRadius: 12, boxShadow: 'var(--vk-glow-frame)' },
   board: { width: '100%', minHeight: 180, maxHeight: 400, overflowY: 'auto', borderRadius: 12, boxShadow: 'var(--vk-glow-frame)' },
 };
@@ -52,7 +54,9 @@ export function WidgetRenderer({ id, size = 'medium', zone = 'board' }: WidgetRe
     <ZoneFrame zone={zone} id={id}>
       <div style={{ position: 'relative', height: '100%' }}>
         {preview && <ComingSoonBadge />}
-        <GuardedWidget reg={reg} id={id} size={size} compact={zone === 'strip' || zone === 'compact'} />
+        <WidgetZoneContext.Provider value={zone}>
+          <GuardedWidget reg={reg} id={id} size={size} compact={zone === 'strip' || zone === 'compact'} />
+        </WidgetZoneContext.Provider>
       </div>
     </ZoneFrame>
   );

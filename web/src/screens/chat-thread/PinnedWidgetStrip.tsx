@@ -2,7 +2,9 @@ import { useState } from 'react';
 import { Icon } from '../../components/Icon';
 import { useNav } from '../../frame/nav';
 import { useWidgetStore } from '../../stores';
+import { getWidgetMeta } from '../../widgets/catalogue';
 import { WidgetRenderer } from '../../widgets/WidgetRenderer';
+import { titleFromId } from '../hub-home/hubModel';
 
 export const STRIP_WIDGETS = 4;
 
@@ -36,11 +38,19 @@ export function PinnedWidgetStrip() {
       </div>
       {open && (
         <div className="vesk-strip__row cyber-scroll">
-          {ids.map((id) => (
-            <div key={id} className="vesk-strip__card" onClick={() => nav.navigateHub('home')}>
-              <WidgetRenderer id={id} size="small" zone="strip" />
-            </div>
-          ))}
+          {ids.map((id) => {
+            const title = getWidgetMeta(id)?.name ?? titleFromId(id);
+            // Only the tile's own name opens the hub: clicks inside the widget are the widget's.
+            return (
+              <div key={id} className="vesk-strip__card" data-strip-tile={id}>
+                <button type="button" className="vesk-strip__open" aria-label={`Open ${title} in Hub`} title={`Open ${title} in Hub`} onClick={() => nav.navigateHub('home')}>
+                  <span className="vesk-strip__name">{title}</span>
+                  <span aria-hidden="true">↗</span>
+                </button>
+                <WidgetRenderer id={id} size="small" zone="strip" />
+              </div>
+            );
+          })}
         </div>
       )}
     </div>

@@ -48,6 +48,11 @@
  *   failure line, `role="alert"`); `Row({ label })` label and value; `RoundButton`; the styles
  *   `NUMERIC`, `field`, `plainButton`, `smallButton`.
  *
+ * Zones
+ * - `useStripForm()`: true in the chat strip's 200 × 60 tile (and the 50 px compact frame), where
+ *   a widget shows its main control alone (the calculator's keys, the timer's Start);
+ *   `WidgetBody` tightens its padding there. `useWidgetZone()`: the zone itself.
+ *
  * Small helpers
  * - `storedWalletAddress()`: the signed-in wallet from `vesk-auth`, or null; `shortAddress`,
  *   `moneyText`: "0x1234…abcd" and "$41.7K". `localDate`, `shiftDate`: local YYYY-MM-DD.
@@ -70,4 +75,5 @@ export { localDate, shiftDate } from './localDate';
 export { copyText } from './copyText';
 export { imageUrlFor } from './avatarUrl';
 export { ConnectedView, SetupButtons, SetupField, SetupView, linkButton, readSetting, usePastedSetting, writeSetting } from './ConnectedLayout';
+export { WidgetZoneContext, useStripForm, useWidgetZone, type WidgetZone } from './zone';
 export { Empty, Failure, Header, NUMERIC, Row, RoundButton, Shimmer, WidgetBody, bodyPadding, field, plainButton, smallButton } from './ui';

@@ -2,6 +2,7 @@
 // the empty and failure lines, label-and-value rows, the round add button and the small controls.
 import type { CSSProperties, ReactNode } from 'react';
 import type { WidgetSize } from '../catalogue';
+import { useStripForm } from './zone';
 
 /** Inner padding of a widget body: 10 px at small size, 11 px otherwise. */
 export const bodyPadding = (size: WidgetSize | string): number => (size === 'small' ? 10 : 11);
@@ -41,8 +42,9 @@ export const smallButton: CSSProperties = {
 };
 
 export function WidgetBody({ size, children, style }: { size: WidgetSize; children: ReactNode; style?: CSSProperties }) {
+  const strip = useStripForm();
   return (
-    <div style={{ padding: bodyPadding(size), display: 'flex', flexDirection: 'column', gap: 6, fontSize: 12, color: 'var(--vk-fg-2)', height: '100%', boxSizing: 'border-box', ...style }}>
+    <div style={{ padding: strip ? 6 : bodyPadding(size), display: 'flex', flexDirection: 'column', gap: strip ? 4 : 6, fontSize: 12, color: 'var(--vk-fg-2)', height: '100%', boxSizing: 'border-box', ...style }}>
       {children}
     </div>
   );

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { NUMERIC, WidgetBody, type WidgetProps } from '../kit';
+import { NUMERIC, WidgetBody, useStripForm, type WidgetProps } from '../kit';
 import { initialCalc, keyOf, press, type CalcKey } from '../logic/calculator';
 
 const PAD: CalcKey[][] = [
@@ -9,6 +9,9 @@ const PAD: CalcKey[][] = [
   ['1', '2', '3', '+'],
   ['0', '.', '⌫', '='],
 ];
+// The strip's 200 × 60 tile: the display over two rows of ten keys.
+const STRIP_PAD: CalcKey[] = ['7', '8', '9', '4', '5', '6', '1', '2', '3', '0', '.', '±', '%', '÷', '×', '−', '+', '⌫', 'AC', '='];
+const OPERATORS = new Set<CalcKey>(['÷', '×', '−', '+', '=']);
 const SUPPRESSED = new Set(['/', 'Enter', '=']);
 
 // Keys aimed at a control of the page outside the calculator (a menu item, a card, a button)
@@ -50,6 +53,28 @@ export default function Calculator(_props: WidgetProps) {
   }, []);
 
   const error = state.display === 'Error';
+  const strip = useStripForm();
+  const keyStyle = (k: CalcKey) => {
+    const op = OPERATORS.has(k);
+    return { borderRadius: strip ? 4 : 6, border: '1px solid var(--vk-line)', background: op ? 'var(--vk-accent-soft)' : 'var(--vk-bg-1)', color: op ? 'var(--vk-accent)' : 'var(--vk-fg-2)', cursor: 'pointer', ...NUMERIC };
+  };
+  if (strip) {
+    return (
+      <div ref={own} data-calculator-strip="" style={{ display: 'flex', flexDirection: 'column', gap: 2, padding: '3px 4px', height: '100%', boxSizing: 'border-box' }}>
+        <div data-display role="status" aria-label="Display" style={{ ...NUMERIC, textAlign: 'right', fontSize: 12, lineHeight: '14px', height: 14, color: error ? 'var(--vk-warn)' : 'var(--vk-fg-1)', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>
+          {state.previous !== null && state.operator !== null ? <span style={{ fontSize: 9, color: 'var(--vk-fg-4)', marginRight: 6 }}>{`${state.previous} ${state.operator}`}</span> : null}
+          {state.display}
+        </div>
+        <div style={{ display: 'grid', gridTemplateColumns: 'repeat(10, 1fr)', gridAutoRows: '1fr', gap: 2, flex: 1, minHeight: 0 }}>
+          {STRIP_PAD.map((k) => (
+            <button key={k} type="button" aria-label={k} onClick={() => apply(k)} style={{ ...keyStyle(k), padding: 0, fontSize: 10, lineHeight: 1, minWidth: 0 }}>
+              {k}
+            </button>
+          ))}
+        </div>
+      </div>
+    );
+  }
   return (
     <div ref={own} style={{ display: 'contents' }}>
     <WidgetBody size="medium">
@@ -62,19 +87,11 @@ export default function Calculator(_props: WidgetProps) {
         </div>
       </div>
       <div style={{ display: 'grid', gridTemplateColumns: 'repeat(4, 1fr)', gap: 4 }}>
-        {PAD.flat().map((k) => {
-          const op = ['÷', '×', '−', '+', '='].includes(k);
-          return (
-            <button
-              key={k}
-              type="button"
-              onClick={() => apply(k)}
-              style={{ padding: '7px 0', borderRadius: 6, border: '1px solid var(--vk-line)', background: op ? 'var(--vk-accent-soft)' : 'var(--vk-bg-1)', color: op ? 'var(--vk-accent)' : 'var(--vk-fg-2)', cursor: 'pointer', fontSize: 13, ...NUMERIC }}
-            >
-              {k}
-            </button>
-          );
-        })}
+        {PAD.flat().map((k) => (
+          <button key={k} type="button" onClick={() => apply(k)} style={{ ...keyStyle(k), padding: '7px 0', fontSize: 13 }}>
+            {k}
+          </button>
+        ))}
       </div>
     </WidgetBody>
     </div>

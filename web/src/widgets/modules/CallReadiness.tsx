@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
-import { isRecord, NUMERIC, smallButton, usePoll, WidgetBody, type WidgetProps } from '../kit';
+import { fetchWithin, isRecord, NUMERIC, smallButton, usePoll, WidgetBody, type WidgetProps } from '../kit';
 import { Icon } from '../../components/Icon';
 import { DEFAULT_RELAY_URL, isUuid } from '../../relay/relayUrl';
 import { useAuthStore } from '../../stores/authStore';
@@ -38,15 +38,24 @@ export function shorten(text: string | null | undefined): string {
   return text.length <= 13 ? text : `${text.slice(0, 6)}...${text.slice(-4)}`;
 }
 
-const failureText = (e: unknown, fallback: string) => (e instanceof Error && e.message ? e.message : typeof e === 'string' && e ? e : fallback);
+// An abort's reason is a DOMException, which is not an Error everywhere.
+const failureText = (e: unknown, fallback: string) =>
+  (e instanceof Error || e instanceof DOMException) && e.message ? e.message : typeof e === 'string' && e ? e : fallback;
+
+/** Within the 30 s between checks. */
+export const ICE_LIMIT_MS = 15_000;
 
 export async function checkIce(origin: string, token: string | null): Promise<IceResult> {
   const base: IceResult = { at: Date.now(), error: null, source: null, turnEnabled: false, servers: 0, ttlSeconds: null, warning: null };
   if (!token) return { ...base, error: 'Missing relay token' };
   try {
-    const res = await fetch(`${origin}/api/webrtc/ice-servers`, { headers: { Authorization: `Bearer ${token}` } });
-    if (!res.ok) return { ...base, at: Date.now(), error: `ICE ${res.status}` };
-    const body: unknown = await res.json();
+    // A relay that never answers must not leave the check (and the media check beside it) pending.
+    const reply = await fetchWithin(`${origin}/api/webrtc/ice-servers`, async (res) => ({ status: res.status, ok: res.ok, body: res.ok ? ((await res.json()) as unknown) : null }), {
+      limitMs: ICE_LIMIT_MS,
+      init: { headers: { Authorization: `Bearer ${token}` } },
+    });
+    if (!reply.ok) return { ...base, at: Date.now(), error: `ICE ${reply.status}` };
+    const body = reply.body;
     if (!isRecord(body)) throw new Error('ICE answer is not an object');
     return {
       ...base,

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { firstOf, isRecord, NUMERIC, Shimmer, usePoll, WidgetBody, type WidgetProps } from '../kit';
+import { fetchWithin, firstOf, isRecord, NUMERIC, Shimmer, usePoll, WidgetBody, type WidgetProps } from '../kit';
 import { LLM_BASE_URL } from '../../services/origins';
 
 export interface LlmModel {
@@ -15,6 +15,8 @@ export interface ModelList {
 }
 
 const POLL_MS = 30_000;
+// A hung server reads as offline before the next poll: well within the 30 s between polls.
+const LIST_LIMIT_MS = 10_000;
 const TEST_PROMPT = 'Say hello in 5 words.';
 
 /** More models than anyone installs; a longer answer is cut before it is drawn. */
@@ -39,11 +41,13 @@ export function readModels(answer: unknown): LlmModel[] {
 
 async function fetchModelList(): Promise<ModelList> {
   const [tags, ps] = await Promise.all([
-    fetch(`${LLM_BASE_URL}/api/tags`),
-    fetch(`${LLM_BASE_URL}/api/ps`).then((r) => (r.ok ? r.json() : null)).catch(() => null),
+    fetchWithin(`${LLM_BASE_URL}/api/tags`, async (r) => {
+      if (!r.ok) throw new Error(`HTTP ${r.status}`);
+      return (await r.json()) as unknown;
+    }, { limitMs: LIST_LIMIT_MS }),
+    fetchWithin(`${LLM_BASE_URL}/api/ps`, (r) => (r.ok ? r.json() : Promise.resolve(null)), { limitMs: LIST_LIMIT_MS }).catch(() => null),
   ]);
-  if (!tags.ok) throw new Error(`HTTP ${tags.status}`);
-  const models = readModels(await tags.json());
+  const models = readModels(tags);
   return { models, loaded: new Set(readModels(ps).map((m) => m.name)) };
 }
 
@@ -81,13 +85,14 @@ export default function ModelStatus({ size }: WidgetProps) {
     setTesting(name);
     const started = performance.now();
     try {
-      const res = await fetch(`${LLM_BASE_URL}/api/generate`, {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify({ model: name, prompt: TEST_PROMPT, stream: false }),
-      });
-      if (!res.ok) throw new Error(`HTTP ${res.status}`);
-      const body: unknown = await res.json();
+      const body = await fetchWithin(
+        `${LLM_BASE_URL}/api/generate`,
+        async (res) => {
+          if (!res.ok) throw new Error(`HTTP ${res.status}`);
+          return (await res.json()) as unknown;
+        },
+        { init: { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify({ model: name, prompt: TEST_PROMPT, stream: false }) } },
+      );
       const tokens = isRecord(body) && typeof body.eval_count === 'number' ? body.eval_count : 0;
       setResult({ name, text: `${tokens}t · ${Math.round(performance.now() - started)}ms` });
       poll.refresh();

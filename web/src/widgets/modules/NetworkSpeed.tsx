@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { extent, isRecord, NUMERIC, serviceUrl, usePoll, WidgetBody, type WidgetProps } from '../kit';
+import { extent, fetchWithin, isRecord, NUMERIC, serviceUrl, usePoll, WidgetBody, type WidgetProps } from '../kit';
 
 export interface Rate {
   down: number; // KB/s
@@ -47,6 +47,8 @@ function Graph({ series, width, height }: { series: Rate[]; width: number; heigh
   );
 }
 
+const IP_LOOKUP_LIMIT_MS = 8000;
+
 export default function NetworkSpeed({ size }: WidgetProps) {
   const [type] = useState(connectionType);
   const [ip, setIp] = useState<string | null>(null);
@@ -55,8 +57,7 @@ export default function NetworkSpeed({ size }: WidgetProps) {
 
   useEffect(() => {
     let alive = true;
-    fetch(serviceUrl('publicIp', '/?format=json'))
-      .then((r) => (r.ok ? r.json() : null))
+    fetchWithin(serviceUrl('publicIp', '/?format=json'), (r) => (r.ok ? r.json() : Promise.resolve(null)), { limitMs: IP_LOOKUP_LIMIT_MS })
       .then((body: unknown) => {
         if (alive && isRecord(body) && typeof body.ip === 'string') setIp(body.ip);
       })

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
-import { field, isRecord, NUMERIC, plainButton, smallButton, WidgetBody, type WidgetProps } from '../kit';
+import { field, isRecord, NUMERIC, plainButton, smallButton, useStripForm, WidgetBody, type WidgetProps } from '../kit';
 import { defaultTimer, phaseLength, type Phase, type TimerSettings, type TimerState } from '../logic/pomodoro';
 import { setShared, sharedTimer, subscribeShared } from '../logic/sharedTimer';
 
@@ -76,6 +76,27 @@ export default function PomodoroTimer({ id, size }: WidgetProps) {
   const mm = String(Math.floor(timer.remaining / 60)).padStart(2, '0');
   const ss = String(timer.remaining % 60).padStart(2, '0');
   const circumference = 2 * Math.PI * 42;
+  const strip = useStripForm();
+  const startPause = (
+    <button type="button" style={{ ...smallButton, color: 'var(--vk-accent)' }} onClick={() => setTimer((t) => ({ ...t, running: !t.running }))}>{timer.running ? 'Pause' : 'Start'}</button>
+  );
+  const reset = (
+    <button type="button" style={smallButton} onClick={() => setTimer((t) => ({ ...t, running: false, remaining: phaseLength(t.settings, t.phase) }))}>Reset</button>
+  );
+
+  if (strip && !settingsOpen) {
+    // The strip's 60 px tile: the time and the phase beside Start and Reset.
+    return (
+      <WidgetBody size={size} style={{ flexDirection: 'row', alignItems: 'center', gap: 8 }}>
+        <div style={{ display: 'flex', flexDirection: 'column', minWidth: 0, flex: 1 }}>
+          <span role="img" aria-label={`${mm}:${ss}`} style={{ ...NUMERIC, fontSize: 18, color: 'var(--vk-fg-1)' }}>{mm}:{ss}</span>
+          <span data-phase style={{ color: colour, fontSize: 10, whiteSpace: 'nowrap' }}>{PHASE_NAMES[timer.phase]} · {timer.session}/{timer.settings.sessions}</span>
+        </div>
+        {startPause}
+        {reset}
+      </WidgetBody>
+    );
+  }
 
   if (settingsOpen) {
     return (
@@ -123,8 +144,8 @@ export default function PomodoroTimer({ id, size }: WidgetProps) {
         <span data-session style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-4)' }}>{timer.session}/{timer.settings.sessions}</span>
       </div>
       <div style={{ display: 'flex', gap: 4 }}>
-        <button type="button" style={{ ...smallButton, color: 'var(--vk-accent)' }} onClick={() => setTimer((t) => ({ ...t, running: !t.running }))}>{timer.running ? 'Pause' : 'Start'}</button>
-        <button type="button" style={smallButton} onClick={() => setTimer((t) => ({ ...t, running: false, remaining: phaseLength(t.settings, t.phase) }))}>Reset</button>
+        {startPause}
+        {reset}
         <button type="button" title="Settings" aria-label="Settings" style={smallButton} onClick={() => setSettingsOpen(true)}>⚙</button>
       </div>
     </WidgetBody>

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { field, isRecord, listOf, plainButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
-import { backendApi } from '../../bridge/backendApi';
+import { lockApp } from '../../session/lockApp';
 
 export interface QuickAction {
   id: string;
@@ -29,7 +29,7 @@ export function runQuickAction(command: string): void {
   try {
     window.dispatchEvent(new CustomEvent('vesk:quick-action', { detail: { command } }));
     if (command === 'lock-app') {
-      void backendApi.lockApp().catch(() => {});
+      void lockApp();
     } else if (command === 'open-search') {
       document.dispatchEvent(new KeyboardEvent('keydown', { key: 'k', metaKey: true, bubbles: true }));
     } else if (command === 'new-chat') {

@@ -59,8 +59,18 @@ async function grabFrame(): Promise<string> {
   }
 }
 
+/** The bytes of a base64 `data:` address (the capture), without a request. */
+export function blobOf(dataUrl: string): Blob {
+  const comma = dataUrl.indexOf(',');
+  const type = /^data:([^;,]+)/.exec(dataUrl)?.[1] ?? 'application/octet-stream';
+  const binary = atob(dataUrl.slice(comma + 1));
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i += 1) bytes[i] = binary.charCodeAt(i);
+  return new Blob([bytes], { type });
+}
+
 async function copyImage(dataUrl: string) {
-  const blob = await (await fetch(dataUrl)).blob();
+  const blob = blobOf(dataUrl);
   await navigator.clipboard.write([new ClipboardItem({ 'image/png': blob })]);
 }
 

@@ -1,6 +1,6 @@
 import { backendApi } from '../../bridge/backendApi';
 import type { VpnStatus as VpnState } from '../../bridge/records';
-import { bodyPadding, NUMERIC, serviceUrl, Shimmer, usePoll, type WidgetProps } from '../kit';
+import { bodyPadding, fetchWithin, NUMERIC, serviceUrl, Shimmer, usePoll, type WidgetProps } from '../kit';
 
 export const VPN_REFRESH_MS = 10_000;
 const LOOKUP_TIMEOUT_MS = 8000;
@@ -27,9 +27,7 @@ function vpnStateOf(value: unknown): VpnState {
 
 async function lookupIp(): Promise<string | null> {
   try {
-    const reply = await fetch(serviceUrl('publicIp', '/?format=json'), { signal: AbortSignal.timeout(LOOKUP_TIMEOUT_MS) });
-    if (!reply.ok) return null;
-    return publicIpOf(await reply.json());
+    return await fetchWithin(serviceUrl('publicIp', '/?format=json'), async (reply) => (reply.ok ? publicIpOf(await reply.json()) : null), { limitMs: LOOKUP_TIMEOUT_MS });
   } catch {
     return null;
   }

@@ -127,6 +127,32 @@ describe('TokenUsage', () => {
 });
 
 describe('ModelStatus', () => {
+  it('reads a server that stops answering as offline before the next poll, and a hung test as failed', async () => {
+    vi.useFakeTimers();
+    let hang = false;
+    const answer = (url: string) => new Response(JSON.stringify(url.endsWith('/api/tags') ? { models: [{ name: 'tiny', size: 1 }] } : { models: [] }), { status: 200 });
+    // A server that accepts the request and never replies: only the time limit ends it.
+    vi.stubGlobal('fetch', (input: string, init?: RequestInit) =>
+      hang
+        ? new Promise((_, fail) => init?.signal?.addEventListener('abort', () => fail(init.signal?.reason)))
+        : Promise.resolve(answer(String(input))),
+    );
+    try {
+      render(<ModelStatus id="model-status" size="medium" />);
+      await act(async () => vi.advanceTimersByTimeAsync(0));
+      expect(screen.getByText('tiny')).toBeInTheDocument();
+      hang = true;
+      fireEvent.click(screen.getByText('tiny'));
+      await act(async () => vi.advanceTimersByTimeAsync(30_000)); // the next poll and the test both hang
+      expect(screen.queryByText('testing…')).toBeNull();
+      await act(async () => vi.advanceTimersByTimeAsync(10_000));
+      expect(screen.getByText('Ollama offline')).toBeInTheDocument(); // 40 s after the last answer, 10 s after the poll began
+    } finally {
+      vi.useRealTimers();
+      vi.unstubAllGlobals();
+    }
+  });
+
   const tags = { models: [{ name: 'llama3:8b', size: 4_700_000_000, digest: 'd', modified_at: new Date(Date.now() - 2 * 3_600_000).toISOString(), details: { parameter_size: '8B' } }, { name: 'tiny', size: 640_000 }] };
 
   it('shows the models and what is loaded; a failed /api/ps only empties the loaded set', async () => {

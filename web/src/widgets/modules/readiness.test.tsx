@@ -4,7 +4,7 @@ import { DEFAULT_RELAY_URL } from '../../relay/relayUrl';
 import { useAuthStore } from '../../stores/authStore';
 import { useRelayStore } from '../../stores/relayStore';
 import { installFakeFetch } from '../../test/fakeFetch';
-import CallReadiness, { readiness, relayHttpOrigin, shorten, type IceResult, type MediaResult, type ReadinessFacts } from './CallReadiness';
+import CallReadiness, { checkIce, ICE_LIMIT_MS, readiness, relayHttpOrigin, shorten, type IceResult, type MediaResult, type ReadinessFacts } from './CallReadiness';
 import QuorinReadiness from './QuorinReadiness';
 
 afterEach(() => {
@@ -97,6 +97,22 @@ describe('CallReadiness', () => {
     expect(screen.getByText('0x5290...9EE7')).toBeInTheDocument();
     expect(screen.getByText('6f1c9a...0e1f')).toBeInTheDocument();
     expect(document.querySelectorAll('[data-row]')).toHaveLength(4);
+  });
+});
+
+describe('CallReadiness ICE check on a relay that never answers', () => {
+  it('gives up at its limit with the timeout as its error, well before the next check', async () => {
+    vi.useFakeTimers();
+    vi.stubGlobal('fetch', (_: string, init?: RequestInit) => new Promise((_ok, fail) => init?.signal?.addEventListener('abort', () => fail(init.signal?.reason))));
+    try {
+      const result = checkIce('https://relay.example', 'token');
+      await vi.advanceTimersByTimeAsync(ICE_LIMIT_MS);
+      expect(await result).toMatchObject({ error: 'The request timed out', servers: 0 });
+      expect(ICE_LIMIT_MS).toBeLessThan(30_000);
+    } finally {
+      vi.useRealTimers();
+      vi.unstubAllGlobals();
+    }
   });
 });
 
