@@ -1,9 +1,14 @@
-// The cost of one addMessage with 50 chats of 200 messages each, its share of the persisted
-// write included (writes are coalesced to at most one per frame or 100 ms). Run after
-// `npm ci`: npx vitest bench --run  (goal: a mean under 1 ms; vitest prints the minimum,
-// mean and percentiles of the calls).
+// The cost of one addMessage with 50 chats of 200 messages each, its persisted write included:
+// each call is followed by the write it causes (flushed and awaited inside the timed loop), as
+// when messages arrive more than a frame apart. The chat store is kept in IndexedDB (here the
+// in-memory fake-indexeddb), one record per chat. Run after `npm ci`:
+// npx vitest bench --run bench/chatStore.bench.ts  (goal: a mean under 1 ms; vitest prints the
+// minimum, mean and percentiles of the calls). The second case is the same store written as
+// the single local-storage text it used to be, for comparison.
+import 'fake-indexeddb/auto';
 import { bench, describe } from 'vitest';
 import { chatStore } from '../src/stores';
+import { flushStores, storesWritten } from '../src/stores/persistence';
 import type { MessageRecord } from '../src/stores';
 
 const CHATS = 50;
@@ -21,21 +26,40 @@ function message(chatId: string, n: number): MessageRecord {
   };
 }
 
-function seed() {
-  localStorage.clear();
-  const chats = Array.from({ length: CHATS }, (_, i) => ({ id: `chat-${i}`, name: `Chat ${i}`, chatType: 'direct', pinned: false }));
-  const messages = Object.fromEntries(chats.map((c) => [c.id, Array.from({ length: PER_CHAT }, (_, k) => message(c.id, k))]));
-  chatStore.setState({ chats, messages });
+const chats = Array.from({ length: CHATS }, (_, i) => ({ id: `chat-${i}`, name: `Chat ${i}`, chatType: 'direct', pinned: false }));
+const seededMessages = () => Object.fromEntries(chats.map((c) => [c.id, Array.from({ length: PER_CHAT }, (_, k) => message(c.id, k))]));
+
+async function seed() {
+  await new Promise<void>((ready) => (chatStore.persist.hasHydrated() ? ready() : chatStore.persist.onFinishHydration(() => ready())));
+  chatStore.setState({ chats, messages: seededMessages() });
+  await storesWritten();
+}
+
+// The former format: the whole store as one JSON text in local storage, per write.
+let legacyMessages = seededMessages();
+function legacyWrite() {
+  localStorage.setItem('vesk-chats-bench', JSON.stringify({ state: { chats, messages: legacyMessages }, version: 0 }));
 }
 
 let n = PER_CHAT;
 describe('chat store under load', () => {
   bench(
-    'addMessage with 50 chats x 200 messages, persisted write included',
-    () => {
+    'addMessage with 50 chats x 200 messages, its write flushed and awaited',
+    async () => {
       n += 1;
       chatStore.getState().addMessage(message(`chat-${n % CHATS}`, n));
+      await storesWritten();
     },
     { setup: seed, iterations: 200, time: 0, warmupIterations: 10 },
+  );
+  bench(
+    'baseline: the same message and the whole store written as one local-storage text',
+    () => {
+      n += 1;
+      const chatId = `chat-${n % CHATS}`;
+      legacyMessages = { ...legacyMessages, [chatId]: [...legacyMessages[chatId], message(chatId, n)].slice(-PER_CHAT) };
+      legacyWrite();
+    },
+    { setup: () => flushStores(), iterations: 200, time: 0, warmupIterations: 10 },
   );
 });

@@ -106,3 +106,34 @@ test('both calling at once: neither call hangs, and a call after it connects', (
     await statusShown(ada.page, 'Call active');
     await statusShown(bea.page, 'Call active');
   }));
+
+test('leaving the thread during a call ends it for both at once, and the leaver is told', () =>
+  withPair(async ([ada, bea]) => {
+    await button(ada.page, 'Call').click();
+    const accept = callPanel(bea.page).getByRole('button', { name: 'Accept' });
+    await eventually(() => accept.isEnabled());
+    await accept.click();
+    await statusShown(ada.page, 'Call active');
+    await statusShown(bea.page, 'Call active');
+
+    await ada.page.getByRole('button', { name: 'Settings', exact: true }).click();
+    await ada.page.getByRole('status').filter({ hasText: 'Call ended: you left its chat.' }).waitFor();
+    await statusShown(bea.page, 'Call ended');
+  }));
+
+test('a ring while the chat is off screen shows a toast that opens the chat on the incoming call', () =>
+  withPair(async ([ada, bea]) => {
+    await bea.page.getByRole('button', { name: 'Hub', exact: true }).click();
+    await bea.page.locator('.vesk-thread').waitFor({ state: 'detached' });
+    await button(ada.page, 'Video call').click();
+    const toast = bea.page.getByRole('status').filter({ hasText: 'Incoming video call in Ada: click to open' });
+    await toast.click();
+    await statusShown(bea.page, 'Incoming video call');
+    const accept = callPanel(bea.page).getByRole('button', { name: 'Accept' });
+    await eventually(() => accept.isEnabled());
+    await accept.click();
+    await statusShown(bea.page, 'Call active');
+    await statusShown(ada.page, 'Call active');
+    await callPanel(bea.page).getByRole('button', { name: 'End' }).click();
+    await statusShown(ada.page, 'Call ended');
+  }));

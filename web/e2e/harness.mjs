@@ -255,6 +255,31 @@ export async function openApp({
   };
 }
 
+/**
+ * The chat store as stored in the page (its records in IndexedDB: the list and each chat's
+ * messages), as one JSON text; "" while nothing is stored.
+ */
+export function storedChats(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const req = indexedDB.open('vesk-stores', 1);
+        req.onupgradeneeded = () => req.result.createObjectStore('records');
+        req.onerror = () => resolve('');
+        req.onsuccess = () => {
+          const db = req.result;
+          const store = db.transaction('records', 'readonly').objectStore('records');
+          const range = IDBKeyRange.bound(['vesk-chats'], ['vesk-chats', []]);
+          const all = store.getAll(range);
+          all.onsuccess = () => {
+            db.close();
+            resolve(all.result.length === 0 ? '' : JSON.stringify(all.result));
+          };
+        };
+      }),
+  );
+}
+
 /** The commands the page sent to the fake shell so far, each `{ cmd, args }`. */
 export function shellCalls(page) {
   return page.evaluate(() => window.__veskFake.calls);

@@ -1,7 +1,7 @@
 // Onboarding and the relay session in Chromium, with the fake shell and the loopback test relay.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openApp, shellCalls } from './harness.mjs';
+import { openApp, shellCalls, storedChats } from './harness.mjs';
 import { eventually, startPeer, startTestRelay } from './testRelay.mjs';
 
 let relay;
@@ -121,7 +121,7 @@ test('two browsers on the relay: delivery with receipts, a dropped socket and th
     const peer = await startPeer(relay, 'chat-shared');
     // The new-message toaster stays quiet about the first change it sees in a chat.
     peer.say('p0', 'first');
-    const stored = (app) => app.page.evaluate(() => localStorage.getItem('vesk-chats') ?? '');
+    const stored = (app) => storedChats(app.page);
     for (const app of apps) await eventually(async () => (await stored(app)).includes('"p0"'));
     peer.say('p1', 'hello both');
     for (const app of apps) await app.page.getByText('Shared: hello both').waitFor();

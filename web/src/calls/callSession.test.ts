@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { addCallSignalListener, connectRelay, disconnectRelay, relayClient } from '../relay/relayConnection';
 import { FakeWebSocket } from '../relay/testing/fakeWebSocket';
 import { authStore, relayStore } from '../stores';
+import { callInbox, RING_TIMEOUT_MS } from './callInbox';
 import { CallSession, DROPPED_TEXT, NO_MEDIA_TEXT, NO_WEBRTC_TEXT } from './callSession';
 import type { CallSignal } from './callSignal';
 import { fakeStream, FakePeerConnection, installFakeWebRtc, removeFakeWebRtc, tracksOf } from './testing/fakeWebRtc';
@@ -32,9 +33,11 @@ beforeEach(() => {
   relayStore.setState({ status: 'disconnected', syncCursor: null, pendingQueue: [] });
   authStore.setState({ walletAddress: null, deviceId: DEVICE, relayToken: 'tok' });
   fake = installFakeWebRtc();
+  callInbox.clear();
   cleanups = [];
 });
 afterEach(() => {
+  vi.useRealTimers();
   for (const c of cleanups) c();
   disconnectRelay();
   vi.unstubAllGlobals();
@@ -387,14 +390,17 @@ describe('the lifecycle', () => {
     expect(session.getView().state).toBe('idle');
   });
 
-  it('unmounting releases the call without a signal, and an End while the camera opens releases it when it does', async () => {
+  it('leaving the thread ends a call for both sides: the hang-up goes out; an End while the camera opens releases it when it does', async () => {
     const ws = connected();
     const session = mounted();
-    const { pc } = await activeCall(ws, session);
+    const { callId, pc } = await activeCall(ws, session);
     const local = session.getView().localStream;
-    const sent = signals(ws).length;
-    session.dispose();
-    expect([pc.closed, tracksOf(local).every((t) => t.stops === 1), signals(ws).length]).toEqual([true, true, sent]);
+    expect(session.dispose()).toBe(true);
+    expect([pc.closed, tracksOf(local).every((t) => t.stops === 1)]).toEqual([true, true]);
+    expect(signals(ws).at(-1)).toMatchObject({ callId, event: 'hangup', reason: 'local hangup' });
+    const idle = mounted();
+    expect(idle.dispose()).toBe(false); // nothing under way: nothing sent, nothing to tell
+    expect(signals(ws).at(-1)).toMatchObject({ callId, event: 'hangup' });
 
     const next = mounted();
     let open!: (s: MediaStream) => void;
@@ -408,5 +414,96 @@ describe('the lifecycle', () => {
     expect(tracksOf(late).map((t) => t.stops)).toEqual([1, 1]);
     expect(next.getView()).toMatchObject({ state: 'idle', localStream: null, error: null });
     expect(FakePeerConnection.latest().closed).toBe(true);
+  });
+});
+
+describe('ring time', () => {
+  it('an unanswered ring stops as a missed call even when the caller\'s hang-up never came; its late offer rings no more', async () => {
+    const ws = connected();
+    const session = mounted();
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+    fromPeer(ws, 'ring', {}, { callId: 'k9' });
+    vi.advanceTimersByTime(RING_TIMEOUT_MS - 1);
+    expect(session.getView().state).toBe('incoming');
+    vi.advanceTimersByTime(1);
+    expect(session.getView()).toMatchObject({ state: 'ended', status: 'Missed voice call', callId: null });
+    fromPeer(ws, 'offer', { sdp: 'late' }, { callId: 'k9' });
+    expect(session.getView().state).toBe('ended');
+    expect(signals(ws)).toEqual([]);
+  });
+
+  it('a dial nobody answers ends with "No answer" and a hang-up to the other side; an answered one keeps going', async () => {
+    const ws = connected();
+    const session = mounted();
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+    await session.startCall('voice');
+    const callId = signals(ws)[0].callId;
+    vi.advanceTimersByTime(RING_TIMEOUT_MS);
+    expect(session.getView()).toMatchObject({ state: 'ended', status: 'No answer' });
+    expect(signals(ws).at(-1)).toMatchObject({ callId, event: 'hangup' });
+
+    session.hangUpCall();
+    await session.startCall('voice');
+    const second = signals(ws).filter((x) => x.event === 'ring').at(-1)!.callId;
+    fromPeer(ws, 'answer', { sdp: 'answer-sdp' }, { callId: second });
+    await vi.waitFor(() => expect(session.getView().state).toBe('connecting'));
+    vi.advanceTimersByTime(RING_TIMEOUT_MS);
+    expect(session.getView().state).toBe('connecting');
+  });
+});
+
+describe('a call that rang while its thread was away', () => {
+  const context = { ownDeviceId: DEVICE, onScreenChatId: OTHER_CHAT };
+  const frame = (event: string, extra: Record<string, unknown> = {}, callId = 'away', chatId = CHAT) => ({
+    type: 'webrtc-signal' as const,
+    chatId,
+    signal: { callId, chatId, fromDeviceId: PEER_DEVICE, mode: 'video', event, ts: 1, ...extra },
+  });
+
+  it('is held with its offer and early candidates, and the thread opened on its chat takes it as incoming and answers it', async () => {
+    const ws = connected();
+    const events: string[] = [];
+    cleanups.push(callInbox.subscribe((e) => events.push(`${e.kind}:${e.call.callId}`)));
+    callInbox.receive(frame('ring'), context);
+    callInbox.receive(frame('ice', ice(1)), context);
+    callInbox.receive(frame('offer', { sdp: 'offer-sdp' }), context);
+    callInbox.receive(frame('ice', ice(2)), context);
+    expect(events).toEqual(['ringing:away']);
+    expect(callInbox.ringing(CHAT)?.signals.map((x) => x.event)).toEqual(['ring', 'ice', 'offer', 'ice']);
+
+    const session = mounted(CHAT);
+    expect(events).toEqual(['ringing:away', 'taken:away']);
+    expect(callInbox.ringing(CHAT)).toBeNull();
+    expect(session.getView()).toMatchObject({ state: 'incoming', callId: 'away', mode: 'video', offerHeld: true });
+    await session.acceptCall();
+    expect(FakePeerConnection.latest().added).toEqual([candidate(1), candidate(2)]);
+    expect(signals(ws).at(-1)).toMatchObject({ callId: 'away', event: 'answer' });
+  });
+
+  it('stops as missed on the caller\'s hang-up or after the ring time, and ignores what is not a ring of an off-screen chat', () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+    const events: string[] = [];
+    cleanups.push(callInbox.subscribe((e) => events.push(`${e.kind}:${e.call.callId}`)));
+    callInbox.receive(frame('ring', {}, 'one'), context);
+    callInbox.receive(frame('hangup', {}, 'one'), context);
+    callInbox.receive(frame('offer', { sdp: 'late' }, 'one'), context); // its late offer does not ring again
+    callInbox.receive(frame('ring', {}, 'two'), context);
+    vi.advanceTimersByTime(RING_TIMEOUT_MS);
+    callInbox.receive(frame('ring', {}, 'on-screen', OTHER_CHAT), context);
+    callInbox.receive({ ...frame('ring', {}, 'echo'), signal: { ...frame('ring', {}, 'echo').signal, fromDeviceId: DEVICE } }, context);
+    callInbox.receive({ ...frame('ring', {}, 'smuggled'), chatId: OTHER_CHAT }, context);
+    expect(events).toEqual(['ringing:one', 'missed:one', 'ringing:two', 'missed:two']);
+    expect(callInbox.ringing(CHAT)).toBeNull();
+  });
+
+  it('keeps ringing for the rest of its ring time only, once taken late', () => {
+    connected();
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+    callInbox.receive(frame('ring'), context);
+    vi.advanceTimersByTime(RING_TIMEOUT_MS - 1_000);
+    const session = mounted(CHAT);
+    expect(session.getView().state).toBe('incoming');
+    vi.advanceTimersByTime(1_000);
+    expect(session.getView()).toMatchObject({ state: 'ended', status: 'Missed video call' });
   });
 });

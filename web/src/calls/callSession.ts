@@ -1,9 +1,12 @@
 // One thread screen's call: its state machine, its peer connection and media, and the signals
 // it sends and answers. The screen owns one session for as long as it is mounted; nothing of a
-// call is persisted.
+// call is persisted. A call lives only while its thread is on screen: leaving the thread ends
+// it for both sides, and a call that rang while the thread was away is taken from the inbox
+// when it comes back. Ringing and dialling stop after the ring time.
 import { emitCallSignal, subscribeChat } from '../relay/relayConnection';
 import type { CallSignalFrame } from '../relay/relayClient';
 import { authStore, relayStore } from '../stores';
+import { callInbox, RING_TIMEOUT_MS, type HeldCall } from './callInbox';
 import { makeCallSignal, newCallId, readCallSignal, type CallCandidate, type CallEvent, type CallMode, type CallSignal, type CallSignalExtra } from './callSignal';
 import { fetchIceServers } from './iceServers';
 
@@ -43,6 +46,8 @@ function pageGetUserMedia(): GetUserMedia | null {
 
 // States in which a call is being set up or held: another call's ring is refused then.
 const BUSY: ReadonlySet<CallState> = new Set(['dialing', 'connecting', 'active']);
+// States in which leaving the thread ends a call the user should hear about.
+const LIVE: ReadonlySet<CallState> = new Set(['dialing', 'incoming', 'connecting', 'active']);
 
 /** Thrown when the call an async step belonged to was reset while the step waited. */
 class Superseded extends Error {}
@@ -67,6 +72,9 @@ export class CallSession {
   private remoteStream: MediaStream | null = null;
   private heldOffer: CallSignal | null = null;
   private queue: CallCandidate[] = [];
+  // Ends an unanswered ring or dial; cleared with the call.
+  private timer: ReturnType<typeof setTimeout> | null = null;
+  private timerFor: string | null = null;
   // Bumped by every reset: an async step that finds it changed stops and releases what it made.
   private generation = 0;
   // Calls refused or ended here, newest last. Their caller may still have an offer on its way
@@ -125,17 +133,73 @@ export class CallSession {
 
   /**
    * The open chat changed. A call belongs to the chat it was made in: it ends as End ends it,
-   * its hang-up going to that chat, before signals of the new chat are heard.
+   * its hang-up going to that chat, before signals of the new chat are heard. A call ringing in
+   * the new chat while it was off screen is taken over, as incoming. Answers whether a call
+   * under way was ended, so the screen can say so.
    */
-  setChat(chatId: string | null): void {
-    if (chatId === this.chatId) return;
-    if (this.state !== 'idle') this.hangUpCall();
+  setChat(chatId: string | null): boolean {
+    if (chatId === this.chatId) return false;
+    const ended = this.leave();
     this.chatId = chatId;
+    const held = chatId ? callInbox.take(chatId) : null;
+    if (held) this.replay(held);
+    return ended;
   }
 
-  /** The screen went away: the connection, camera and microphone are released, no signal sent. */
-  dispose(): void {
+  /**
+   * The screen went away: a call under way ends for both sides (its hang-up is sent), and the
+   * connection, camera and microphone are released. Answers whether a call was ended.
+   */
+  dispose(): boolean {
+    const ended = this.leave();
     this.resetCall();
+    return ended;
+  }
+
+  private leave(): boolean {
+    if (this.state === 'idle') return false;
+    const live = LIVE.has(this.state);
+    this.hangUpCall();
+    return live;
+  }
+
+  private replay(held: HeldCall): void {
+    for (const signal of held.signals) void this.handleCallSignal(signal, held.since);
+  }
+
+  private arm(callId: string, since: number, fire: () => void): void {
+    if (this.timerFor === callId) return;
+    if (this.timer) clearTimeout(this.timer);
+    this.timerFor = callId;
+    this.timer = setTimeout(fire, Math.max(0, since + RING_TIMEOUT_MS - Date.now()));
+  }
+
+  private disarm(): void {
+    if (this.timer) clearTimeout(this.timer);
+    this.timer = null;
+    this.timerFor = null;
+  }
+
+  /** A ring nobody answered: it stops here as a missed call, whether or not the caller's hang-up came. */
+  private missed(callId: string): void {
+    if (this.state !== 'incoming' || this.callId !== callId) return;
+    const mode = this.mode;
+    this.markOver(callId);
+    this.resetCall();
+    this.set({ state: 'ended', status: `Missed ${mode} call`, error: null });
+  }
+
+  /** A dial nobody answered: the caller gives up and tells the other side. */
+  private noAnswer(callId: string): void {
+    if (this.state !== 'dialing' || this.callId !== callId) return;
+    this.markOver(callId);
+    try {
+      this.sendCallEvent('hangup', { reason: 'local hangup' });
+    } catch {
+      // The other side's own ring time ends it there.
+    }
+    this.resetCall();
+    this.set({ state: 'ended', status: 'No answer', error: null });
   }
 
   sendCallEvent(event: CallEvent, extra: CallSignalExtra = {}, about: { callId: string; mode: CallMode } | null = null): void {
@@ -233,6 +297,7 @@ export class CallSession {
 
   resetCall(): void {
     this.generation += 1;
+    this.disarm();
     const pc = this.pc;
     this.pc = null;
     if (pc) {
@@ -264,6 +329,8 @@ export class CallSession {
       this.callId = newCallId();
       this.mode = mode;
       this.set({ state: 'dialing', status: `Calling ${mode}`, error: null });
+      const callId = this.callId;
+      this.arm(callId, Date.now(), () => this.noAnswer(callId));
       const pc = await this.ensurePeerConnection(mode, generation);
       this.sendCallEvent('ring');
       const offer = await pc.createOffer({ offerToReceiveAudio: true, offerToReceiveVideo: mode === 'video' });
@@ -284,13 +351,14 @@ export class CallSession {
     return this.handleCallSignal(signal);
   }
 
-  async handleCallSignal(signal: CallSignal): Promise<void> {
+  /** `since`: when the call began ringing here, for a ring held while the thread was away. */
+  async handleCallSignal(signal: CallSignal, since: number = Date.now()): Promise<void> {
     if (!this.chatId || signal.chatId !== this.chatId) return;
     if (signal.fromDeviceId === authStore.getState().deviceId) return;
     const generation = this.generation;
     try {
       if (signal.event === 'ring' || signal.event === 'offer') {
-        this.incoming(signal);
+        this.incoming(signal, since);
         return;
       }
       if (signal.callId !== this.callId) return;
@@ -320,7 +388,7 @@ export class CallSession {
     }
   }
 
-  private incoming(signal: CallSignal): void {
+  private incoming(signal: CallSignal, since: number): void {
     const busy = BUSY.has(this.state);
     if (signal.callId !== this.callId) {
       if (busy) {
@@ -343,6 +411,8 @@ export class CallSession {
     if (signal.event === 'offer') this.heldOffer = signal;
     const error = pagePeerConnection() ? null : NO_WEBRTC_TEXT;
     this.set({ state: 'incoming', status: `Incoming ${signal.mode} call`, error });
+    const callId = signal.callId;
+    this.arm(callId, since, () => this.missed(callId));
   }
 
   async acceptCall(): Promise<void> {
@@ -368,6 +438,7 @@ export class CallSession {
   }
 
   private markOver(callId: string): void {
+    callInbox.markOver(callId);
     if (this.over.includes(callId)) return;
     this.over.push(callId);
     if (this.over.length > 32) this.over.shift();

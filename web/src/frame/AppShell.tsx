@@ -145,6 +145,7 @@ export function AppShell() {
           <NavContext.Provider value={nav}>
             <AuthFlowRouter />
             {screenSlot('Command Palette', <S.CommandPalette open={paletteOpen} onClose={closePalette} nav={nav} />, null)}
+            {screenSlot('Incoming Calls', <S.IncomingCallToaster />, null)}
           </NavContext.Provider>
         </div>
       </main>

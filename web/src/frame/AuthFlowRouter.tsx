@@ -1,10 +1,13 @@
 import { useAuthStore } from '../stores/authStore';
+import { useChatsLoaded } from '../stores/chatStore';
 import { MainLayout } from './MainLayout';
 import * as S from './screens';
-import { screenSlot } from './screenSlot';
+import { LoadingPlaceholder, screenSlot } from './screenSlot';
 
 export function AuthFlowRouter() {
   const flowState = useAuthStore((s) => s.flowState);
+  // The main layout works on the chats: it waits for them (while the login screen shows, as a rule).
+  const chatsLoaded = useChatsLoaded();
   switch (flowState) {
     case 'splash':
     case 'welcome':
@@ -14,6 +17,6 @@ export function AuthFlowRouter() {
     case 'login':
       return screenSlot('Login', <S.LoginScreen />);
     default:
-      return <MainLayout />;
+      return chatsLoaded ? <MainLayout /> : <LoadingPlaceholder />;
   }
 }

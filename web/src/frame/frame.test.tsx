@@ -36,6 +36,7 @@ vi.mock('./screens', async () => {
     CommandPalette: () => null,
     DevSeeder: () => null,
     RelayBootstrap: () => null,
+    IncomingCallToaster: () => null,
   };
 });
 

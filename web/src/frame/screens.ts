@@ -34,3 +34,4 @@ export const CommandPalette = lazy(() => import('../palette/CommandPalette'));
 export const DevSeeder =
   import.meta.env.DEV || import.meta.env.VITE_VESK_DEV_SEEDER === '1' ? lazy(() => import('../palette/DevSeeder')) : null;
 export const RelayBootstrap = lazy(() => import('../session/RelayBootstrap'));
+export const IncomingCallToaster = lazy(() => import('../calls/IncomingCallToaster'));

@@ -17,10 +17,21 @@ export const MAX_TOASTS = 3;
 type Pose = 'enter' | 'visible' | 'exit';
 interface ShownToast extends ToastRecord {
   pose: Pose;
+  onClick?: () => void;
+}
+
+export interface ToastOptions {
+  /** Run on a click, before the toast leaves. */
+  onClick?: () => void;
+  /** Stays until clicked or dismissed, instead of leaving after the visible time. */
+  sticky?: boolean;
 }
 
 interface ToastApi {
-  toast(text: string, type?: ToastType): void;
+  /** Shows a toast; answers its id, for `dismiss`. */
+  toast(text: string, type?: ToastType, options?: ToastOptions): number;
+  /** Starts the exit of a toast still shown. */
+  dismiss(id: number): void;
 }
 
 const ToastContext = createContext<ToastApi | null>(null);
@@ -77,20 +88,24 @@ export function ToastProvider({ children }: { children: ReactNode }) {
   );
 
   const toast = useCallback(
-    (text: string, type: ToastType = 'info') => {
+    (text: string, type: ToastType = 'info', options: ToastOptions = {}) => {
       const id = nextId.current++;
       setToasts((list) => {
-        const next = [...list, { id, text, type, created: Date.now(), pose: 'enter' as Pose }];
+        const next = [...list, { id, text, type, created: Date.now(), pose: 'enter' as Pose, onClick: options.onClick }];
         // The oldest beyond the limit go at once, without their exit.
         const dropped = next.slice(0, Math.max(0, next.length - MAX_TOASTS));
         for (const t of dropped) clearTimers(t.id);
         return next.slice(-MAX_TOASTS);
       });
       addTimer(id, TOAST_ENTER_MS, () => setToasts((list) => list.map((t) => (t.id === id && t.pose === 'enter' ? { ...t, pose: 'visible' } : t))));
-      addTimer(id, TOAST_VISIBLE_MS, () => startExit(id));
+      if (!options.sticky) addTimer(id, TOAST_VISIBLE_MS, () => startExit(id));
+      return id;
     },
     [addTimer, clearTimers, startExit],
   );
+
+  // A toast already gone is left alone: its exit and removal change nothing.
+  const dismiss = startExit;
 
   useEffect(() => {
     const all = timers.current;
@@ -100,7 +115,7 @@ export function ToastProvider({ children }: { children: ReactNode }) {
     };
   }, []);
 
-  const api = useMemo(() => ({ toast }), [toast]);
+  const api = useMemo(() => ({ toast, dismiss }), [toast, dismiss]);
 
   return (
     <ToastContext.Provider value={api}>
@@ -128,7 +143,10 @@ export function ToastProvider({ children }: { children: ReactNode }) {
               role="status"
               data-toast-type={t.type}
               data-pose={t.pose}
-              onClick={() => startExit(t.id)}
+              onClick={() => {
+                t.onClick?.();
+                startExit(t.id);
+              }}
               style={{
                 pointerEvents: 'auto',
                 cursor: 'pointer',

@@ -4,4 +4,5 @@ export * from './qivRecord';
 export * from './qivRelay';
 export * from './qivContract';
 export * from './nameHint';
+export * from './walletAddress';
 export * from './walletChatName';

@@ -30,9 +30,17 @@ describe('name hint', () => {
     expect(fetch).not.toHaveBeenCalled();
   });
 
-  test('a recipient address needs no lookup', () => {
-    render(<Hint query=" 0xABCDEF0000000000000000000000000000000001" recipient />);
-    expect(screen.getByRole('paragraph')).toHaveTextContent('Wallet 0xabcdef...000001');
+  test.each([
+    [' 0xABCDEF0000000000000000000000000000000001', 'good', 'Wallet 0xabcdef...000001'],
+    ['0x52908400098527886E0F7030069857D2E4169EE7', 'good', 'Wallet 0x529084...169ee7'],
+    ['0x52908400098527886E0F7030069857D2E4169Ee7', 'warn', 'Address checksum does not match: check for a typo'],
+    ['0x123', 'warn', 'Not a wallet address: 0x followed by 40 hexadecimal digits.'],
+  ])('a recipient address %j needs no lookup: %s %j', (query, tone, text) => {
+    vi.spyOn(globalThis, 'fetch');
+    render(<Hint query={query} recipient />);
+    expect(screen.getByRole('paragraph')).toHaveAttribute('data-tone', tone);
+    expect(screen.getByRole('paragraph')).toHaveTextContent(text);
+    expect(fetch).not.toHaveBeenCalled();
   });
 
   test('the lookup starts 350 ms after the last change; an overtaken lookup never shows', async () => {

@@ -5,6 +5,7 @@ import { useSettingsStore } from '../stores';
 import { DEFAULT_RELAY_URL, toHttpBase } from '../relay/relayUrl';
 import { isValidQivName, isWalletAddress, shortenMiddle } from './qivName';
 import { resolveQivName, type QivSource } from './qivRelay';
+import { meantAsWalletAddress, walletAddressProblem } from './walletAddress';
 
 export const QIV_LOOKUP_DELAY_MS = 350;
 
@@ -51,11 +52,19 @@ export function qivQueryPlan(base: string, query: string): HintPlan {
   return resolvingPlan(base, trimmed);
 }
 
-/** Recipient inputs (new chat, payments): a wallet address first, else a `.qiv` name. */
+/**
+ * Recipient inputs (new chat, payments): a wallet address first, else a `.qiv` name. Text meant
+ * as an address (it starts with "0x") is never taken for a name; a malformed one, or one whose
+ * checksum does not match, is said to be so.
+ */
 export function recipientPlan(base: string, input: string): HintPlan {
   const trimmed = input.trim();
   if (trimmed === '') return null;
-  if (isWalletAddress(trimmed)) return { hint: { message: `Wallet ${shortenMiddle(trimmed.toLowerCase())}`, tone: 'good' } };
+  if (isWalletAddress(trimmed) || meantAsWalletAddress(trimmed)) {
+    const problem = walletAddressProblem(trimmed);
+    if (problem) return { hint: { message: problem, tone: 'warn' } };
+    return { hint: { message: `Wallet ${shortenMiddle(trimmed.toLowerCase())}`, tone: 'good' } };
+  }
   return qivQueryPlan(base, trimmed);
 }
 

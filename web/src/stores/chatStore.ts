@@ -1,3 +1,4 @@
+import { useSyncExternalStore } from 'react';
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
 import { persistOptions } from './persistence';
@@ -232,18 +233,20 @@ export const useChatStore = create<ChatState>()(
           return { tombstones };
         }),
     }),
-    persistOptions<ChatState, StoredChats>('vesk-chats', CHAT_READERS, (s) => {
-      const stored: StoredChats = {
-        chats: s.chats,
-        messages: Object.fromEntries(
-          Object.entries(s.messages).map(([chatId, list]) => [chatId, list.slice(-STORED_MESSAGES_PER_CHAT)]),
-        ),
-      };
-      // Written only when there is something to keep, so a store without a relay keeps its two keys.
-      if (Object.keys(s.syncCursors).length > 0) stored.syncCursors = s.syncCursors;
-      if (Object.keys(s.tombstones).length > 0) stored.tombstones = s.tombstones;
-      return stored;
-    }),
+    // Each chat's messages are stored apart from the rest, cut to the last ones as they are
+    // written, so a new message rewrites its own chat only.
+    persistOptions<ChatState, StoredChats>(
+      'vesk-chats',
+      CHAT_READERS,
+      (s) => {
+        const stored: StoredChats = { chats: s.chats, messages: s.messages };
+        // Written only when there is something to keep, so a store without a relay keeps its two keys.
+        if (Object.keys(s.syncCursors).length > 0) stored.syncCursors = s.syncCursors;
+        if (Object.keys(s.tombstones).length > 0) stored.tombstones = s.tombstones;
+        return stored;
+      },
+      { field: 'messages', cut: (list) => (Array.isArray(list) ? list.slice(-STORED_MESSAGES_PER_CHAT) : list) },
+    ),
   ),
 );
 
@@ -257,3 +260,11 @@ export function isTombstoned(state: Pick<ChatFields, 'tombstones'>, chatId: stri
 }
 
 export const chatStore = useChatStore;
+
+const onChatsLoaded = (notify: () => void) => useChatStore.persist.onFinishHydration(notify);
+const chatsLoaded = () => useChatStore.persist.hasHydrated();
+
+/** False until the stored chats were read (their storage is asynchronous in the window). */
+export function useChatsLoaded(): boolean {
+  return useSyncExternalStore(onChatsLoaded, chatsLoaded, chatsLoaded);
+}

@@ -50,14 +50,35 @@ function pageStorage(): Storage | null {
 // written at most once per animation frame or 100 ms, whichever comes first. Serialising the
 // whole chat list on every message made each change cost as much as the list is long.
 export const WRITE_DELAY_MS = 100;
-const pendingWrites = new Map<string, StorageValue<unknown>>();
+const pendingWrites = new Map<string, { value: StorageValue<unknown>; split?: SplitField }>();
+// Stores kept elsewhere than local storage write their own changes when the others do.
+const otherFlushes = new Set<() => void>();
+const writeChains = new Set<() => Promise<void>>();
 let flushTimer: ReturnType<typeof setTimeout> | null = null;
 let flushFrame: number | null = null;
 
-function writeNow(storage: Storage | null, key: string, value: StorageValue<unknown>): void {
+/**
+ * A field of a store's persisted state that maps ids to values (a chat's messages under its
+ * id), stored one record per id apart from the rest, so that a change of one entry writes that
+ * entry only. `cut` gives the stored form of an entry (memory keeps it whole).
+ */
+export interface SplitField {
+  field: string;
+  cut?: (entry: unknown) => unknown;
+}
+
+/** The state with each entry of the split field in its stored form. */
+function storedForm(state: unknown, split: SplitField | undefined): unknown {
+  if (!split?.cut || !isRecord(state) || !isRecord(state[split.field])) return state;
+  const cut = split.cut;
+  const entries = Object.entries(state[split.field] as Record<string, unknown>).map(([id, entry]) => [id, cut(entry)]);
+  return { ...state, [split.field]: Object.fromEntries(entries) };
+}
+
+function writeNow(storage: Storage | null, key: string, value: StorageValue<unknown>, split?: SplitField): void {
   try {
     if (!storage) throw new Error('local storage is unavailable');
-    storage.setItem(key, JSON.stringify({ state: value.state, version: value.version }));
+    storage.setItem(key, JSON.stringify({ state: storedForm(value.state, split), version: value.version }));
   } catch (e) {
     reportRefusedWrite(key, e);
   }
@@ -88,11 +109,12 @@ export function flushStores(): void {
   if (flushFrame !== null && typeof cancelAnimationFrame === 'function') cancelAnimationFrame(flushFrame);
   flushTimer = null;
   flushFrame = null;
+  for (const flush of otherFlushes) flush();
   if (pendingWrites.size === 0) return;
   const storage = pageStorage();
   const writes = [...pendingWrites];
   pendingWrites.clear();
-  for (const [key, value] of writes) writeNow(storage, key, value);
+  for (const [key, { value, split }] of writes) writeNow(storage, key, value, split);
 }
 
 function scheduleFlush(): void {
@@ -111,11 +133,11 @@ if (typeof window !== 'undefined') {
 }
 
 /** The `{"state", "version"}` text under a key of local storage, read once and rewritten after changes. */
-export function localJsonStorage<S>(): PersistStorage<S> {
+export function localJsonStorage<S>(split?: SplitField): PersistStorage<S> {
   return {
     getItem(key) {
       const pending = pendingWrites.get(key);
-      if (pending) return pending as StorageValue<S>;
+      if (pending) return pending.value as StorageValue<S>;
       const storage = pageStorage();
       if (!storage) return null;
       let text: string | null;
@@ -135,7 +157,7 @@ export function localJsonStorage<S>(): PersistStorage<S> {
       }
     },
     setItem(key, value) {
-      pendingWrites.set(key, value as StorageValue<unknown>);
+      pendingWrites.set(key, { value: value as StorageValue<unknown>, split });
       scheduleFlush();
     },
     removeItem(key) {
@@ -153,12 +175,32 @@ export function localJsonStorage<S>(): PersistStorage<S> {
  * Persist options shared by the stores: version 0, and a merge that lays each stored field named
  * in `readers` over the initial one, through that field's reader: a stored value of the wrong
  * shape keeps the field's default, and a stored value can never replace an action or an unsaved field.
+ * With `split`, the store is kept in IndexedDB (see `indexedStorage`) where the page has it.
  */
-export function persistOptions<T, P extends Partial<T>>(name: string, readers: FieldReaders<P>, partialize: (s: T) => P): PersistOptions<T, P> {
+export function persistOptions<T, P extends Partial<T>>(
+  name: string,
+  readers: FieldReaders<P>,
+  partialize: (s: T) => P,
+  split?: SplitField,
+): PersistOptions<T, P> {
+  if (split && typeof indexedDB !== 'undefined') {
+    const storage = indexedStorage<P>(split);
+    return {
+      name,
+      version: 0,
+      storage,
+      partialize,
+      merge: (persisted, current) => readStored(persisted, current, readers),
+      // The readers give copies of what was read: those copies are what is stored now.
+      onRehydrateStorage: () => (state) => {
+        if (state) storage.adopt(partialize(state));
+      },
+    };
+  }
   return {
     name,
     version: 0,
-    storage: localJsonStorage<P>(),
+    storage: localJsonStorage<P>(split),
     partialize,
     merge: (persisted, current) => readStored(persisted, current, readers),
   };
@@ -181,4 +223,243 @@ export function pick<T, K extends keyof T>(s: T, keys: readonly K[]): Pick<T, K>
   const out = {} as Pick<T, K>;
   for (const k of keys) out[k] = s[k];
   return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// IndexedDB: room for far more than local storage's few megabytes, and one record per entry of
+// the split field. A store's rest (the small part: the chat list, cursors) is one record under
+// [name, ""], each entry one record under [name, field, id]. A write is one transaction holding
+// every record that changed since the last write that went through, so a refused write leaves
+// the last good copy whole and the next write carries the refused changes again.
+
+const DATABASE = 'vesk-stores';
+const RECORDS = 'records';
+let database: Promise<IDBDatabase> | null = null;
+
+function request<V>(req: IDBRequest<V>): Promise<V> {
+  return new Promise((resolve, reject) => {
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error);
+  });
+}
+
+function openDatabase(): Promise<IDBDatabase> {
+  database ??= new Promise<IDBDatabase>((resolve, reject) => {
+    const req = indexedDB.open(DATABASE, 1);
+    req.onupgradeneeded = () => req.result.createObjectStore(RECORDS);
+    req.onsuccess = () => resolve(req.result);
+    req.onerror = () => reject(req.error);
+    req.onblocked = () => reject(new Error('the store database is blocked'));
+  }).catch((e: unknown) => {
+    database = null;
+    throw e;
+  });
+  return database;
+}
+
+function transactionDone(tx: IDBTransaction): Promise<void> {
+  return new Promise((resolve, reject) => {
+    tx.oncomplete = () => resolve();
+    tx.onabort = () => reject(tx.error ?? new Error('the write was aborted'));
+    tx.onerror = () => reject(tx.error);
+  });
+}
+
+const entryRange = (name: string, field: string) => IDBKeyRange.bound([name, field], [name, field, []]);
+
+interface Written {
+  /** The rest's fields as last written (compared by identity), or null when none is stored. */
+  rest: Record<string, unknown> | null;
+  version: number | undefined;
+  /** Each stored entry: the in-memory value it was written from. */
+  entries: Map<string, unknown>;
+}
+
+/** Reads today's whole `{"state","version"}` text of local storage, when there is one to move. */
+function legacyText(name: string): { value: StorageValue<unknown> | null; present: boolean } {
+  let text: string | null = null;
+  try {
+    text = pageStorage()?.getItem(name) ?? null;
+  } catch {
+    return { value: null, present: false };
+  }
+  if (text === null) return { value: null, present: false };
+  try {
+    const parsed: unknown = JSON.parse(text);
+    return { value: isRecord(parsed) ? (parsed as unknown as StorageValue<unknown>) : null, present: true };
+  } catch {
+    console.error(`[stores] ${name} could not be read; starting from defaults`);
+    return { value: null, present: true };
+  }
+}
+
+/**
+ * An asynchronous storage in IndexedDB for a store with a split field. Reading also moves
+ * what local storage holds under the same key (today's single text) into the records, and
+ * removes that text once the records are written. Writes are coalesced with the other stores'.
+ */
+export interface IndexedStorage<S> extends PersistStorage<S> {
+  /**
+   * Takes `state` (the store's persisted part just after it took in what was read) as what is
+   * stored: each entry and field that was read counts as written from its new copy.
+   */
+  adopt(state: S): void;
+}
+
+export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
+  const { field } = split;
+  let written: Written = { rest: null, version: undefined, entries: new Map() };
+  let pending: StorageValue<unknown> | null = null;
+  let loaded = false;
+  let legacy = false;
+  // A text of local storage was read and is to be written as records.
+  let moving = false;
+  let storeName = '';
+  let chain: Promise<void> = Promise.resolve();
+
+  async function write(value: StorageValue<unknown>): Promise<void> {
+    const state = isRecord(value.state) ? value.state : {};
+    const map = isRecord(state[field]) ? (state[field] as Record<string, unknown>) : {};
+    const rest: Record<string, unknown> = { ...state };
+    delete rest[field];
+    const restKeys = Object.keys(rest);
+    const restChanged =
+      written.rest === null ||
+      written.version !== value.version ||
+      restKeys.length !== Object.keys(written.rest).length ||
+      restKeys.some((k) => rest[k] !== written.rest![k]);
+    const puts = Object.keys(map).filter((id) => map[id] !== written.entries.get(id));
+    const drops = [...written.entries.keys()].filter((id) => !Object.prototype.hasOwnProperty.call(map, id));
+    if (!restChanged && puts.length === 0 && drops.length === 0 && !legacy) return;
+    try {
+      const db = await openDatabase();
+      const tx = db.transaction(RECORDS, 'readwrite');
+      const done = transactionDone(tx);
+      try {
+        const records = tx.objectStore(RECORDS);
+        if (restChanged || legacy) records.put({ state: rest, version: value.version }, [storeName, '']);
+        for (const id of puts) records.put(split.cut ? split.cut(map[id]) : map[id], [storeName, field, id]);
+        for (const id of drops) records.delete([storeName, field, id]);
+      } catch (e) {
+        // A value that cannot be stored: nothing of this write may land.
+        tx.abort();
+        await done.catch(() => undefined);
+        throw e;
+      }
+      await done;
+    } catch (e) {
+      reportRefusedWrite(storeName, e);
+      return;
+    }
+    const entries = new Map(written.entries);
+    for (const id of puts) entries.set(id, map[id]);
+    for (const id of drops) entries.delete(id);
+    written = { rest, version: value.version, entries };
+    if (legacy) {
+      legacy = false;
+      try {
+        pageStorage()?.removeItem(storeName);
+      } catch {
+        /* the moved text stays; the records are read first from now on */
+      }
+    }
+  }
+
+  function flush(): void {
+    if (!loaded || pending === null) return;
+    const value = pending;
+    pending = null;
+    chain = chain.then(() => write(value)).catch((e: unknown) => reportRefusedWrite(storeName, e));
+  }
+  otherFlushes.add(flush);
+  writeChains.add(() => chain);
+
+  async function read(name: string): Promise<StorageValue<S> | null> {
+    storeName = name;
+    try {
+      const db = await openDatabase();
+      const tx = db.transaction(RECORDS, 'readonly');
+      const records = tx.objectStore(RECORDS);
+      const [head, keys, values] = await Promise.all([
+        request(records.get([name, ''])),
+        request(records.getAllKeys(entryRange(name, field))),
+        request(records.getAll(entryRange(name, field))),
+      ]);
+      if (head === undefined) {
+        const moved = legacyText(name);
+        legacy = moved.present;
+        moving = moved.value !== null;
+        return moved.value as StorageValue<S> | null;
+      }
+      if (!isRecord(head) || !isRecord(head.state)) {
+        console.error(`[stores] ${name} could not be read; starting from defaults`);
+        return null;
+      }
+      const entries = new Map<string, unknown>();
+      keys.forEach((key, i) => entries.set(String((key as unknown[])[2]), values[i]));
+      written = { rest: { ...head.state }, version: head.version as number | undefined, entries };
+      return { state: { ...head.state, [field]: Object.fromEntries(entries) }, version: head.version } as StorageValue<S>;
+    } catch (e) {
+      console.error(`[stores] ${name} could not be read; starting from defaults`, e);
+      return null;
+    }
+  }
+
+  return {
+    adopt(value) {
+      if (!isRecord(value)) return;
+      // What was moved from local storage is written whole, as the store now holds it.
+      if (moving) {
+        moving = false;
+        pending = { state: value, version: 0 };
+        scheduleFlush();
+        return;
+      }
+      if (legacy || written.rest === null) return;
+      const state = value as Record<string, unknown>;
+      const map = isRecord(state[field]) ? state[field] : {};
+      const entries = new Map<string, unknown>();
+      for (const id of written.entries.keys()) if (Object.prototype.hasOwnProperty.call(map, id)) entries.set(id, map[id]);
+      const rest: Record<string, unknown> = {};
+      for (const k of Object.keys(written.rest)) rest[k] = k in state ? state[k] : written.rest[k];
+      written = { rest, version: written.version, entries };
+    },
+    async getItem(name) {
+      if (pending) return pending as StorageValue<S>;
+      const value = await read(name);
+      // Changes made before the stored copy was read are replaced by it as the store takes it
+      // in; writing them would overwrite that copy with a store that never saw it. With
+      // nothing stored, they stand and are written. An unreadable text in local storage stays
+      // until the next change is written.
+      if (value !== null) pending = null;
+      loaded = true;
+      if (pending) scheduleFlush();
+      return value;
+    },
+    setItem(name, value) {
+      storeName = name;
+      pending = value as StorageValue<unknown>;
+      scheduleFlush();
+    },
+    async removeItem(name) {
+      pending = null;
+      await chain;
+      try {
+        const db = await openDatabase();
+        const tx = db.transaction(RECORDS, 'readwrite');
+        const done = transactionDone(tx);
+        tx.objectStore(RECORDS).delete(IDBKeyRange.bound([name], [name, []]));
+        await done;
+        written = { rest: null, version: undefined, entries: new Map() };
+      } catch (e) {
+        reportRefusedWrite(name, e);
+      }
+    },
+  };
+}
+
+/** For tests and benchmarks: resolves once every write started so far has finished. */
+export async function storesWritten(): Promise<void> {
+  flushStores();
+  await Promise.all([...writeChains].map((c) => c()));
 }

@@ -68,6 +68,27 @@ describe('buildEip681Uri and parsePaymentRecipient', () => {
     expect(() => parsePaymentRecipient(null)).toThrow('Payment intent recipient is invalid.');
     expect(() => parsePaymentRecipient('bob.eth')).toThrow('QIV names must use the .qiv suffix.');
   });
+
+  // One digit's case flipped in the checksummed form: the checksum no longer matches.
+  const flipped = (() => {
+    const c = getAddress(TARGET);
+    const at = [...c].findIndex((ch, i) => i > 1 && /[a-f]/i.test(ch));
+    const ch = c[at];
+    return c.slice(0, at) + (ch === ch.toLowerCase() ? ch.toUpperCase() : ch.toLowerCase()) + c.slice(at + 1);
+  })();
+  it.each([
+    ['checksummed', getAddress(TARGET), { kind: 'wallet', value: TARGET }],
+    ['all lower-case', TARGET, { kind: 'wallet', value: TARGET }],
+    ['all upper-case after 0x', `0x${TARGET.slice(2).toUpperCase()}`, { kind: 'wallet', value: TARGET }],
+    ['mixed case with a wrong checksum', flipped, 'Address checksum does not match: check for a typo'],
+    ['too short to be an address', '0x123', 'Not a wallet address: 0x followed by 40 hexadecimal digits.'],
+    ['40 digits that are not hexadecimal', `0x${'g'.repeat(40)}`, 'Not a wallet address: 0x followed by 40 hexadecimal digits.'],
+    ['one digit too many', `${TARGET}0`, 'Not a wallet address: 0x followed by 40 hexadecimal digits.'],
+    ['a name that starts with 0x, written as a name', '0x123.qiv', { kind: 'qiv', value: '0x123.qiv' }],
+  ])('recipient %s', (_why, text, expected) => {
+    if (typeof expected === 'string') expect(() => parsePaymentRecipient(text)).toThrow(expected);
+    else expect(parsePaymentRecipient(text)).toEqual(expected);
+  });
 });
 
 describe('verifyPaymentIntent', () => {
@@ -147,6 +168,12 @@ describe('createPaymentIntent', () => {
   ])('refuses %s', async (_name, status, body, text) => {
     relayAnswers(status, body);
     await expect(createPaymentIntent('http://127.0.0.1:9', request)).rejects.toThrow(text);
+  });
+
+  it('refuses a mistyped address before asking the relay', async () => {
+    const fetchMock = relayAnswers(200, {});
+    await expect(createPaymentIntent('http://127.0.0.1:9', { ...request, recipient: '0x123' })).rejects.toThrow('Not a wallet address');
+    expect(fetchMock).not.toHaveBeenCalled();
   });
 });
 

@@ -2,7 +2,7 @@
 // intent; every field of the intent is checked against the request and against itself before
 // the injected wallet is asked to sign anything.
 import { BrowserProvider, type Eip1193Provider } from 'ethers';
-import { isWalletAddress, normalizeQivName, normalizeWalletAddress } from '../names';
+import { CHECKSUM_TEXT, checksumMatches, isWalletAddress, meantAsWalletAddress, normalizeQivName, normalizeWalletAddress, NOT_A_WALLET_TEXT } from '../names';
 import { injectedWallet } from '../names/qivContract';
 
 export const MAX_INTENT_AGE_MS = 300_000;
@@ -74,7 +74,13 @@ export function buildEip681Uri({ toWalletAddress, chainId, amountWei }: { toWall
 
 export function parsePaymentRecipient(value: unknown): PaymentRecipient {
   if (typeof value !== 'string' || value.trim() === '') throw new Error('Payment intent recipient is invalid.');
-  if (isWalletAddress(value)) return { kind: 'wallet', value: normalizeWalletAddress(value) };
+  if (isWalletAddress(value)) {
+    // A payment cannot be taken back: a mixed-case address whose checksum fails is a typo.
+    if (!checksumMatches(value)) throw new Error(CHECKSUM_TEXT);
+    return { kind: 'wallet', value: normalizeWalletAddress(value) };
+  }
+  // "0x123" is a mistyped address, not the name "0x123.qiv".
+  if (meantAsWalletAddress(value)) throw new Error(NOT_A_WALLET_TEXT);
   return { kind: 'qiv', value: normalizeQivName(value) };
 }
 
@@ -136,6 +142,8 @@ export function verifyPaymentIntent(intent: unknown, options: VerifyOptions = {}
 
 /** Asks the relay for an intent and checks it against the request before handing it on. */
 export async function createPaymentIntent(base: string, request: PaymentRequest): Promise<PaymentIntent> {
+  // A recipient that can only be a typo is refused before the relay hears of it.
+  parsePaymentRecipient(request.recipient);
   const res = await fetch(`${base}/api/qiv/payment-intent`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },

@@ -4,7 +4,7 @@ import { Orb } from '../../components/Orb';
 import { SectionHeader } from '../../components/SectionHeader';
 import { useNav } from '../../frame/nav';
 import { useAuthStore, useChatStore, useRelayStore, type ChatRecord, type MessageRecord } from '../../stores';
-import { peerPaymentRecipient } from './peerWallet';
+import { usePaymentRecipient } from './peerWallet';
 import '../chat-list/chatList.css';
 import './chatInfo.css';
 import { BidiText } from '../../components/BidiText';
@@ -51,6 +51,7 @@ export function ChatInfoScreen() {
   const status = useRelayStore((s) => s.status);
   const ownWallet = useAuthStore((s) => s.walletAddress);
   const [mediaTab, setMediaTab] = useState<'images' | 'files'>('images');
+  const recipient = usePaymentRecipient(chat, messages, ownWallet);
 
   if (!chat) {
     return (
@@ -64,7 +65,6 @@ export function ChatInfoScreen() {
   }
 
   const ai = chat.chatType === 'ai';
-  const recipient = peerPaymentRecipient(chat, messages, ownWallet);
   const mute = () => useChatStore.getState().muteChat(chat.id);
   const online = status === 'connected';
 

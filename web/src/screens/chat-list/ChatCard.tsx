@@ -1,8 +1,6 @@
-import type { KeyboardEvent } from 'react';
-import { Card } from '../../components/Card';
+import { memo } from 'react';
 import { Orb } from '../../components/Orb';
 import type { ChatRecord } from '../../stores';
-import { WidgetContextMenu } from '../../widgets/WidgetContextMenu';
 import { BellOff } from './BellOff';
 import { cardSubtitle, splitMatch } from './chatListModel';
 import { listTime } from './chatTime';
@@ -15,10 +13,11 @@ export interface ChatCardProps {
   query: string;
   typing: readonly string[] | undefined;
   draft: string | undefined;
-  onOpen: () => void;
-  onPin: () => void;
-  onMute: () => void;
-  onDelete: () => void;
+  /** Position among all cards of the list (from 1) and their number, drawn or not. */
+  position: number;
+  count: number;
+  /** The card the Tab key stops at in the list. */
+  tabbable: boolean;
 }
 
 function Highlighted({ text, query }: { text: string; query: string }) {
@@ -33,51 +32,39 @@ function Highlighted({ text, query }: { text: string; query: string }) {
   );
 }
 
-export function ChatCard({ chat, active, query, typing, draft, onOpen, onPin, onMute, onDelete }: ChatCardProps) {
+// Clicks, keys and the right-click menu are the list's: a card carries no handler or state of
+// its own, and hover is drawn by the style sheet.
+export const ChatCard = memo(function ChatCard({ chat, active, query, typing, draft, position, count, tabbable }: ChatCardProps) {
   const ai = chat.chatType === 'ai';
   const unread = chat.unreadCount ?? 0;
-  const onKeyDown = (e: KeyboardEvent) => {
-    if (e.key === 'Enter' || e.key === ' ') {
-      e.preventDefault();
-      onOpen();
-    }
-  };
   return (
-    <WidgetContextMenu
-      items={[
-        { label: chat.pinned ? 'Unpin' : 'Pin', onClick: onPin },
-        { label: chat.muted ? 'Unmute' : 'Mute', onClick: onMute },
-        { label: 'Delete', onClick: onDelete, danger: true },
-      ]}
-    >
+    <div role="listitem" className="vesk-chat-cell" aria-posinset={position} aria-setsize={count}>
       <div
         role="button"
-        tabIndex={0}
+        tabIndex={tabbable ? 0 : -1}
         className="vesk-chat-card"
         data-chat-id={chat.id}
         data-muted={chat.muted ? 'true' : 'false'}
+        data-ai={ai ? 'true' : undefined}
         aria-current={active ? 'true' : undefined}
         aria-label={`${showBidiControls(chat.name ?? '')}${unread > 0 ? `, ${unread} unread` : ''}`}
-        onKeyDown={onKeyDown}
-        style={{ opacity: chat.muted ? 0.55 : 1 }}
+        style={chat.muted ? { opacity: 0.55 } : undefined}
       >
-        <Card active={active} onClick={onOpen} style={{ height: '100%', padding: 10, borderLeft: ai ? '2px solid var(--vk-accent)' : undefined }}>
-          <div className="vesk-chat-card__top">
-            <Orb size="md" variant={ai ? 'agent' : 'human'} />
-            {unread > 0 && <span className="vesk-unread-badge">{unread}</span>}
-          </div>
-          <div className="vesk-chat-card__name">
-            <Highlighted text={chat.name ?? ''} query={query} />
-          </div>
-          <div className="vesk-chat-card__subtitle" data-typing={typing && typing.length > 0 ? 'true' : undefined}>
-            {cardSubtitle(chat, typing, draft)}
-          </div>
-          <div className="vesk-chat-card__bottom">
-            {chat.muted ? <BellOff /> : <span />}
-            <span className="vesk-chat-card__time">{listTime(chat.lastTimestamp)}</span>
-          </div>
-        </Card>
+        <div className="vesk-chat-card__top">
+          <Orb size="md" variant={ai ? 'agent' : 'human'} />
+          {unread > 0 && <span className="vesk-unread-badge">{unread}</span>}
+        </div>
+        <div className="vesk-chat-card__name">
+          <Highlighted text={chat.name ?? ''} query={query} />
+        </div>
+        <div className="vesk-chat-card__subtitle" data-typing={typing && typing.length > 0 ? 'true' : undefined}>
+          {cardSubtitle(chat, typing, draft)}
+        </div>
+        <div className="vesk-chat-card__bottom">
+          {chat.muted ? <BellOff /> : <span />}
+          <span className="vesk-chat-card__time">{listTime(chat.lastTimestamp)}</span>
+        </div>
       </div>
-    </WidgetContextMenu>
+    </div>
   );
-}
+});

@@ -4,7 +4,7 @@ import { initialChatFields } from '../../stores/chatStore';
 import { useChatStore, useRelayStore, type ChatRecord } from '../../stores';
 import { renderScreen } from '../../test/renderScreen';
 import { ChatListScreen } from './ChatListScreen';
-import { filterChats, listSections } from './chatListModel';
+import { cardAfterKey, cardPlaces, filterChats, listRows, listSections } from './chatListModel';
 
 const chat = (id: string, over: Partial<ChatRecord> = {}): ChatRecord => ({ id, name: id, chatType: 'direct', pinned: false, unreadCount: 0, ...over });
 
@@ -32,6 +32,53 @@ describe('chat list model', () => {
     ['both: before the first unread one', [chat('a'), chat('b', { unreadCount: 1 }), chat('c'), chat('d', { unreadCount: 2 })], 1],
   ])('%s', (_why, chats, at) => {
     expect(listSections(chats).unreadDividerAt).toBe(at);
+  });
+});
+
+describe('list rows and keyboard moves', () => {
+  // Pinned a, b, c; others d, e (read), f, g (unread): the divider starts a new row after d, e.
+  const chats = [
+    chat('a', { pinned: true }),
+    chat('b', { pinned: true }),
+    chat('c', { pinned: true }),
+    chat('d'),
+    chat('e'),
+    chat('f', { unreadCount: 1 }),
+    chat('g', { unreadCount: 4 }),
+  ];
+  const rows = listRows(listSections(chats));
+  const places = cardPlaces(rows);
+
+  test('headings and card pairs, with each row’s first position', () => {
+    expect(rows.map((r) => (r.kind === 'heading' ? r.label : `${r.first}:${r.chats.map((c) => c.id).join('')}`))).toEqual([
+      'PINNED',
+      '0:ab',
+      '2:c',
+      '3:de',
+      'UNREAD',
+      '5:fg',
+    ]);
+    const unreadAtOdd = listRows(listSections([chat('x'), chat('y', { unreadCount: 1 }), chat('z')]));
+    expect(unreadAtOdd.map((r) => (r.kind === 'heading' ? r.label : r.chats.map((c) => c.id).join('')))).toEqual(['x', 'UNREAD', 'yz']);
+  });
+
+  test.each([
+    ['a', 'ArrowRight', 'b'],
+    ['b', 'ArrowRight', 'c'],
+    ['c', 'ArrowLeft', 'b'],
+    ['a', 'ArrowLeft', null],
+    ['b', 'ArrowDown', 'c'],
+    ['c', 'ArrowDown', 'd'],
+    ['e', 'ArrowDown', 'g'],
+    ['g', 'ArrowDown', null],
+    ['f', 'ArrowUp', 'd'],
+    ['d', 'ArrowUp', 'c'],
+    ['e', 'Home', 'a'],
+    ['a', 'End', 'g'],
+    ['a', 'PageDown', null],
+    ['nobody', 'ArrowDown', null],
+  ])('from %s, %s goes to %s', (from, key, to) => {
+    expect(cardAfterKey(rows, places, from, key)).toBe(to);
   });
 });
 
@@ -76,6 +123,25 @@ describe('ChatListScreen', () => {
     fireEvent.contextMenu(screen.getByText('Helper'));
     fireEvent.click(screen.getByRole('menuitem', { name: 'Delete' }));
     expect(screen.queryByText('Helper')).toBeNull();
+  });
+
+  test('arrow keys move the one Tab stop between cards; Enter opens the focused card; positions for screen readers', async () => {
+    const { nav } = await openList();
+    const card = (id: string) => document.querySelector<HTMLElement>(`[data-chat-id="${id}"]`)!;
+    expect([...document.querySelectorAll('[data-chat-id]')].filter((e) => e.getAttribute('tabindex') === '0').map((e) => e.getAttribute('data-chat-id'))).toEqual(['Ops']);
+    card('Ops').focus();
+    fireEvent.keyDown(card('Ops'), { key: 'ArrowDown' });
+    await waitFor(() => expect(document.activeElement).toBe(card('Team')));
+    expect(card('Team').tabIndex).toBe(0);
+    expect(card('Ops').tabIndex).toBe(-1);
+    fireEvent.keyDown(card('Team'), { key: 'End' });
+    await waitFor(() => expect(document.activeElement).toBe(card('Helper')));
+    fireEvent.keyDown(card('Helper'), { key: 'Enter' });
+    expect(useChatStore.getState().currentChatId).toBe('Helper');
+    expect(nav.navigateChat).toHaveBeenCalledWith('thread');
+    const item = card('Helper').closest('[role="listitem"]')!;
+    expect([item.getAttribute('aria-posinset'), item.getAttribute('aria-setsize')]).toEqual(['4', '4']);
+    expect(screen.getByRole('list', { name: 'Chats' })).toBeInTheDocument();
   });
 
   test('subtitles: typing, a long draft, the kind', async () => {

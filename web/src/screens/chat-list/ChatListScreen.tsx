@@ -1,4 +1,4 @@
-import { Fragment, useEffect, useState } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type FocusEvent as ReactFocusEvent, type KeyboardEvent as ReactKeyboardEvent } from 'react';
 import { EmptyState } from '../../components/EmptyState';
 import { Icon } from '../../components/Icon';
 import { PillRow } from '../../components/PillRow';
@@ -7,10 +7,12 @@ import { SectionHeader } from '../../components/SectionHeader';
 import { SkeletonCard } from '../../components/SkeletonCard';
 import { useNav } from '../../frame/nav';
 import { isValidQivName, qivQueryPlan, useNameHint, useRelayHttpBase } from '../../names';
-import { useChatStore, useRelayStore, type ChatRecord } from '../../stores';
+import { useChatStore, useRelayStore } from '../../stores';
+import { WidgetContextMenu } from '../../widgets/WidgetContextMenu';
 import { ChatCard } from './ChatCard';
 import { NameHintPanel } from './NameHintPanel';
-import { filterChats, listSections } from './chatListModel';
+import { cardAfterKey, cardPlaces, filterChats, listRows, listSections, type ListRow } from './chatListModel';
+import { useListWindow } from './useListWindow';
 import './chatList.css';
 
 export const LIST_SKELETON_MS = 400;
@@ -41,34 +43,95 @@ export function ChatListScreen() {
   const [query, setQuery] = useState('');
   const [category, setCategory] = useState('chats');
   const hint = useNameHint(`${base}\n${query}`, () => qivQueryPlan(base, query));
+  const list = useRef<HTMLDivElement>(null);
+  // The card that Tab stops at (the last one focused), and the one to focus once it is drawn.
+  const [focusId, setFocusId] = useState<string | null>(null);
+  const pendingFocus = useRef<string | null>(null);
+  const [menuFor, setMenuFor] = useState<string | null>(null);
 
   useEffect(() => {
     const timer = setTimeout(() => setLoading(false), LIST_SKELETON_MS);
     return () => clearTimeout(timer);
   }, []);
 
-  const visible = filterChats(chats, query);
-  const { pinned, others, unreadDividerAt } = listSections(visible);
+  const visible = useMemo(() => filterChats(chats, query), [chats, query]);
+  const rows = useMemo(() => listRows(listSections(visible)), [visible]);
+  const places = useMemo(() => cardPlaces(rows), [rows]);
   const empty = chats.length === 0 && query.trim() === '';
+  const shown = !loading && !empty && rows.length > 0;
+  const { start, end, padTop, padBottom, reveal } = useListWindow(list, rows, shown);
   const openNewChat = () => nav.navigateChat('new');
-  const open = (chat: ChatRecord) => {
-    useChatStore.getState().setCurrentChat(chat.id);
+  const open = (chatId: string) => {
+    useChatStore.getState().setCurrentChat(chatId);
     nav.navigateChat('thread');
   };
-  const card = (chat: ChatRecord) => (
-    <ChatCard
-      key={chat.id}
-      chat={chat}
-      active={chat.id === currentChatId}
-      query={query}
-      typing={typingByChatId[chat.id]}
-      draft={drafts[chat.id]}
-      onOpen={() => open(chat)}
-      onPin={() => useChatStore.getState().pinChat(chat.id, !chat.pinned)}
-      onMute={() => useChatStore.getState().muteChat(chat.id)}
-      onDelete={() => useChatStore.getState().removeChat(chat.id)}
-    />
-  );
+  const cardOf = (target: EventTarget | null) => (target instanceof Element ? target.closest<HTMLElement>('[data-chat-id]') : null);
+
+  useLayoutEffect(() => {
+    const id = pendingFocus.current;
+    if (id === null) return;
+    const el = list.current?.querySelector<HTMLElement>(`[data-chat-id="${CSS.escape(id)}"]`);
+    if (el) {
+      pendingFocus.current = null;
+      el.focus({ preventScroll: true });
+    }
+  });
+
+  // One menu serves every card: the card under the pointer (or the focused one, for the menu
+  // key) is picked on the event's way down; the gaps between cards open no menu.
+  useEffect(() => {
+    const el = list.current;
+    if (!el) return undefined;
+    const pick = (e: Event) => {
+      const id = cardOf(e.target)?.dataset.chatId;
+      if (id === undefined) e.stopPropagation();
+      else setMenuFor(id);
+    };
+    const onKeyDown = (e: KeyboardEvent) => {
+      if (e.key === 'ContextMenu' || (e.shiftKey && e.key === 'F10')) pick(e);
+    };
+    el.addEventListener('contextmenu', pick, true);
+    el.addEventListener('keydown', onKeyDown, true);
+    return () => {
+      el.removeEventListener('contextmenu', pick, true);
+      el.removeEventListener('keydown', onKeyDown, true);
+    };
+  }, [shown]);
+  const menuChat = menuFor === null ? undefined : chats.find((c) => c.id === menuFor);
+  const menuItems = menuChat
+    ? [
+        { label: menuChat.pinned ? 'Unpin' : 'Pin', onClick: () => useChatStore.getState().pinChat(menuChat.id, !menuChat.pinned) },
+        { label: menuChat.muted ? 'Unmute' : 'Mute', onClick: () => useChatStore.getState().muteChat(menuChat.id) },
+        { label: 'Delete', onClick: () => useChatStore.getState().removeChat(menuChat.id), danger: true },
+      ]
+    : [];
+
+  const onKeyDown = (e: ReactKeyboardEvent) => {
+    const id = cardOf(e.target)?.dataset.chatId;
+    if (id === undefined || e.altKey || e.ctrlKey || e.metaKey) return;
+    if (e.key === 'Enter' || e.key === ' ') {
+      e.preventDefault();
+      open(id);
+      return;
+    }
+    const next = cardAfterKey(rows, places, id, e.key);
+    if (next === null) return;
+    e.preventDefault();
+    setFocusId(next);
+    pendingFocus.current = next;
+    reveal(places.get(next)!.row);
+  };
+  const onFocus = (e: ReactFocusEvent) => {
+    const id = cardOf(e.target)?.dataset.chatId;
+    if (id !== undefined && id !== focusId) setFocusId(id);
+  };
+
+  // Tab stops at the last focused card while it is drawn, else at the first drawn one.
+  const drawnRows = rows.slice(start, end);
+  const tabStop =
+    focusId !== null && places.has(focusId) && places.get(focusId)!.row >= start && places.get(focusId)!.row < end
+      ? focusId
+      : (drawnRows.find((r) => r.kind === 'cards') as Extract<ListRow, { kind: 'cards' }> | undefined)?.chats[0].id;
 
   return (
     <div className="vesk-chat-list vesk-screen-enter">
@@ -120,25 +183,46 @@ export function ChatListScreen() {
       ) : (
         <>
           {visible.length === 0 && <p className="vesk-chat-list__none">No results for “{query}”</p>}
-          {pinned.length > 0 && (
-            <>
-              <SectionHeader label="PINNED" />
-              <div className="vesk-chat-grid">{pinned.map(card)}</div>
-            </>
-          )}
-          {others.length > 0 && (
-            <div className="vesk-chat-grid">
-              {others.map((chat, i) => (
-                <Fragment key={chat.id}>
-                  {i === unreadDividerAt && (
-                    <div className="vesk-chat-grid__divider">
-                      <SectionHeader label="UNREAD" />
+          {rows.length > 0 && (
+            <WidgetContextMenu items={menuItems}>
+              <div
+                ref={list}
+                role="list"
+                aria-label="Chats"
+                className="vesk-chat-rows"
+                style={{ paddingTop: padTop, paddingBottom: padBottom }}
+                onClick={(e) => {
+                  const id = cardOf(e.target)?.dataset.chatId;
+                  if (id !== undefined) open(id);
+                }}
+                onKeyDown={onKeyDown}
+                onFocus={onFocus}
+              >
+                {drawnRows.map((row) =>
+                  row.kind === 'heading' ? (
+                    <div key={row.key} role="none" data-row-kind="heading">
+                      <SectionHeader label={row.label} />
                     </div>
-                  )}
-                  {card(chat)}
-                </Fragment>
-              ))}
-            </div>
+                  ) : (
+                    <div key={row.key} role="none" data-row-kind="cards" className="vesk-chat-grid">
+                      {row.chats.map((chat, i) => (
+                        <ChatCard
+                          key={chat.id}
+                          chat={chat}
+                          active={chat.id === currentChatId}
+                          query={query}
+                          typing={typingByChatId[chat.id]}
+                          draft={drafts[chat.id]}
+                          position={row.first + i + 1}
+                          count={visible.length}
+                          tabbable={chat.id === tabStop}
+                        />
+                      ))}
+                    </div>
+                  ),
+                )}
+              </div>
+            </WidgetContextMenu>
           )}
         </>
       )}

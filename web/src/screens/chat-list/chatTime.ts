@@ -4,7 +4,13 @@ const sameDay = (a: Date, b: Date) => a.getFullYear() === b.getFullYear() && a.g
 const pad = (n: number) => String(n).padStart(2, '0');
 
 export const hourMinute = (d: Date) => `${pad(d.getHours())}:${pad(d.getMinutes())}`;
-const monthDay = (d: Date) => d.toLocaleDateString(undefined, { month: 'short', day: 'numeric' });
+// One formatter for the page: `toLocaleDateString` builds a new one per call, which costs a
+// second per ten thousand cards.
+let monthDayFormat: Intl.DateTimeFormat | null = null;
+const monthDay = (d: Date) => {
+  monthDayFormat ??= new Intl.DateTimeFormat(undefined, { month: 'short', day: 'numeric' });
+  return monthDayFormat.format(d);
+};
 
 /** The list: today's hour and minute, else the short month and day. */
 export function listTime(ms: number | null | undefined, now: Date = new Date()): string {

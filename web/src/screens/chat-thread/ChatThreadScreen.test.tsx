@@ -186,13 +186,17 @@ describe('ChatThreadScreen', () => {
     expect(stored().map((m) => m.messageId)).toEqual(['m1']);
   });
 
-  test('without a wallet or a device the user writes as "me"; a chat named General offers Send money to general.qiv', async () => {
+  test('without a wallet or a device the user writes as "me"; a group named General offers no Send money, a wallet peer does', async () => {
     useAuthStore.setState({ walletAddress: null, deviceId: null });
-    seed(chat({ name: 'General', chatType: 'group' }), [msg('m1', 'me', { status: 'sent' })]);
-    const { nav } = await openThread();
+    seed(chat({ name: 'General', chatType: 'group' }), [msg('m1', 'me', { status: 'sent' }), msg('m2', PEER)]);
+    const { unmount } = await openThread();
     expect(document.querySelector('[data-message-id="m1"] .vesk-bubble--outgoing')).not.toBeNull();
+    expect(screen.queryByRole('button', { name: 'Send money' })).toBeNull();
+    unmount();
+    seed(chat({ name: 'Bea', peerWalletAddress: PEER }));
+    const { nav } = await openThread();
     fireEvent.click(screen.getByRole('button', { name: 'Send money' }));
-    expect(nav.navigateSettings).toHaveBeenCalledWith('wallet', { sendRecipient: 'general.qiv' });
+    expect(nav.navigateSettings).toHaveBeenCalledWith('wallet', { sendRecipient: PEER });
   });
 
   test('the pinned widget strip: empty line, or up to four widgets with collapse', async () => {

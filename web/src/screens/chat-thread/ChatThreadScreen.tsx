@@ -5,7 +5,7 @@ import { Orb } from '../../components/Orb';
 import { useNav } from '../../frame/nav';
 import { sendReadReceipts, subscribeChat } from '../../relay/relayConnection';
 import { useAuthStore, useChatStore, useRelayStore, type MessageRecord } from '../../stores';
-import { peerPaymentRecipient } from '../chat-info/peerWallet';
+import { usePaymentRecipient } from '../chat-info/peerWallet';
 import { CallButtons, CallPanel } from './calls';
 import { Composer } from './Composer';
 import { MessageList } from './MessageList';
@@ -49,6 +49,7 @@ export function ChatThreadScreen() {
   const [loading, setLoading] = useState(true);
   const own = ownSenderIdOf(walletAddress, deviceId);
   const call = useCallSession(chatId);
+  const recipient = usePaymentRecipient(chat, messages, walletAddress);
 
   useEffect(() => {
     const timer = setTimeout(() => setLoading(false), THREAD_SKELETON_MS);
@@ -75,7 +76,6 @@ export function ChatThreadScreen() {
 
   const ai = chat.chatType === 'ai';
   const displayName = chat.name || 'Chat';
-  const recipient = peerPaymentRecipient(chat, messages, walletAddress);
   const online = status === 'connected';
 
   return (

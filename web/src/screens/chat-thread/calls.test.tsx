@@ -11,6 +11,10 @@ import { useAuthStore, useChatStore, useRelayStore, useWidgetStore } from '../..
 import { initialChatFields } from '../../stores/chatStore';
 import { initialRelayFields } from '../../stores/relayStore';
 import { renderScreen } from '../../test/renderScreen';
+import { useState } from 'react';
+import { callInbox } from '../../calls/callInbox';
+import { IncomingCallToaster } from '../../calls/IncomingCallToaster';
+import { LEFT_CALL_TEXT } from '../../calls/useCallSession';
 import { ChatThreadScreen } from './ChatThreadScreen';
 
 vi.mock('../../agents', () => ({ replyFromAgent: vi.fn(() => Promise.resolve()) }));
@@ -26,6 +30,7 @@ beforeEach(() => {
   vi.stubGlobal('WebSocket', FakeWebSocket);
   vi.stubGlobal('fetch', vi.fn(async (url: string) => json(url.includes('/api/sync/') ? { cursor: 0 } : { iceServers: [] })));
   installFakeWebRtc();
+  callInbox.clear();
   relayClient.subs.clear();
   useRelayStore.setState(initialRelayFields());
   useAuthStore.setState({ walletAddress: null, deviceId: DEVICE, relayToken: 'tok' });
@@ -139,28 +144,59 @@ describe('the call panel', () => {
     expect(screen.queryByRole('region', { name: 'Call' })).toBeNull();
   });
 
-  test('the listener follows the open chat: a call of the chat left is ended and its rings no longer heard', async () => {
+  test('the listener follows the open chat: a call of the chat left is ended, the user told, and its rings no longer heard', async () => {
     renderScreen(<ChatThreadScreen />);
     ring('ring');
     expect(panel()).toBeInTheDocument();
     act(() => useChatStore.getState().setCurrentChat('c2'));
     expect(screen.queryByRole('region', { name: 'Call' })).toBeNull();
     expect(sent().at(-1)).toMatchObject({ chatId: 'c1', signal: { event: 'hangup', callId: 'k1' } });
+    expect(screen.getByText(LEFT_CALL_TEXT)).toBeInTheDocument();
     ring('ring', {}, 'k2', 'c1');
     expect(screen.queryByRole('region', { name: 'Call' })).toBeNull();
     ring('ring', {}, 'k3', 'c2');
     expect(within(panel()).getByRole('status')).toHaveTextContent('Incoming voice call');
   });
 
-  test('unmounting releases the connection and the camera without a signal', async () => {
-    const view = renderScreen(<ChatThreadScreen />);
+  test('leaving the thread during a call ends it for both: the hang-up goes out, the connection and camera are released, the user is told', async () => {
+    function Leaving() {
+      const [shown, setShown] = useState(true);
+      return (
+        <>
+          <button type="button" onClick={() => setShown(false)}>
+            Go to Settings
+          </button>
+          {shown && <ChatThreadScreen />}
+        </>
+      );
+    }
+    renderScreen(<Leaving />);
     fireEvent.click(callButton());
     await vi.waitFor(() => expect(sent().map((f) => f.signal.event)).toEqual(['ring', 'offer']), 5_000);
     const pc = FakePeerConnection.latest();
     const tracks = pc.tracks;
-    view.unmount();
+    fireEvent.click(screen.getByRole('button', { name: 'Go to Settings' }));
     expect(pc.closed).toBe(true);
     expect(tracks.map((t) => t.stops)).toEqual([1]);
-    expect(sent()).toHaveLength(2);
+    expect(sent().map((f) => f.signal.event)).toEqual(['ring', 'offer', 'hangup']);
+    expect(screen.getByText(LEFT_CALL_TEXT)).toBeInTheDocument();
+  });
+
+  test('a ring while its chat is off screen: a toast that opens the chat, where the call waits as incoming; one that stops is missed', async () => {
+    const nav = renderScreen(<IncomingCallToaster />).nav;
+    ring('ring', {}, 'k7', 'c2');
+    const toast = await screen.findByText('Incoming voice call in Bea: click to open');
+    fireEvent.click(toast);
+    expect(useChatStore.getState().currentChatId).toBe('c2');
+    expect(nav.navigateChat).toHaveBeenCalledWith('thread');
+    renderScreen(<ChatThreadScreen />);
+    expect(within(panel()).getByRole('status')).toHaveTextContent('Incoming voice call');
+    ring('offer', { sdp: 'offer-sdp' }, 'k7', 'c2'); // the thread hears the rest itself
+    expect(within(panel()).getByRole('button', { name: 'Accept' })).toBeEnabled();
+
+    ring('ring', {}, 'k8', 'c1');
+    await screen.findByText('Incoming voice call in Ada: click to open');
+    ring('hangup', {}, 'k8', 'c1');
+    await screen.findByText('Missed voice call in Ada');
   });
 });

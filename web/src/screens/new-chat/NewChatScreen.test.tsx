@@ -48,7 +48,8 @@ describe('NewChatScreen: local chats', () => {
     ['Contact', 'Hermes', 'ai'],
     ['Local', 'Hermes', 'system'],
     ['Contact', 'hermes', 'direct'],
-    ['Contact', 'bad.qiv.qiv', 'direct'],
+    ['Contact', 'Mira Okafor', 'direct'],
+    ['Local', '<img src=x onerror=alert(1)>', 'system'],
   ])('%s tab, %j makes a %s chat and opens it', (tabName, name, type) => {
     const { nav } = renderScreen(<NewChatScreen />);
     if (tabName === 'Local') fireEvent.click(screen.getByRole('button', { name: 'Local' }));
@@ -59,6 +60,26 @@ describe('NewChatScreen: local chats', () => {
     expect(chat.id).toMatch(/^chat-\d+-[0-9a-z]{6}$/);
     expect(useChatStore.getState().currentChatId).toBe(chat.id);
     expect(nav.navigateChat).toHaveBeenCalledWith('thread');
+  });
+
+  test.each([
+    ['a short address', '0x12345', 'Not a wallet address: 0x followed by 40 hexadecimal digits.'],
+    ['40 digits that are not hexadecimal', `0x${'g'.repeat(40)}`, 'Not a wallet address: 0x followed by 40 hexadecimal digits.'],
+    ['a 41-digit address', `${PEER}2`, 'Not a wallet address: 0x followed by 40 hexadecimal digits.'],
+    ['an address with a wrong checksum', '0x52908400098527886E0F7030069857D2E4169Ee7', 'Address checksum does not match: check for a typo'],
+    ['a name with an en dash', 'bea–01.qiv', 'Invalid .qiv name: QIV names use 3-32 lowercase letters, numbers, or middle hyphens.'],
+    ['a name with two suffixes', 'bad.qiv.qiv', 'Invalid .qiv name: QIV names must use the .qiv suffix.'],
+    ['markup', '<img src=x onerror=alert(1)>', 'Enter a wallet address or a name such as name.qiv. For a chat kept on this device only, use the Local tab.'],
+  ])('Contact tab, %s: a clear error, no chat, no lookup', (_why, value, text) => {
+    signedIn();
+    const fetchMock = vi.spyOn(globalThis, 'fetch');
+    renderScreen(<NewChatScreen />);
+    fireEvent.change(input(), { target: { value } });
+    submit();
+    expect(screen.getByRole('alert')).toHaveTextContent(text);
+    expect(useChatStore.getState().chats).toEqual([]);
+    expect(fetchMock).not.toHaveBeenCalled();
+    fetchMock.mockRestore();
   });
 
   test('New Group only fills the input; an empty input asks for a value; texts of each tab', () => {

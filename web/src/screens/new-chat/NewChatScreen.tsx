@@ -8,6 +8,7 @@ import { errorText, isValidQivName, isWalletAddress, recipientPlan, useNameHint,
 import { useAuthStore, useChatStore, useRelayStore } from '../../stores';
 import { TONE_COLOURS } from '../chat-list/NameHintPanel';
 import { QUICK_ACTIONS, SUGGESTED_AGENTS, SUGGESTED_PEOPLE, localChatId, localChatType, type Suggested } from './suggestions';
+import { contactInputProblem } from './contactInput';
 import { REQUEST_FAILED, requestWalletChat } from './walletChatRequest';
 import '../chat-list/chatList.css';
 import './newChat.css';
@@ -84,6 +85,11 @@ export function NewChatScreen({ prefillInput }: NewChatScreenProps) {
     const value = input.trim();
     if (value === '') {
       setError('Enter a value.');
+      return;
+    }
+    const problem = tab === 'contact' ? contactInputProblem(value) : null;
+    if (problem) {
+      setError(problem);
       return;
     }
     if (tab === 'contact' && isWalletTarget(value)) {
