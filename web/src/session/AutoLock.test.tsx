@@ -8,16 +8,14 @@ import { initialSettingsFields } from '../stores/settingsStore';
 import { AutoLock } from './AutoLock';
 
 // The frame's screens as stand-ins; the relay session is the real one.
-vi.mock('../frame/screens', async () => {
+vi.mock('../frame/screens', async (importOriginal) => {
   const { createElement } = await import('react');
-  const stub = (name: string) => () => createElement('div', { 'data-stub': name }, name);
-  const names = [
-    'WelcomeScreen', 'RegisterScreen', 'LoginScreen', 'ChatListScreen', 'ChatThreadScreen', 'ChatInfoScreen',
-    'NewChatScreen', 'SearchScreen', 'HubHomeScreen', 'WidgetManagerScreen', 'AppStoreScreen', 'CallLabScreen',
-    'SettingsScreen', 'ProfileScreen', 'SecurityScreen', 'WalletScreen', 'AgentsScreen', 'DiagnosticsScreen',
-  ];
   const { RelayBootstrap } = await import('./RelayBootstrap');
-  return { ...Object.fromEntries(names.map((n) => [n, stub(n)])), CommandPalette: () => null, DevSeeder: null, RelayBootstrap };
+  const actual = await importOriginal<Record<string, unknown>>();
+  const stub = (name: string) => () => createElement('div', { 'data-stub': name }, name);
+  return Object.fromEntries(
+    Object.keys(actual).map((name) => [name, name === 'RelayBootstrap' ? RelayBootstrap : name === 'DevSeeder' ? null : stub(name)]),
+  );
 });
 
 const DEVICE = '0f8fad5b-d9cb-469f-a165-70867728950e';
