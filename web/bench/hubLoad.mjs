@@ -1,6 +1,7 @@
 // The hub with all 55 catalogue widgets installed and enabled, against an empty hub, in one
 // run: time from the hub tab's click to the hub's first frame (median of each, and their
-// ratio), the time until every card has replaced its loading placeholder, and whether any
+// ratio), the first frame with cards, the time until every card has replaced its loading
+// placeholder (each against the empty hub), and whether any
 // widget module was requested while the hub's placeholders still showed. Every outside origin goes to
 // the loopback fake; tool commands are unanswered, so widgets show their failure states.
 //   cd web && npm run build && node bench/hubLoad.mjs [ROUNDS]
@@ -39,12 +40,15 @@ async function openHub(installed) {
         const t0 = performance.now();
         hubButton.click();
         let firstFrame = null;
+        let firstCards = null;
         let lastPlaceholderFrame = null;
         let allCards = null;
         for (;;) {
           const now = await frame();
           const screen = document.querySelector('[data-screen="hub-home"]');
           if (screen && firstFrame === null) firstFrame = now - t0;
+          // The first frame past the placeholders: the cards (or the empty state) are drawn.
+          if (screen && firstCards === null && !document.querySelector('[data-hub-loading]')) firstCards = now - t0;
           // The last frame still showing the hub's placeholders: cards have not mounted yet.
           if (screen && document.querySelector('[data-hub-loading]')) lastPlaceholderFrame = now;
           const cards = document.querySelectorAll('[data-hub-card]').length;
@@ -57,7 +61,7 @@ async function openHub(installed) {
         }
         await new Promise((ok) => setTimeout(ok, 200)); // resource entries are delivered asynchronously
         const early = moduleRequests.filter((t) => lastPlaceholderFrame !== null && t < lastPlaceholderFrame).length;
-        return { firstFrame, allCards, early, modules: moduleRequests.length };
+        return { firstFrame, firstCards, allCards, early, modules: moduleRequests.length };
       },
       { expected: installed.length, names: components },
     );
@@ -82,5 +86,11 @@ console.log(`rounds: ${ROUNDS}`);
 console.log(`first frame, empty hub: ${f(emptyFirst)} ms`);
 console.log(`first frame, 55 widgets: ${f(fullFirst)} ms`);
 console.log(`ratio (goal <= 1.2): ${(fullFirst / emptyFirst).toFixed(2)}`);
+const emptyCards = median(empty.map((r) => r.firstCards));
+const fullCards = median(full.map((r) => r.firstCards));
+const emptyAll = median(empty.map((r) => r.allCards));
+const fullAll = median(full.map((r) => r.allCards));
+console.log(`first frame with cards, empty hub: ${f(emptyCards)} ms; 55 widgets: ${f(fullCards)} ms; ratio (goal <= 1.2): ${(fullCards / emptyCards).toFixed(2)}`);
+console.log(`all cards painted, empty hub: ${f(emptyAll)} ms; 55 widgets: ${f(fullAll)} ms; ratio (goal <= 1.5): ${(fullAll / emptyAll).toFixed(2)}`);
 console.log(`every card past its placeholder, 55 widgets: ${f(median(full.map((r) => r.allCards)))} ms (empty state: ${f(median(empty.map((r) => r.allCards)))} ms)`);
 console.log(`widget modules fetched: ${full[0].modules}; requested while the hub's placeholders still showed: ${Math.max(...full.map((r) => r.early))}`);

@@ -5,7 +5,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Wallet } from 'ethers';
-import { openApp } from './harness.mjs';
+import { openApp, unlockWithPin } from './harness.mjs';
 import { eventually, startTestRelay } from './testRelay.mjs';
 
 let relay;
@@ -126,6 +126,65 @@ test('a wallet chat opened in New Chat reaches the other browser; they talk in t
     await eventually(async () => (await threadTexts(ada.page)).includes(INTRO), { timeout: 30_000 });
     assert.deepEqual(await threadTexts(ada.page), [INTRO, 'hello from Ada', 'hi Ada, Bea here', 'typed while offline']);
 
+    for (const app of apps) assert.deepEqual(app.errors, []);
+  } finally {
+    for (const app of apps) await app.close();
+  }
+});
+
+test('what was typed offline, deleted or too large survives a reload as it should: sent once, gone, refused', async () => {
+  await relay.control('reset', {});
+  const keys = [Wallet.createRandom(), Wallet.createRandom()];
+  const apps = [];
+  try {
+    for (const [i, name] of ['Ada', 'Bea'].entries()) {
+      apps.push(
+        await openApp({
+          shell: { load_wallet_key: { value: keys[i].privateKey.slice(2) } },
+          storage: storageFor(name, keys[i], relay.wsUrl),
+          allowOrigins: [relay.httpUrl],
+        }),
+      );
+    }
+    const [ada, bea] = apps;
+    for (const app of apps) await eventually(async () => (await connected(app.page)) === 1);
+    const [adaAddress, beaAddress] = keys.map((k) => k.address.toLowerCase());
+    await openWalletChat(ada.page, beaAddress);
+    const adaName = `Wallet ${adaAddress.slice(0, 6)}...${adaAddress.slice(-4)}`;
+    await bea.page.getByRole('button', { name: new RegExp(`^${adaName}`) }).click();
+    await say(ada.page, 'delete me');
+    await bea.page.locator('.vesk-msg-text', { hasText: 'delete me' }).waitFor();
+
+    // Too large for one frame: refused in the composer, the socket stays up, nothing goes out.
+    await say(ada.page, 'x'.repeat(300_000));
+    await ada.page.getByRole('alert').filter({ hasText: 'This message is too large to send' }).waitFor();
+    assert.equal(await ada.page.locator('[data-message-id]', { hasText: 'xxxxxxxxxx' }).count(), 0);
+    assert.equal(await connected(ada.page), 1);
+    await ada.page.getByRole('textbox', { name: 'Message' }).fill('');
+
+    // Ada deletes her message, loses the relay, types, and reloads before it is back.
+    await ada.page.locator('[data-message-id]', { hasText: 'delete me' }).click({ button: 'right' });
+    await ada.page.getByRole('menuitem', { name: 'Delete' }).click();
+    await ada.page.locator('.vesk-msg-text', { hasText: 'delete me' }).waitFor({ state: 'detached' });
+    await relay.control('fail', { route: '/ws', status: 503 });
+    await relay.control('close-sockets', { deviceId: (await relay.control('stats')).devices.find((d) => d.wallet === adaAddress).deviceId });
+    await eventually(async () => (await connected(ada.page)) === 0);
+    await say(ada.page, 'pending before reload');
+    await ada.page.reload();
+    await unlockWithPin(ada.page);
+    await ada.page.getByRole('button', { name: /^Wallet 0x/ }).click();
+    await ada.page.locator('.vesk-msg-text', { hasText: 'pending before reload' }).waitFor();
+    await relay.control('unfail', {});
+    await eventually(async () => (await connected(ada.page)) === 1, { timeout: 40_000 });
+    await bea.page.locator('.vesk-msg-text', { hasText: 'pending before reload' }).waitFor();
+    const icon = ada.page.locator('[data-message-id]', { hasText: 'pending before reload' }).locator('.vesk-delivery-icon');
+    await eventually(async () => (await icon.getAttribute('data-status')) === 'read');
+    // Exactly once at Bea's; the deleted message did not come back at Ada's with the sync.
+    assert.equal(await bea.page.locator('.vesk-msg-text', { hasText: 'pending before reload' }).count(), 1);
+    const syncsOf = async (deviceId) => (await relay.control('stats')).requests[`GET /api/sync/${deviceId}`] ?? 0;
+    const adaNow = (await relay.control('stats')).devices.filter((d) => d.wallet === adaAddress).at(-1).deviceId;
+    await eventually(async () => (await syncsOf(adaNow)) >= 1);
+    assert.deepEqual((await threadTexts(ada.page)).filter((t) => t !== INTRO), ['pending before reload']);
     for (const app of apps) assert.deepEqual(app.errors, []);
   } finally {
     for (const app of apps) await app.close();

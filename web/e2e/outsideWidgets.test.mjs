@@ -13,7 +13,7 @@ const IDS = Object.keys(WIDGET_SERVICES);
 const EXPECTED = {
   'price-ticker': ['$91,235', 'cached · retrying'],
   'hyperliquid-dashboard': ['BTC-PERP', 'OFFLINE'],
-  'gas-tracker': ['Average gas levels', 'L2 Comparison'], // a failure shows made-up values, unmarked
+  'gas-tracker': ['Average gas levels', 'L2 Comparison'], // a failure shows made-up values, marked SAMPLE
   'market-sentiment': ['Greed', 'HTTP 500'],
   dex_volume: ['$2.48B', 'retrying in 2m'],
   'weather-brief': ['NEW YORK', 'no signal'],

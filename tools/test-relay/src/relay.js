@@ -15,6 +15,10 @@ import { qivControlRoutes } from './routes/qiv/control.js';
 import { closeSockets, controlRoutes, injectFrame, stats } from './routes/control.js';
 import { deleteMessage } from './socket.js';
 import { iceControlRoutes, iceRoutes } from './routes/iceServers.js';
+import { readFileSync } from 'node:fs';
+
+// The client refuses, before sending, a message whose frame would be larger: one number for both.
+export const MAX_FRAME_BYTES = JSON.parse(readFileSync(new URL('../../../web/src/relay/relayLimits.json', import.meta.url), 'utf8')).maxFrameBytes;
 
 // Loopback only: the relay is a stand-in for tests and local sessions, never a public server.
 export const RELAY_HOST = '127.0.0.1';
@@ -96,7 +100,7 @@ export async function startRelay({ port = 0, control = false, allowOrigins = [],
   // request on the socket being closed and reads "other side closed".
   server.keepAliveTimeout = 30_000;
 
-  const wss = new WebSocketServer({ noServer: true, maxPayload: 256 * 1024 });
+  const wss = new WebSocketServer({ noServer: true, maxPayload: MAX_FRAME_BYTES });
   server.on('upgrade', (req, socket, head) => {
     const url = new URL(req.url, `http://${RELAY_HOST}`);
     countRequest(state, 'WS', url.pathname);

@@ -188,6 +188,32 @@ describe('toasts', () => {
     expect(toastTexts()).toEqual(['✓two', '✓three', '✓four']);
   });
 
+  it('a sticky toast stays until dismissed or clicked, runs its click, and nothing is scheduled once the provider is gone', () => {
+    vi.useFakeTimers();
+    const clicked = vi.fn();
+    let api!: ReturnType<typeof useToast>;
+    function Grab() {
+      api = useToast();
+      useEffect(() => () => void api.toast('from a clean-up'), []);
+      return null;
+    }
+    const view = wrap(<Grab />);
+    let id = 0;
+    act(() => void (id = api.toast('ringing', 'info', { sticky: true })));
+    act(() => void api.toast('click me', 'info', { sticky: true, onClick: clicked }));
+    act(() => vi.advanceTimersByTime(10_000));
+    expect(toastTexts()).toEqual(['ℹringing', 'ℹclick me']);
+    act(() => api.dismiss(id));
+    act(() => vi.advanceTimersByTime(220));
+    expect(toastTexts()).toEqual(['ℹclick me']);
+    fireEvent.click(screen.getByText('click me'));
+    expect(clicked).toHaveBeenCalledTimes(1);
+    act(() => vi.advanceTimersByTime(220));
+    expect(toastTexts()).toEqual([]);
+    view.unmount();
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
   it('enters, exits at 3000 ms and is removed 220 ms later; a click exits at once', () => {
     vi.useFakeTimers();
     wrap(<Toaster texts={['hello']} />);

@@ -58,6 +58,9 @@ export function ToastProvider({ children }: { children: ReactNode }) {
   const [toasts, setToasts] = useState<ShownToast[]>([]);
   const nextId = useRef(1);
   const timers = useRef(new Map<number, ReturnType<typeof setTimeout>[]>());
+  // Screens that go away with the provider may still toast or dismiss from their own clean-up
+  // (a call ended by leaving): nothing is scheduled once the provider is gone.
+  const alive = useRef(true);
 
   const clearTimers = useCallback((id: number) => {
     for (const t of timers.current.get(id) ?? []) clearTimeout(t);
@@ -65,6 +68,7 @@ export function ToastProvider({ children }: { children: ReactNode }) {
   }, []);
 
   const addTimer = useCallback((id: number, ms: number, fn: () => void) => {
+    if (!alive.current) return;
     const list = timers.current.get(id) ?? [];
     list.push(setTimeout(fn, ms));
     timers.current.set(id, list);
@@ -108,8 +112,10 @@ export function ToastProvider({ children }: { children: ReactNode }) {
   const dismiss = startExit;
 
   useEffect(() => {
+    alive.current = true;
     const all = timers.current;
     return () => {
+      alive.current = false;
       for (const list of all.values()) list.forEach(clearTimeout);
       all.clear();
     };

@@ -47,6 +47,8 @@ export interface RelayConnectOptions {
   onCallSignal: (frame: CallSignalFrame) => void;
   onMessageRequest?: (frame: InboundFrame) => void;
   onContactState?: (frame: InboundFrame) => void;
+  /** Each pong, with the number of pongs this socket has had: the relay has read every frame sent before that many pings. */
+  onPong?: (pongs: number) => void;
 }
 
 /** Delay before reconnect attempt `attempt`: 1 s doubling to a 30 s cap, +/- 500 ms, never negative. */
@@ -69,6 +71,9 @@ export class RelayClient {
   backoffAttempt = 0;
   private awaitingPong = false;
   private intentionalClose = false;
+  /** Pings sent and pongs had on the current socket; the relay answers pings in order. */
+  pingsSent = 0;
+  private pongsReceived = 0;
 
   connect(opts: RelayConnectOptions): void {
     this.disconnect();
@@ -82,6 +87,8 @@ export class RelayClient {
     this.clearTimers();
     const ws = new WebSocket(relaySocketUrl(opts.serverUrl, opts.token, opts.deviceId));
     this.ws = ws;
+    this.pingsSent = 0;
+    this.pongsReceived = 0;
     ws.onopen = () => {
       if (this.ws !== ws) return;
       this.backoffAttempt = 0;
@@ -132,6 +139,8 @@ export class RelayClient {
           this.awaitingPong = false;
           if (this.pongTimer) clearTimeout(this.pongTimer);
           this.pongTimer = null;
+          this.pongsReceived += 1;
+          opts.onPong?.(this.pongsReceived);
           return;
         case 'relay': {
           const record = readRelayRecord(frame);
@@ -210,7 +219,13 @@ export class RelayClient {
     const ws = this.ws;
     if (!ws || ws.readyState !== WebSocket.OPEN) return false;
     ws.send(JSON.stringify(frame));
+    if (frame.type === 'ping') this.pingsSent += 1;
     return true;
+  }
+
+  /** A ping whose pong proves the relay read what went before it; answers its number, or 0 when closed. */
+  ping(): number {
+    return this.send({ type: 'ping' }) ? this.pingsSent : 0;
   }
 
   startPingLoop(opts: RelayConnectOptions): void {

@@ -2,7 +2,8 @@
 // settings stores, with the pending queue, the HTTP sync and receipts.
 import { authStore, chatStore, relayStore, settingsStore } from '../stores';
 import type { QueueItem } from '../stores';
-import { isTombstoned, syncCursorKey } from '../stores/chatStore';
+import { isTombstoned, messageOrder, syncCursorKey } from '../stores/chatStore';
+import type { MessageRecord } from '../stores';
 import { isWalletAddress } from '../names/qivName';
 import { walletChatName } from '../names/walletChatName';
 import { walletChatId } from '../screens/new-chat/walletChatId';
@@ -11,8 +12,13 @@ import { mustRead, readDelete, readMessageRequest, readReceipt, readRelayRecord,
 import { RelayClient, type CallSignalFrame } from './relayClient';
 import { DEFAULT_RELAY_URL, isUuid, toHttpBase } from './relayUrl';
 import { decodeSecretboxEnvelope, encodeSecretboxEnvelope, lookupSessionKey } from './secretbox';
+import relayLimits from './relayLimits.json';
 
 export const SUBSCRIBE_LIMIT = 256;
+/** The largest frame the relay takes; a larger one closes the socket (the test relay reads the same file). */
+export const MAX_RELAY_FRAME_BYTES: number = relayLimits.maxFrameBytes;
+/** Socket closes a message may meet between going out and the relay confirming it, before it counts as failed. */
+export const MAX_SEND_ATTEMPTS = 5;
 export const ENCRYPTED_PLACEHOLDER = '[Encrypted message]';
 
 export const relayClient = new RelayClient();
@@ -58,6 +64,8 @@ function findMessage(chatId: string, messageId: string) {
 function applyReceipt(chatId: string, messageId: string, status: string): void {
   const message = findMessage(chatId, messageId);
   if (!message || message.status === 'received') return;
+  // The peer has it: nothing is left to confirm or resend.
+  if (statusRank(status) >= statusRank('delivered')) forgetQueued(queueIdFor(messageId));
   if (statusRank(message.status) < statusRank(status)) {
     chatStore.getState().updateMessageStatus(chatId, messageId, status);
   }
@@ -69,12 +77,19 @@ export function connectRelay(serverUrl: string, token: string | null, deviceId: 
     return;
   }
   relayStore.getState().connect(serverUrl, deviceId);
+  closesSinceOpen = 0;
+  restorePendingQueue();
   relayClient.connect({
     serverUrl,
     token,
     deviceId,
     onState: (state) => {
-      if (state !== 'connected') return;
+      if (state !== 'connected') {
+        closesSinceOpen += 1;
+        requeueUnconfirmed();
+        return;
+      }
+      closesSinceOpen = 0;
       relayStore.getState().setStatus('connected');
       subscribeAllChats();
       flushPendingQueue();
@@ -82,7 +97,10 @@ export function connectRelay(serverUrl: string, token: string | null, deviceId: 
     },
     onConnectionStatus: (status) => {
       relayStore.getState().setStatus(status === 'offline' ? 'disconnected' : status);
+      // A reconnect that closed without ever opening may be a refused session.
+      if (status === 'reconnecting' && closesSinceOpen >= 2) void checkSession();
     },
+    onPong: (pongs) => confirmSent(pongs),
     onRelay: (frame) => ingestRelayRecord(frame.chatId, frame.envelope, frame.senderDeviceId ?? null, { ackDelivery: true }),
     onReceipt: (frame) => applyReceipt(frame.chatId, frame.messageId, frame.status),
     onDelete: (frame) => chatStore.getState().removeMessage(frame.chatId, frame.messageId),
@@ -145,13 +163,71 @@ export interface OutgoingMessage {
   replyTo?: string | null;
 }
 
-export function sendRelayMessage(m: OutgoingMessage): { envelope: MessageEnvelope; wireSent: boolean } {
+function envelopeFor(m: OutgoingMessage): MessageEnvelope {
   const message = { ...m, content: m.text, replyTo: m.replyTo ?? null };
   const key = lookupSessionKey(m.chatId);
-  const envelope = key ? encodeSecretboxEnvelope(message, key) : encodePlaintextEnvelope(message);
+  return key ? encodeSecretboxEnvelope(message, key) : encodePlaintextEnvelope(message);
+}
+
+/** The size of the frame that carries `envelope`, in the bytes the relay counts. */
+export function relayFrameBytes(chatId: string, envelope: MessageEnvelope): number {
+  return new TextEncoder().encode(JSON.stringify({ type: 'relay', chatId, envelope })).length;
+}
+
+/** Why the relay would refuse this message, or null when it fits in one frame. */
+export function oversizeRefusal(m: OutgoingMessage): string | null {
+  const bytes = relayFrameBytes(m.chatId, envelopeFor(m));
+  if (bytes <= MAX_RELAY_FRAME_BYTES) return null;
+  return `This message is too large to send (${Math.ceil(bytes / 1024)} KB; the relay takes at most ${MAX_RELAY_FRAME_BYTES / 1024} KB). Shorten it or split it.`;
+}
+
+// A frame that went out is not yet a frame the relay read: one too large, or one the connection
+// lost, closes the socket instead. Its queue item stays, marked "sent", until the pong of a ping
+// sent after it; a close before that puts it back to wait for the next open.
+const awaitingPong = new Map<string, number>();
+
+function forgetQueued(queueId: string): void {
+  awaitingPong.delete(queueId);
+  if (relayStore.getState().pendingQueue.some((q) => q.id === queueId)) relayStore.getState().dequeue(queueId);
+}
+
+function wentOut(queueId: string): void {
+  relayStore.getState().updateQueueItemStatus(queueId, 'sent');
+  awaitingPong.set(queueId, relayClient.ping());
+}
+
+function confirmSent(pongs: number): void {
+  for (const [queueId, ping] of [...awaitingPong]) if (ping > 0 && ping <= pongs) forgetQueued(queueId);
+}
+
+function requeueUnconfirmed(): void {
+  awaitingPong.clear();
+  for (const item of relayStore.getState().pendingQueue) {
+    if (item.status !== 'sent') continue;
+    const relay = relayStore.getState();
+    const message = findMessage(item.chatId, item.messageId);
+    if (message && statusRank(message.status) >= statusRank('delivered')) {
+      relay.dequeue(item.id);
+      continue;
+    }
+    const attempts = item.attempts + 1;
+    relay.dequeue(item.id);
+    if (attempts > MAX_SEND_ATTEMPTS) {
+      if (message) chatStore.getState().updateMessageStatus(item.chatId, item.messageId, 'failed');
+      continue;
+    }
+    relay.enqueue({ ...item, status: 'pending', attempts });
+    if (message?.status === 'sent') chatStore.getState().updateMessageStatus(item.chatId, item.messageId, 'pending');
+  }
+}
+
+export function sendRelayMessage(m: OutgoingMessage): { envelope: MessageEnvelope; wireSent: boolean } {
+  const refusal = oversizeRefusal(m);
+  if (refusal) throw new Error(refusal);
+  const envelope = envelopeFor(m);
   const id = queueIdFor(m.messageId);
   const relay = relayStore.getState();
-  relay.dequeue(id);
+  forgetQueued(id);
   const item: QueueItem = {
     id,
     messageId: m.messageId,
@@ -163,7 +239,7 @@ export function sendRelayMessage(m: OutgoingMessage): { envelope: MessageEnvelop
   };
   relay.enqueue(item);
   const wireSent = relayClient.sendRelay(m.chatId, envelope);
-  if (wireSent) relayStore.getState().dequeue(id);
+  if (wireSent) wentOut(id);
   return { envelope, wireSent };
 }
 
@@ -171,8 +247,67 @@ export function flushPendingQueue(): void {
   for (const item of relayStore.getState().pendingQueue) {
     if (item.status === 'sent') continue;
     if (!relayClient.sendRelay(item.chatId, item.payload)) continue;
-    relayStore.getState().dequeue(item.id);
+    wentOut(item.id);
     chatStore.getState().updateMessageStatus(item.chatId, item.messageId, 'sent');
+  }
+}
+
+/**
+ * Own messages left "pending" by an earlier page (the queue lives in memory) go back into the
+ * queue, in time order, to go out at the next open. The relay keeps one record per message id
+ * and sender, so a message that did go out before the reload still arrives once.
+ */
+export function restorePendingQueue(): void {
+  const { chats, messages } = chatStore.getState();
+  const { walletAddress, deviceId } = authStore.getState();
+  const own = new Set([walletAddress?.trim().toLowerCase(), deviceId].filter((id): id is string => !!id));
+  const queued = new Set(relayStore.getState().pendingQueue.map((q) => q.id));
+  const found: MessageRecord[] = [];
+  for (const chat of chats) {
+    if (chat.chatType === 'ai' || chat.chatType === 'system') continue;
+    for (const m of messages[chat.id] ?? []) {
+      if (m.status === 'pending' && own.has(m.senderId) && !queued.has(queueIdFor(m.messageId))) found.push(m);
+    }
+  }
+  for (const m of found.sort(messageOrder)) {
+    const out = { messageId: m.messageId, senderId: m.senderId, chatId: m.chatId, text: m.plaintext, timestamp: m.timestamp, replyTo: m.replyTo ?? null };
+    if (oversizeRefusal(out)) {
+      chatStore.getState().updateMessageStatus(m.chatId, m.messageId, 'failed');
+      continue;
+    }
+    relayStore.getState().enqueue({ id: queueIdFor(m.messageId), messageId: m.messageId, chatId: m.chatId, payload: envelopeFor(out), status: 'pending', attempts: 1, createdAt: m.timestamp });
+  }
+}
+
+// A relay that restarted without its sessions refuses the token on every reconnect; the socket
+// only sees the close. Asking the sync endpoint tells a refused session from a relay still down.
+type SessionRefusedListener = () => void;
+const sessionRefusedListeners = new Set<SessionRefusedListener>();
+let checkingSession = false;
+let closesSinceOpen = 0;
+
+/** Calls `listener` when the relay refuses the current token and device: a new login is needed. */
+export function onSessionRefused(listener: SessionRefusedListener): () => void {
+  sessionRefusedListeners.add(listener);
+  return () => sessionRefusedListeners.delete(listener);
+}
+
+async function checkSession(): Promise<void> {
+  const live = liveSession();
+  if (!live || checkingSession) return;
+  checkingSession = true;
+  try {
+    const key = cursorKeyOf(live);
+    const cursor = (key ? chatStore.getState().syncCursors[key] : relayStore.getState().syncCursor) ?? '0';
+    const url = `${toHttpBase(live.serverUrl)}/api/sync/${live.deviceId}?since=${encodeURIComponent(cursor)}&token=${encodeURIComponent(live.token)}`;
+    const res = await fetch(url);
+    if (res.status !== 401 || liveSession()?.token !== live.token) return;
+    console.warn('[relay] the relay refused this session; logging in again');
+    for (const l of [...sessionRefusedListeners]) l();
+  } catch {
+    // Still unreachable: the next reconnect asks again.
+  } finally {
+    checkingSession = false;
   }
 }
 

@@ -4,7 +4,7 @@ import { useEffect, useRef } from 'react';
 import { backendApi } from '../bridge';
 import { authStore, useAuthStore, useChatStore, useRelayStore, useSettingsStore } from '../stores';
 import { AUTO_LOCK_NEVER } from '../stores/settingsStore';
-import { connectRelay, disconnectRelay, subscribeAllChats, syncFromRelay } from '../relay/relayConnection';
+import { connectRelay, disconnectRelay, onSessionRefused, subscribeAllChats, syncFromRelay } from '../relay/relayConnection';
 import { DEFAULT_RELAY_URL, isUuid, toHttpBase } from '../relay/relayUrl';
 import { DEFAULT_DEVICE_NAME, DEFAULT_SESSION_MS, authenticateWallet, registerDevice } from '../relay/walletLogin';
 
@@ -82,6 +82,17 @@ export function RelayBootstrap(): null {
     const epoch = ++attemptEpoch.current;
     void runAttempt({ serverUrl, token: relayToken, deviceAlias, userName, isCurrent: () => attemptEpoch.current === epoch });
   }, [flowState, walletAddress, deviceId, deviceAlias, userName, relayToken, relayServerUrl]);
+
+  // A relay that forgot this session (it restarted) refuses every reconnect: drop the token and
+  // log in again, as a start would.
+  useEffect(
+    () =>
+      onSessionRefused(() => {
+        lastAttemptKey.current = null;
+        authStore.setState({ relayToken: null });
+      }),
+    [],
+  );
 
   useEffect(() => {
     if (flowState !== 'authenticated' || relayStatus !== 'connected') return;

@@ -76,6 +76,21 @@ describe('ChatThreadScreen', () => {
     expect(row.querySelector('.vesk-bubble__ticks')).toBeNull();
   });
 
+  test('a message too large for the relay is refused in the composer: nothing added, the text kept', async () => {
+    seed(chat());
+    await openThread();
+    type('x'.repeat(300_000));
+    enter();
+    expect(screen.getByRole('alert')).toHaveTextContent('This message is too large to send (391 KB; the relay takes at most 256 KB).');
+    expect(stored()).toEqual([]);
+    expect(useRelayStore.getState().pendingQueue).toEqual([]);
+    expect(field()).toHaveValue('x'.repeat(300_000));
+    type('x'.repeat(100_000));
+    expect(screen.queryByRole('alert')).toBeNull();
+    enter();
+    expect(stored()).toHaveLength(1);
+  });
+
   test('the meta line ends in · ✓✓ only for an own message the peer has', async () => {
     const statuses = ['local', 'pending', 'failed', 'sent', 'delivered', 'read'];
     seed(chat(), [...statuses.map((st) => msg(st, ME, { status: st })), msg('theirs', PEER, { status: 'read' })]);

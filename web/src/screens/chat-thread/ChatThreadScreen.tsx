@@ -11,7 +11,7 @@ import { Composer } from './Composer';
 import { MessageList } from './MessageList';
 import { PinnedWidgetStrip } from './PinnedWidgetStrip';
 import { ReplyBanner } from './ReplyBanner';
-import { sendMessage } from './sendMessage';
+import { sendMessage, sendRefusal } from './sendMessage';
 import { ownSenderId as ownSenderIdOf } from './threadModel';
 import '../chat-list/chatList.css';
 import './thread.css';
@@ -115,7 +115,7 @@ export function ChatThreadScreen() {
       <PinnedWidgetStrip />
       <MessageList chatId={chat.id} ai={ai} messages={messages} ownSenderId={own} loading={loading} />
       {replyTarget && <ReplyBanner target={replyTarget} />}
-      <Composer key={chat.id} chatId={chat.id} ai={ai} displayName={displayName} onSend={(text) => sendMessage(chat, text, own)} />
+      <Composer key={chat.id} chatId={chat.id} ai={ai} displayName={displayName} onSend={(text) => sendRefusal(chat, text, own) ?? void sendMessage(chat, text, own)} />
     </div>
   );
 }

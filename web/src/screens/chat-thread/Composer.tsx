@@ -11,7 +11,8 @@ export interface ComposerProps {
   chatId: string;
   ai: boolean;
   displayName: string;
-  onSend: (text: string) => void;
+  /** Sends the text; a refusal (too large to send) comes back as the text to show, and the text stays. */
+  onSend: (text: string) => string | void;
 }
 
 function useRecording(): [number | null, () => void] {
@@ -35,6 +36,7 @@ export function Composer({ chatId, ai, displayName, onSend }: ComposerProps) {
   const canSend = text.trim() !== '';
   // Escape puts the suggestions away until the text changes.
   const [dismissedAt, setDismissedAt] = useState<string | null>(null);
+  const [refusal, setRefusal] = useState<{ text: string; reason: string } | null>(null);
   const suggestions = ai && dismissedAt !== text ? suggestionsFor(text) : [];
 
   useLayoutEffect(() => {
@@ -47,7 +49,9 @@ export function Composer({ chatId, ai, displayName, onSend }: ComposerProps) {
 
   const setText = (value: string) => useChatStore.getState().setDraft(chatId, value);
   const send = () => {
-    if (canSend) onSend(text);
+    if (!canSend) return;
+    const reason = onSend(text);
+    setRefusal(reason ? { text, reason } : null);
   };
   const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {
     if (e.key === 'Escape' && suggestions.length > 0) {
@@ -110,7 +114,13 @@ export function Composer({ chatId, ai, displayName, onSend }: ComposerProps) {
         </button>
       </div>
       <div className="vesk-composer__hints">
-        <span>{focused && text !== '' ? 'Shift+Enter for new line' : focused && ai ? 'Type / for commands' : ''}</span>
+        {refusal && refusal.text === text ? (
+          <span role="alert" className="vesk-composer__error" style={{ color: 'var(--vk-bad)' }}>
+            {refusal.reason}
+          </span>
+        ) : (
+          <span>{focused && text !== '' ? 'Shift+Enter for new line' : focused && ai ? 'Type / for commands' : ''}</span>
+        )}
         {length >= COUNT_FROM && (
           <span style={{ color: length >= COUNT_LIMIT ? 'var(--vk-bad)' : 'var(--vk-warn)' }}>
             {length} / {COUNT_LIMIT}

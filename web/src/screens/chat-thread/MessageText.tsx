@@ -28,7 +28,7 @@ function CodeBlock({ code }: { code: string }) {
 /** A message text with fenced code blocks and inline code; the rest is plain text. */
 export function MessageText({ text }: { text: string }) {
   return (
-    <div className="vesk-msg-text" dir="auto">
+    <div className="vesk-msg-text">
       {parseMessageText(text).map((part, i) =>
         part.kind === 'code-block' ? (
           <CodeBlock key={i} code={part.code} />

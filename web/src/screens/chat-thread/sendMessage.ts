@@ -1,16 +1,24 @@
 // Sending from the composer: the message is added and the composer cleared at once; the AI
 // answer or the relay send follow.
 import { replyFromAgent } from '../../agents';
-import { sendRelayMessage } from '../../relay/relayConnection';
+import { oversizeRefusal, sendRelayMessage } from '../../relay/relayConnection';
 import { chatStore, type ChatRecord, type MessageRecord } from '../../stores';
 import { newMessageId } from './threadModel';
 
 /** Local notes are kept on this device only: the chat type "system" never reaches the relay. */
 export const isLocalNote = (chat: Pick<ChatRecord, 'chatType'>) => chat.chatType === 'system';
 
+/** Why this text cannot be sent to this chat (too large for one relay frame), or null. */
+export function sendRefusal(chat: ChatRecord, rawText: string, senderId: string): string | null {
+  if (isLocalNote(chat) || chat.chatType === 'ai') return null;
+  const text = rawText.trim();
+  // The id and time only change the size by a few bytes: a long id stands in for them.
+  return oversizeRefusal({ messageId: newMessageId(Date.now()), senderId, chatId: chat.id, text, timestamp: Date.now(), replyTo: chatStore.getState().replyToMessageId });
+}
+
 export function sendMessage(chat: ChatRecord, rawText: string, senderId: string, now: number = Date.now()): MessageRecord | null {
   const text = rawText.trim();
-  if (text === '') return null;
+  if (text === '' || sendRefusal(chat, text, senderId)) return null;
   const store = chatStore.getState();
   const replyTo = store.replyToMessageId;
   const local = isLocalNote(chat);

@@ -5,7 +5,7 @@ import { widgetRegistry } from '../../widgets/registry';
 import { GuardedWidget } from '../../widgets/WidgetRenderer';
 import { WidgetContextMenu } from '../../widgets/WidgetContextMenu';
 import { Highlight } from './Highlight';
-import { categoryColour, HEADERLESS, type HubEntry } from './hubModel';
+import { categoryColour, HEADERLESS, showsSampleData, type HubEntry } from './hubModel';
 
 export interface HubCardProps {
   entry: HubEntry;
@@ -26,7 +26,18 @@ export interface HubCardProps {
   onDragEnd: () => void;
 }
 
-function TierBadge({ tier }: { tier: HubEntry['tier'] }) {
+function TierBadge({ tier, sample }: { tier: HubEntry['tier']; sample: boolean }) {
+  if (sample) {
+    return (
+      <span
+        data-tier-badge="sample"
+        title="Sample figures, not read from a live source"
+        style={{ padding: '2px 7px', borderRadius: 999, font: '700 9px var(--vk-font-mono)', letterSpacing: '0.05em', textTransform: 'uppercase', color: 'var(--vk-warn)', background: 'rgba(255, 213, 125, 0.1)' }}
+      >
+        Sample
+      </span>
+    );
+  }
   const live = tier === 'real';
   return (
     <span
@@ -54,6 +65,9 @@ function Grip() {
     </span>
   );
 }
+
+/** The height of the card's top-right cluster (8 px from the top, 24 px tall buttons) and a gap. */
+const HEADERLESS_CLEARANCE = 38;
 
 export function HubCard(p: HubCardProps) {
   const { entry, query, favourite, pinned } = p;
@@ -149,7 +163,7 @@ export function HubCard(p: HubCardProps) {
               />
             )
           )}
-          <TierBadge tier={entry.tier} />
+          <TierBadge tier={entry.tier} sample={showsSampleData(entry.id)} />
           {showControls && <Grip />}
         </div>
 
@@ -179,7 +193,8 @@ export function HubCard(p: HubCardProps) {
           </div>
         )}
 
-        <div className="cyber-scroll" style={{ flex: 1, minHeight: 0, overflowY: 'auto', padding: HEADERLESS.has(entry.id) ? 0 : '0 4px 4px' }}>
+        {/* A widget that draws its own header gets it below the card's badges, never under them. */}
+        <div className="cyber-scroll" style={{ flex: 1, minHeight: 0, overflowY: 'auto', padding: HEADERLESS.has(entry.id) ? `${HEADERLESS_CLEARANCE}px 0 0` : '0 4px 4px' }}>
           {reg ? (
             <GuardedWidget
               reg={reg}

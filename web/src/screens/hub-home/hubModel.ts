@@ -16,6 +16,14 @@ export interface HubEntry {
 /** Widgets that draw their own title: their cards have no header row. */
 export const HEADERLESS = new Set(['call-readiness', 'quorin-readiness', 'hyperliquid-dashboard', 'x-feed']);
 
+/** Components that show only fixed or generated sample figures: their cards say "Sample", not "Live". */
+const SAMPLE_COMPONENTS = new Set(['Portfolio', 'DeFiPositions', 'WhaleAlerts', 'XFeed']);
+
+export function showsSampleData(id: string): boolean {
+  const component = widgetRegistry.get(id)?.component;
+  return component !== undefined && SAMPLE_COMPONENTS.has(component);
+}
+
 export const HUB_CATEGORIES: Array<{ id: string; label: string }> = [
   { id: 'all', label: 'All' },
   { id: 'essentials', label: 'Essentials' },

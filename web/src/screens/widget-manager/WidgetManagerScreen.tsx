@@ -99,7 +99,7 @@ function ManagerRow(p: { entry: ManagerEntry; installed: boolean; enabled: boole
       <div style={{ flex: 1, minWidth: 0 }}>
         <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
           <span className="wm-row-title">{entry.title}</span>
-          {installed && <span data-health={health} title={health} style={{ width: 6, height: 6, borderRadius: '50%', background: HEALTH_COLOURS[health] }} />}
+          {installed && <span data-health={health} title={`${health} (sample status, not measured)`} style={{ width: 6, height: 6, borderRadius: '50%', background: HEALTH_COLOURS[health] }} />}
         </div>
         <div className="wm-row-sub">
           {entry.description} · {entry.category}

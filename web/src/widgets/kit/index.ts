@@ -46,7 +46,8 @@
  *   11 px otherwise); `Header({ title })` with its controls as children; `Shimmer({ height })`
  *   loading blocks (marked `data-shimmer`); `Empty` (nothing yet / no matches); `Failure` (a
  *   failure line, `role="alert"`); `Row({ label })` label and value; `RoundButton`; the styles
- *   `NUMERIC`, `field`, `plainButton`, `smallButton`.
+ *   `NUMERIC`, `field`, `plainButton`, `smallButton`. `SampleMark({ kind, title })`: "SAMPLE" or "EST."
+ *   beside figures not read from a live source (fixed samples, stand-ins, estimates).
  *
  * Zones
  * - `useStripForm()`: true in the chat strip's 200 × 60 tile (and the 50 px compact frame), where
@@ -70,6 +71,7 @@ export { errorText } from '../../bridge/callBackend';
 export { fetchServiceJson, fetchWithin, REQUEST_LIMIT_MS } from './fetchService';
 export { asRecord, isRecord, listOf, toNumber } from './read';
 export { extent, firstOf, lastOf } from './bounds';
+export { SampleMark, type SampleKind } from './SampleMark';
 export { storedWalletAddress, shortAddress, moneyText } from './walletOf';
 export { localDate, shiftDate } from './localDate';
 export { copyText } from './copyText';

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef } from 'react';
-import { NUMERIC, Shimmer, usePoll, WidgetBody, type WidgetProps } from '../kit';
+import { NUMERIC, SampleMark, Shimmer, usePoll, WidgetBody, type WidgetProps } from '../kit';
 import { loadFromReads, sampleReads } from '../logic/cpuSample';
 import { Sparkline } from '../logic/Sparkline';
 
@@ -11,6 +11,8 @@ export function cpuColour(v: number): string {
 export function cpuLabel(v: number): string {
   return v < 50 ? 'normal' : v < 80 ? 'elevated' : 'high load';
 }
+
+const ESTIMATE = "Estimated from how long the page's own work takes, not read from the system";
 
 export default function CpuMonitor({ size }: WidgetProps) {
   const samples = useRef<number[]>([]);
@@ -51,7 +53,7 @@ export default function CpuMonitor({ size }: WidgetProps) {
   if (size === 'small') {
     return (
       <WidgetBody size={size}>
-        <span style={{ fontSize: 10, color: 'var(--vk-fg-3)' }}>CPU</span>
+        <span style={{ display: 'flex', gap: 6, fontSize: 10, color: 'var(--vk-fg-3)' }}>CPU <SampleMark kind="estimate" title={ESTIMATE} /></span>
         <span data-cpu-value style={{ ...NUMERIC, fontSize: 32, color: colour, lineHeight: 1 }}>{value}%</span>
         <Sparkline values={list} width={120} height={30} colour={colour} max={100} />
       </WidgetBody>
@@ -64,7 +66,9 @@ export default function CpuMonitor({ size }: WidgetProps) {
           <span style={{ width: 6, height: 6, borderRadius: '50%', background: colour }} />
           {cpuLabel(value)}
         </span>
-        <span style={{ color: 'var(--vk-fg-4)' }}>{list.length} samples</span>
+        <span style={{ display: 'flex', alignItems: 'center', gap: 6, color: 'var(--vk-fg-4)' }}>
+          {list.length} samples <SampleMark kind="estimate" title={ESTIMATE} />
+        </span>
       </div>
       <span data-cpu-value style={{ ...NUMERIC, fontSize: 36, color: colour, lineHeight: 1 }}>{value}%</span>
       <div style={{ height: 5, background: 'var(--vk-bg-3)', borderRadius: 3 }}>

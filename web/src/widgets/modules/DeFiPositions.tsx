@@ -1,7 +1,7 @@
 // Positions in decentralised-finance protocols: fixed sample positions, the same for every
 // address, grouped by protocol, set again every five minutes.
 import { useEffect, useState } from 'react';
-import { bodyPadding, moneyText, NUMERIC, shortAddress, storedWalletAddress, type WidgetProps } from '../kit';
+import { bodyPadding, moneyText, NUMERIC, SampleMark, shortAddress, storedWalletAddress, type WidgetProps } from '../kit';
 import { NoWallet } from '../logic/NoWallet';
 
 export const DEFI_REFRESH_MS = 300_000;
@@ -57,6 +57,7 @@ export default function DeFiPositions({ size }: WidgetProps) {
     <div data-widget="defi-positions" style={{ padding: bodyPadding(size), display: 'flex', flexDirection: 'column', gap: 8 }}>
       <div style={{ display: 'flex', alignItems: 'baseline', gap: 8 }}>
         <span style={{ fontSize: 10, color: 'var(--vk-fg-3)' }}>total value</span>
+        <SampleMark title="Fixed sample positions, the same for every wallet: not read from the protocols" />
         <span style={{ ...NUMERIC, fontSize: 18, fontWeight: 700, color: 'var(--vk-fg-1)' }}>{moneyText(total)}</span>
         <span style={{ ...NUMERIC, marginLeft: 'auto', fontSize: 10, color: 'var(--vk-fg-3)' }}>{shortAddress(wallet)}</span>
       </div>

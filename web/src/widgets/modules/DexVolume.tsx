@@ -24,7 +24,9 @@ const finite = (v: unknown) => {
 
 export function readDexOverview(reply: unknown, now: number): DexData {
   const body = asRecord(reply);
-  const protocols = Array.isArray(body.protocols) ? body.protocols : [];
+  // Without its list the answer is not one: the refresh fails rather than showing "$0".
+  if (!Array.isArray(body.protocols)) throw new Error('no protocols in the answer');
+  const protocols = body.protocols;
   const rows = protocols
     .map((p): DexRow => {
       const r = asRecord(p);

@@ -1,5 +1,5 @@
 // Ethereum gas prices from the block explorer, else made-up values (shown as they are).
-import { asRecord, bodyPadding, fetchServiceJson, NUMERIC, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
+import { asRecord, bodyPadding, fetchServiceJson, NUMERIC, SampleMark, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
 
 export const GAS_REFRESH_MS = 30_000;
 
@@ -9,6 +9,8 @@ export interface GasData {
   fast: number;
   l2: { name: string; gwei: number }[];
   avg24h: number;
+  /** Made up, not read: the explorer failed. */
+  sample?: boolean;
 }
 
 const l2Rows = (arb: number, op: number, base: number) => [
@@ -48,10 +50,12 @@ export function verdict(standard: number, avg: number): { text: string; colour: 
 
 async function loadGas(): Promise<GasData> {
   try {
-    return readGasOracle(await fetchServiceJson('blockExplorer', '/api?module=gastracker&action=gasoracle', { limitMs: GAS_REFRESH_MS })) ?? randomGas();
+    const read = readGasOracle(await fetchServiceJson('blockExplorer', '/api?module=gastracker&action=gasoracle', { limitMs: GAS_REFRESH_MS }));
+    if (read) return read;
   } catch {
-    return randomGas();
+    // The made-up stand-in below, marked as such.
   }
+  return { ...randomGas(), sample: true };
 }
 
 export default function GasTracker({ size }: WidgetProps) {
@@ -89,8 +93,11 @@ export default function GasTracker({ size }: WidgetProps) {
           </div>
         ))}
       </div>
-      <div style={{ fontSize: 11, fontWeight: 600, color: v.colour }} data-testid="gas-verdict">
-        {v.text}
+      <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
+        <span style={{ fontSize: 11, fontWeight: 600, color: v.colour }} data-testid="gas-verdict">
+          {v.text}
+        </span>
+        {gas.sample && <SampleMark title="Made-up values: the block explorer did not answer" />}
       </div>
       {size !== 'small' && (
         <div style={{ display: 'flex', flexDirection: 'column', gap: 2 }}>

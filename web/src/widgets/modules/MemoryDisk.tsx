@@ -1,16 +1,19 @@
 import { useCallback, useEffect, useState } from 'react';
-import { NUMERIC, Shimmer, usePoll, WidgetBody, type WidgetProps } from '../kit';
+import { NUMERIC, SampleMark, Shimmer, usePoll, WidgetBody, type WidgetProps, type SampleKind } from '../kit';
 
 export interface UsageRow {
   name: string;
   used: number; // GB
   total: number; // GB
   pct: number;
+  /** Not read from the system: marked so. */
+  mark?: SampleKind;
 }
 
 const GB = 1024 ** 3;
 // A fixed row: the page cannot read the system disk.
-const SYSTEM_DISK: UsageRow = { name: 'Macintosh HD', used: 234, total: 500, pct: 47 };
+// The web view cannot read the disk: this row is a fixed figure, and says so.
+const SYSTEM_DISK: UsageRow = { name: 'Macintosh HD', used: 234, total: 500, pct: 47, mark: 'sample' };
 
 interface HeapFigures {
   usedJSHeapSize: number;
@@ -22,15 +25,21 @@ export function memoryRow(heap: HeapFigures | undefined, random = Math.random): 
   if (heap && heap.jsHeapSizeLimit > 0) {
     const used = heap.usedJSHeapSize / GB;
     const limit = heap.jsHeapSizeLimit / GB;
-    return { name: 'RAM', used: used * 100, total: Math.max(limit * 100, 16), pct: Math.round((used / limit) * 100) };
+    return { name: 'RAM', used: used * 100, total: Math.max(limit * 100, 16), pct: Math.round((used / limit) * 100), mark: 'estimate' };
   }
   const used = 8.3 + random() * 2;
-  return { name: 'RAM', used, total: 16, pct: Math.round((used / 16) * 100) };
+  return { name: 'RAM', used, total: 16, pct: Math.round((used / 16) * 100), mark: 'estimate' };
 }
 
 export function sizeText(gb: number): string {
   return gb >= 1000 ? `${(gb / 1000).toFixed(1)} TB` : `${gb.toFixed(1)} GB`;
 }
+
+const MARK_TITLES: Record<SampleKind, string> = {
+  sample: 'A fixed figure: the web view cannot read the disk',
+  estimate: "Estimated from the page's own memory figures, not the system's",
+};
+const markOf = (r: UsageRow) => r.mark && <SampleMark kind={r.mark} title={MARK_TITLES[r.mark]} />;
 
 const colourOf = (pct: number) => (pct < 60 ? 'var(--vk-accent)' : pct < 85 ? 'var(--vk-warn)' : 'var(--vk-bad)');
 const memoryLabel = (pct: number) => (pct < 70 ? 'normal' : pct < 90 ? 'elevated' : 'critical');
@@ -85,7 +94,7 @@ export default function MemoryDisk({ size }: WidgetProps) {
         {[{ ...mem, name: 'RAM' }, ...disks.map((d) => ({ ...d, name: 'Disk' }))].map((r, i) => (
           <div key={i} data-row={r.name}>
             <div style={{ display: 'flex', justifyContent: 'space-between', fontSize: 10 }}>
-              <span>{r.name}</span>
+              <span style={{ display: 'flex', gap: 4 }}>{r.name}{markOf(r)}</span>
               <span style={NUMERIC}>{r.pct}%</span>
             </div>
             <Bar pct={r.pct} />
@@ -98,7 +107,7 @@ export default function MemoryDisk({ size }: WidgetProps) {
     <WidgetBody size={size}>
       <div data-row="RAM" style={{ background: 'var(--vk-bg-1)', borderRadius: 8, padding: 8, display: 'flex', flexDirection: 'column', gap: 4 }}>
         <div style={{ display: 'flex', justifyContent: 'space-between' }}>
-          <span style={{ color: 'var(--vk-fg-1)' }}>RAM</span>
+          <span style={{ display: 'flex', gap: 6, color: 'var(--vk-fg-1)' }}>RAM{markOf(mem)}</span>
           <span style={NUMERIC}>{sizeText(mem.used)} / {sizeText(mem.total)}</span>
         </div>
         <Bar pct={mem.pct} />
@@ -110,7 +119,7 @@ export default function MemoryDisk({ size }: WidgetProps) {
       {disks.map((d) => (
         <div key={d.name} data-row={d.name} style={{ background: 'var(--vk-bg-1)', borderRadius: 8, padding: 8, display: 'flex', flexDirection: 'column', gap: 4 }}>
           <div style={{ display: 'flex', justifyContent: 'space-between' }}>
-            <span style={{ color: 'var(--vk-fg-1)' }}>{d.name}</span>
+            <span style={{ display: 'flex', gap: 6, color: 'var(--vk-fg-1)' }}>{d.name}{markOf(d)}</span>
             <span style={NUMERIC}>{sizeText(d.used)} / {sizeText(d.total)}</span>
           </div>
           <Bar pct={d.pct} />

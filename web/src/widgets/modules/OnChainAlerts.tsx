@@ -105,7 +105,8 @@ export default function OnChainAlerts({ id, size }: WidgetProps) {
     const query = `/api?module=account&action=txlist&address=${encodeURIComponent(wallet)}&page=1&offset=${EXPLORER_PAGE}&sort=desc`;
     const { status, ok, body } = await fetchWithin(
       serviceUrl('blockExplorer', query),
-      async (res) => ({ status: res.status, ok: res.ok, body: (await res.json().catch(() => null)) as unknown }),
+      // An unreadable body fails the refresh, so the cached transfers stay (never an empty "success").
+      async (res) => ({ status: res.status, ok: res.ok, body: res.ok ? ((await res.json()) as unknown) : null }),
       { limitMs: REQUEST_TIMEOUT_MS },
     );
     const list = readExplorerAnswer(status, ok, body, wallet);

@@ -1,7 +1,7 @@
 // Holdings of the user's wallet: fixed sample holdings, the same for every address, set again
 // every five minutes.
 import { useEffect, useState } from 'react';
-import { bodyPadding, moneyText, NUMERIC, shortAddress, storedWalletAddress, type WidgetProps } from '../kit';
+import { bodyPadding, moneyText, NUMERIC, SampleMark, shortAddress, storedWalletAddress, type WidgetProps } from '../kit';
 import { NoWallet } from '../logic/NoWallet';
 
 export const PORTFOLIO_REFRESH_MS = 300_000;
@@ -76,7 +76,10 @@ export default function Portfolio({ size }: WidgetProps) {
           ))}
         </svg>
         <div style={{ minWidth: 0 }}>
-          <div style={{ fontSize: 10, color: 'var(--vk-fg-3)', textTransform: 'uppercase', letterSpacing: '0.06em' }}>Total Value</div>
+          <div style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 10, color: 'var(--vk-fg-3)', textTransform: 'uppercase', letterSpacing: '0.06em' }}>
+            Total Value
+            <SampleMark title="Fixed sample holdings, the same for every wallet: not read from the chain" />
+          </div>
           <div style={{ ...NUMERIC, fontSize: 20, fontWeight: 700, color: 'var(--vk-fg-1)' }} data-testid="portfolio-total">
             {moneyText(total)}
           </div>

@@ -1,7 +1,7 @@
 // Prices of four coins from the crypto price service, with a sparkline made up from the price
 // and its 24-hour change (not fetched history).
 import { useRef } from 'react';
-import { asRecord, bodyPadding, extent, fetchServiceJson, NUMERIC, openLink, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
+import { asRecord, bodyPadding, extent, fetchServiceJson, NUMERIC, openLink, SampleMark, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
 import { PRICE_SITE } from '../logic/sites';
 
 export const PRICE_REFRESH_MS = 60_000;
@@ -41,6 +41,8 @@ export function readPrices(reply: unknown, random: () => number = Math.random): 
     const change = Number.isFinite(changeRaw) ? changeRaw : 0;
     rows.push({ id: coin.id, name: coin.name, symbol: coin.symbol, price, change24h: change, sparkline: madeUpSparkline(price, change, random) });
   }
+  // A success without a single price is no answer: it fails the refresh (never an empty card).
+  if (rows.length === 0) throw new Error('no prices in the answer');
   return rows;
 }
 
@@ -119,7 +121,12 @@ export default function PriceTicker({ size }: WidgetProps) {
           );
         })}
       </ul>
-      {poll.error && <span style={{ fontSize: 9, color: 'var(--vk-fg-4)' }}>cached · retrying</span>}
+      {poll.error && (
+        <span style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 9, color: 'var(--vk-fg-4)' }}>
+          cached · retrying
+          {rows === placeholders.current && <SampleMark title="Placeholder prices: the price service has not answered yet" />}
+        </span>
+      )}
     </div>
   );
 }

@@ -41,7 +41,11 @@ export function readForecast(reply: unknown): Weather {
     code: toNumber(list(daily.weather_code)[i]),
     max: Math.round(toNumber(list(daily.temperature_2m_max)[i])),
     min: Math.round(toNumber(list(daily.temperature_2m_min)[i])),
-  }));
+  })).filter((d) => Number.isFinite(d.max) && Number.isFinite(d.min)); // a day without figures is left out
+  // The figures the view draws must be there: an answer without them fails (never "NaN°").
+  for (const v of [current.temperature_2m, current.weather_code, current.relative_humidity_2m, current.wind_speed_10m]) {
+    if (!Number.isFinite(toNumber(v))) throw new Error('no current weather in the answer');
+  }
   return {
     temperature: Math.round(toNumber(current.temperature_2m)),
     code: toNumber(current.weather_code),

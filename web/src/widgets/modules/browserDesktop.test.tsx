@@ -57,9 +57,9 @@ describe('CpuMonitor', () => {
 describe('MemoryDisk', () => {
   it('reads heap figures or estimates; sizes in GB and TB', () => {
     const GB = 1024 ** 3;
-    expect(memoryRow({ usedJSHeapSize: 0.05 * GB, jsHeapSizeLimit: 4 * GB })).toEqual({ name: 'RAM', used: 5, total: 400, pct: 1 });
+    expect(memoryRow({ usedJSHeapSize: 0.05 * GB, jsHeapSizeLimit: 4 * GB })).toEqual({ name: 'RAM', used: 5, total: 400, pct: 1, mark: 'estimate' });
     expect(memoryRow({ usedJSHeapSize: 0.01 * GB, jsHeapSizeLimit: 0.1 * GB }).total).toBe(16);
-    expect(memoryRow(undefined, () => 0.5)).toEqual({ name: 'RAM', used: 9.3, total: 16, pct: 58 });
+    expect(memoryRow(undefined, () => 0.5)).toEqual({ name: 'RAM', used: 9.3, total: 16, pct: 58, mark: 'estimate' });
     expect([sizeText(234), sizeText(1000), sizeText(2345.6)]).toEqual(['234.0 GB', '1.0 TB', '2.3 TB']);
   });
 

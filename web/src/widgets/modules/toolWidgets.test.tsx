@@ -194,3 +194,31 @@ describe('MusicPlayer', () => {
     expect(art.background).toMatch(/^linear-gradient\(135deg, hsl\(\d+, 55%, 35%\), hsl\(\d+, 65%, 22%\)\)$/);
   });
 });
+
+// The schedules written as the numbers users were promised, not the modules' own constants: a
+// constant changed by mistake (30 s for the process list) fails here.
+describe('tool widgets ask at their promised intervals', () => {
+  it.each<[string, string, number, () => React.ReactElement]>([
+    ['process list', 'system_processes', 3000, () => <ProcessManager id="process-manager" size="medium" />],
+    ['containers', 'docker_list_containers', 5000, () => <DockerContainers id="docker-containers" size="medium" />],
+    ['VPN state', 'system_vpn_status', 10_000, () => <VpnStatus id="vpn-status" size="medium" />],
+    ['now playing', 'media_now_playing', 5000, () => <MusicPlayer id="music-player" size="medium" />],
+  ])('%s: %s every %i ms', async (_name, command, ms, widget) => {
+    vi.stubGlobal('fetch', () => Promise.reject(new TypeError('offline')));
+    try {
+      const shell = installFakeShell({ [command]: { value: null } });
+      render(widget());
+      await act(async () => {});
+      expect(shell.callsOf(command)).toHaveLength(1);
+      await act(async () => vi.advanceTimersByTimeAsync(ms - 1));
+      expect(shell.callsOf(command)).toHaveLength(1);
+      await act(async () => vi.advanceTimersByTimeAsync(1));
+      expect(shell.callsOf(command)).toHaveLength(2);
+      await act(async () => vi.advanceTimersByTimeAsync(ms));
+      await act(async () => vi.advanceTimersByTimeAsync(ms));
+      expect(shell.callsOf(command)).toHaveLength(4);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+});
