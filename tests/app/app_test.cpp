@@ -460,9 +460,9 @@ TEST_F(AppTest, ARestartAsksForThePinBeforeShowingAnythingAndThePinUnlocksTheBac
     fill(await until(() => document.querySelector('input[placeholder="e.g. Nightjar"]'), 'name'), 'Ada');
     (await button('Continue')).click();
     await until(() => document.querySelector('[data-step="pin"] .vk-keypad'), 'pin step');
-    for (const k of '2580') press(k);
+    for (const k of [...'2580', 'Enter']) press(k);
     await until(() => document.querySelector('[data-step="confirm"] .vk-keypad'), 'confirm step');
-    for (const k of '2580') press(k);
+    for (const k of [...'2580', 'Enter']) press(k);
     (await button('Skip for Now')).click();
     await until(() => document.querySelector('.vk-rail'), 'main layout');
     window.dispatchEvent(new Event('pagehide'));
@@ -578,9 +578,9 @@ TEST_F(AppTest, TheWindowHasNoPeerConnectionSoTheCallButtonsAreOffWithTheReason)
     fill(await until(() => document.querySelector('input[placeholder="e.g. Nightjar"]'), 'name'), 'Ada');
     (await button('Continue')).click();
     await until(() => document.querySelector('[data-step="pin"] .vk-keypad'), 'pin step');
-    for (const k of '2580') press(k);
+    for (const k of [...'2580', 'Enter']) press(k);
     await until(() => document.querySelector('[data-step="confirm"] .vk-keypad'), 'confirm step');
-    for (const k of '2580') press(k);
+    for (const k of [...'2580', 'Enter']) press(k);
     (await button('Skip for Now')).click();
     await until(() => document.querySelector('.vk-rail'), 'main layout');
     window.dispatchEvent(new Event('pagehide'));
