@@ -29,6 +29,7 @@
 #include "lib/queue.h"
 #include "lib/startup.h"
 #include "lib/vault.h"
+#include "platform/private_files.h"
 
 namespace vesk {
 namespace {

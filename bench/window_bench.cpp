@@ -3,6 +3,7 @@
 // page, in turns, each with a fresh HOME. For each run: the time from starting the process
 // to the page's first contentful paint, and the resident memory of the process and all its
 // descendants (WebKit's web and network processes) 5 s after that paint, while idle.
+// It also times the welcome screen painted (the first paint is the placeholder before it).
 // Prints every run, the medians and the app/bare ratios.
 //
 //   xvfb-run -a build/vesk-window-bench [ROUNDS]     (needs a display; default 5 rounds)
@@ -35,7 +36,9 @@ using Clock = std::chrono::system_clock;
 
 constexpr double kIdleSeconds = 5.0;
 
-// Waits for the first contentful paint, then stays idle past the memory sample.
+// Waits for the first contentful paint (the "Loading..." placeholder of the first screen) and
+// for the welcome screen painted (the frame after the one that drew it), then stays idle past
+// the memory sample.
 const char* kScript = R"JS(
   const paint = await new Promise((resolve) => {
     new PerformanceObserver((list) => {
@@ -44,8 +47,20 @@ const char* kScript = R"JS(
     }).observe({ type: 'paint', buffered: true });
     setTimeout(() => resolve(-1), 20000);
   });
+  const frame = () => new Promise((r) => requestAnimationFrame(() => r(performance.now())));
+  const welcome = await new Promise((resolve) => {
+    const give_up = performance.now() + 20000;
+    const look = async () => {
+      if (document.querySelector('[data-testid="welcome-screen"]')) {
+        await frame();
+        resolve(await frame());
+      } else if (performance.now() > give_up) resolve(-1);
+      else requestAnimationFrame(look);
+    };
+    look();
+  });
   await new Promise((r) => setTimeout(r, 6500));
-  return { paint, origin: performance.timeOrigin };
+  return { paint, welcome, origin: performance.timeOrigin };
 )JS";
 
 double now_ms() {
@@ -102,7 +117,8 @@ Memory tree_memory(int root) {
 }
 
 struct Run {
-  double paint_ms = -1;  // from process start
+  double paint_ms = -1;    // from process start
+  double welcome_ms = -1;  // from process start; -1 when the welcome screen was not seen
   Memory memory;
 };
 
@@ -150,6 +166,8 @@ Run run_once(const fs::path& program) {
   if (!j.is_discarded() && j.value("resolved", false) && j["result"].is_object()) {
     double paint = j["result"].value("paint", -1.0);
     double origin = j["result"].value("origin", 0.0);
+    double welcome = j["result"].value("welcome", -1.0);
+    if (welcome >= 0) run.welcome_ms = origin + welcome - started;
     if (paint >= 0) {
       double painted_at = origin + paint;
       run.paint_ms = painted_at - started;
@@ -181,12 +199,12 @@ int main(int argc, char** argv) {
   struct Subject {
     const char* name;
     fs::path program;
-    std::vector<double> paint, rss, pss;
-  } subjects[] = {{"app", dir / "vesk-app-probe", {}, {}, {}},
-                  {"bare", dir / "vesk-bare-window", {}, {}, {}}};
+    std::vector<double> paint, welcome, rss, pss;
+  } subjects[] = {{"app", dir / "vesk-app-probe", {}, {}, {}, {}},
+                  {"bare", dir / "vesk-bare-window", {}, {}, {}, {}}};
 
-  std::printf("%-5s %5s %14s %10s %10s %6s\n", "who", "round", "first paint ms", "RSS MiB",
-              "PSS MiB", "procs");
+  std::printf("%-5s %5s %14s %11s %10s %10s %6s\n", "who", "round", "first paint ms", "welcome ms",
+              "RSS MiB", "PSS MiB", "procs");
   for (int r = 1; r <= rounds; ++r) {
     for (auto& s : subjects) {
       Run run = run_once(s.program);
@@ -195,10 +213,12 @@ int main(int argc, char** argv) {
         continue;
       }
       s.paint.push_back(run.paint_ms);
+      if (run.welcome_ms >= 0) s.welcome.push_back(run.welcome_ms);
       s.rss.push_back(run.memory.rss_kb / 1024.0);
       s.pss.push_back(run.memory.pss_kb / 1024.0);
-      std::printf("%-5s %5d %14.0f %10.1f %10.1f %6d\n", s.name, r, run.paint_ms,
-                  run.memory.rss_kb / 1024.0, run.memory.pss_kb / 1024.0, run.memory.processes);
+      std::printf("%-5s %5d %14.0f %11.0f %10.1f %10.1f %6d\n", s.name, r, run.paint_ms,
+                  run.welcome_ms, run.memory.rss_kb / 1024.0, run.memory.pss_kb / 1024.0,
+                  run.memory.processes);
       std::fflush(stdout);
     }
   }
@@ -208,9 +228,18 @@ int main(int argc, char** argv) {
   std::printf("\nmedians over %d rounds\n", rounds);
   std::printf("first paint: app %.0f ms, bare %.0f ms, ratio %.3f (goal <= 1.15)\n",
               median(app.paint), median(bare.paint), median(app.paint) / median(bare.paint));
-  std::printf("resident memory after %.0f s idle: app %.1f MiB, bare %.1f MiB, ratio %.3f "
-              "(goal <= 1.15)\n",
-              kIdleSeconds, median(app.rss), median(bare.rss), median(app.rss) / median(bare.rss));
+  if (!app.welcome.empty()) {
+    std::printf("welcome screen painted: app %.0f ms, %.3f x the bare window's first paint",
+                median(app.welcome), median(app.welcome) / median(bare.paint));
+    if (!bare.welcome.empty())
+      std::printf(", %.3f x the bare window's welcome screen (%.0f ms)",
+                  median(app.welcome) / median(bare.welcome), median(bare.welcome));
+    std::printf("\n");
+  }
+  std::printf(
+      "resident memory after %.0f s idle: app %.1f MiB, bare %.1f MiB, ratio %.3f "
+      "(goal <= 1.15)\n",
+      kIdleSeconds, median(app.rss), median(bare.rss), median(app.rss) / median(bare.rss));
   std::printf("proportional set size: app %.1f MiB, bare %.1f MiB, ratio %.3f\n", median(app.pss),
               median(bare.pss), median(app.pss) / median(bare.pss));
   return 0;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace vesk::fuzz {
@@ -33,12 +34,20 @@ inline std::vector<std::string_view> parts(std::string_view text, std::size_t co
   return out;
 }
 
+// Removed when the process exits (libFuzzer ends a timed run through exit()).
 inline std::filesystem::path scratch_dir() {
   static const std::filesystem::path dir = [] {
     std::string tmpl = (std::filesystem::temp_directory_path() / "vesk-fuzz-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) std::abort();
     return std::filesystem::path(tmpl);
   }();
+  static const bool cleanup = [] {
+    return std::atexit([] {
+             std::error_code ec;
+             std::filesystem::remove_all(dir, ec);
+           }) == 0;
+  }();
+  (void)cleanup;
   return dir;
 }
 

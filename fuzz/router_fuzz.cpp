@@ -5,11 +5,13 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <set>
 
 #include "base/strict_json.h"
 #include "commands/router.h"
 #include "fuzz_input.h"
+#include "lib/backup.h"
 #include "lib/startup.h"
 #include "support/fake_credentials.h"
 
@@ -49,6 +51,27 @@ const std::set<std::string_view, std::less<>> kReachesOutside = {"agent_health",
                                                                  "launch_session",
                                                                  "open_external_url"};
 
+// Commands that copy the whole store into a new folder each time: run for every input they
+// would fill the disk (one HOME serves the whole run). Their argument decoding is the same
+// generic code too.
+const std::set<std::string_view, std::less<>> kCopiesTheStore = {"export_encrypted_backup",
+                                                                 "restore_encrypted_backup"};
+
+// Past this size the store is wiped, so inputs that add rows or attachments cannot grow it
+// without end either.
+constexpr std::uintmax_t kMaxStoreBytes = std::uintmax_t{256} << 20;
+
+std::uintmax_t size_of(const std::filesystem::path& dir) {
+  std::uintmax_t total = 0;
+  std::error_code ec;
+  for (std::filesystem::recursive_directory_iterator it(dir, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code size_ec;
+    if (it->is_regular_file(size_ec)) total += it->file_size(size_ec);
+  }
+  return total;
+}
+
 AppState& state() {
   static std::unique_ptr<AppState> s = [] {
     auto home = fuzz::scratch_dir() / "home";
@@ -76,7 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto newline = text.find('\n');
   std::string_view name = text.substr(0, newline);
   std::string_view args_text = newline == std::string_view::npos ? "" : text.substr(newline + 1);
-  if (kReachesOutside.contains(name)) return 0;
+  if (kReachesOutside.contains(name) || kCopiesTheStore.contains(name)) return 0;
+  static unsigned runs = 0;
+  if (++runs % 1024 == 0 && size_of(s.data_dir) > kMaxStoreBytes) (void)wipe_local_data(s);
   // Arguments arrive as the shell reads them: through the strict parser.
   Json args = Json::object();
   if (!args_text.empty()) {

@@ -1,4 +1,4 @@
-#include "lib/startup.h"
+#include "shell/shell.h"
 
 int main() {
   return vesk::run();

@@ -1,8 +1,24 @@
 import { defineConfig } from 'vitest/config';
 import react from '@vitejs/plugin-react';
 
+// Every face of the font packages lists its WOFF2 file before a WOFF one, and the web views we
+// run in all read WOFF2, so the WOFF files would only be carried, never loaded: each face keeps
+// its WOFF2 source alone, and the WOFF files are neither referenced nor emitted. (A style
+// sheet step, as the packages' sheets arrive through @import, which no transform hook sees.)
+const woff2FacesOnly = {
+  postcssPlugin: 'vesk-woff2-faces-only',
+  AtRule: {
+    'font-face'(rule: { walkDecls(prop: string, fn: (decl: { value: string }) => void): void }) {
+      rule.walkDecls('src', (decl) => {
+        decl.value = decl.value.replace(/,\s*url\([^)]*\.woff\)\s*format\(['"]woff['"]\)/g, '');
+      });
+    },
+  },
+};
+
 export default defineConfig({
   plugins: [react()],
+  css: { postcss: { plugins: [woff2FacesOnly] } },
   // Relative asset paths: the desktop shell serves the build from its own scheme.
   base: './',
   build: {

@@ -15,7 +15,7 @@ struct Error {
   std::string message;
 };
 
-// [[nodiscard]]: a dropped error fails the build's warnings instead of passing unseen.
+// [[nodiscard]]: a dropped error fails the build (-Werror=unused-result) instead of passing unseen.
 template <class T>
 class [[nodiscard]] Result : public std::expected<T, Error> {
  public:

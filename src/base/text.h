@@ -25,6 +25,8 @@ bool is_valid_utf8(std::string_view text);
 std::string utf8_lossy(std::string_view bytes);
 // The longest prefix of at most `max_bytes` bytes that ends on a character boundary.
 std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
+// The longest suffix of at most `max_bytes` bytes that starts on a character boundary.
+std::string_view utf8_suffix(std::string_view text, std::size_t max_bytes);
 // The characters of the text, each as its bytes; a byte that begins no well-formed
 // character counts as one character of its own.
 std::vector<std::string_view> utf8_chars(std::string_view text);

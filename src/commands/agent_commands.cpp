@@ -12,6 +12,7 @@
 #include "lib/agents/openclaw.h"
 #include "lib/agents/orchestrate.h"
 #include "lib/agents/registry.h"
+#include "lib/agents/runs.h"
 #include "lib/agents/stream.h"
 
 namespace vesk {

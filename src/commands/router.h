@@ -119,11 +119,10 @@ Decoded decode_arg(const Json& args, std::string_view command, std::string_view 
       out.reset();
       return {};
     }
-    return std::unexpected(
-        invalid_argument(command, key, "missing required key `" + std::string(key) + "`"));
+    return fail(invalid_argument(command, key, "missing required key `" + std::string(key) + "`"));
   }
   if (auto r = decode_into(*it, out); !r)
-    return std::unexpected(invalid_argument(command, key, r.error()));
+    return fail(invalid_argument(command, key, r.error().message));
   return {};
 }
 
@@ -147,7 +146,7 @@ Command make_command(std::string_view name, Gate gate, const std::array<std::str
        ...);
     }
     (std::make_index_sequence<N>{});
-    if (!ok) return std::unexpected(ok.error());
+    if (!ok) return std::unexpected(ok.error().message);
     // The gate comes after decoding: a malformed call is refused for its arguments even
     // while locked.
     if (gate == Gate::Locked) {

@@ -43,46 +43,56 @@ struct Tail {
   bool ends_with_line_feed = true;  // also for an empty log
 };
 
+Result<void> pread_all(int fd, char* into, std::size_t n, off_t at) {
+  std::size_t got = 0;
+  while (got < n) {
+    ssize_t r = ::pread(fd, into + got, n - got, at + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return std::unexpected(io_error(errno));
+    if (r == 0) return fail(ErrorKind::Io, "audit.log shrank while it was read");
+    got += static_cast<std::size_t>(r);
+  }
+  return {};
+}
+
 // Walks the log backwards from its end, so that one append costs the same however long the
-// log has grown.
+// log has grown. Each byte is looked at once and only lines short enough to be an entry are
+// read: a line longer than that (a damaged or planted log) is passed over without copying.
 Result<Tail> read_tail(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return std::unexpected(io_error(errno));
   Tail tail;
   constexpr std::size_t kChunk = 16 * 1024;
-  std::string carry;  // the start of a line whose end was read in a later chunk
-  off_t pos = st.st_size;
-  bool first_chunk = true;
   std::string buf(kChunk, '\0');
+  std::string line;
+  off_t pos = st.st_size;
+  off_t line_end = pos;  // the end of the line whose start is still ahead of the walk
+  // The line [start, line_end), if it carries an entry's hash.
+  auto look_at = [&](off_t start) -> Result<std::optional<std::string>> {
+    auto length = static_cast<std::uint64_t>(line_end - start);
+    if (length == 0 || length > kMaxAuditLineBytes) return std::nullopt;
+    line.resize(length);
+    TRY(pread_all(fd, line.data(), line.size(), start));
+    return chained_hash(line);
+  };
   while (pos > 0) {
     auto n = static_cast<std::size_t>(std::min<off_t>(pos, kChunk));
     pos -= static_cast<off_t>(n);
-    std::size_t got = 0;
-    while (got < n) {
-      ssize_t r = ::pread(fd, buf.data() + got, n - got, pos + static_cast<off_t>(got));
-      if (r < 0 && errno == EINTR) continue;
-      if (r < 0) return std::unexpected(io_error(errno));
-      if (r == 0) return fail(ErrorKind::Io, "audit.log shrank while it was read");
-      got += static_cast<std::size_t>(r);
-    }
-    std::string block = buf.substr(0, n) + carry;
-    if (first_chunk) {
-      tail.ends_with_line_feed = block.back() == '\n';
-      first_chunk = false;
-    }
-    std::size_t end = block.size();
-    while (end > 0) {
-      auto nl = block.rfind('\n', end - 1);
-      if (nl == std::string::npos) break;
-      if (auto hash = chained_hash(std::string_view(block).substr(nl + 1, end - nl - 1))) {
+    TRY(pread_all(fd, buf.data(), n, pos));
+    if (line_end == st.st_size && pos + static_cast<off_t>(n) == st.st_size)
+      tail.ends_with_line_feed = buf[n - 1] == '\n';
+    for (std::size_t i = n; i > 0; --i) {
+      if (buf[i - 1] != '\n') continue;
+      off_t at = pos + static_cast<off_t>(i - 1);
+      auto hash = TRY(look_at(at + 1));
+      if (hash) {
         tail.prev_hash = std::move(hash);
         return tail;
       }
-      end = nl;
+      line_end = at;
     }
-    carry = block.substr(0, end);
   }
-  tail.prev_hash = chained_hash(carry);
+  tail.prev_hash = TRY(look_at(0));
   return tail;
 }
 
@@ -142,12 +152,12 @@ struct AuditEntry {
   std::string entry_hash;
 };
 
-std::expected<std::string, std::string> string_member(const nlohmann::json& obj, const char* key) {
+Result<std::string> string_member(const nlohmann::json& obj, const char* key) {
   auto it = obj.find(key);
-  if (it == obj.end()) return std::unexpected(std::string("missing field `") + key + "`");
+  if (it == obj.end()) return fail(std::string("missing field `") + key + "`");
   if (!it->is_string())
-    return std::unexpected(std::string("invalid type for `") + key +
-                           "`: expected a string, found " + it->type_name());
+    return fail(std::string("invalid type for `") + key + "`: expected a string, found " +
+                it->type_name());
   return it->get<std::string>();
 }
 
@@ -215,31 +225,29 @@ std::optional<AuditEntry> decode_plain_entry(std::string_view line) {
   return entry;
 }
 
-std::expected<AuditEntry, std::string> decode_entry(std::string_view line) {
-  if (!is_valid_utf8(line)) return std::unexpected(std::string("line is not valid UTF-8"));
+Result<AuditEntry> decode_entry(std::string_view line) {
+  if (!is_valid_utf8(line)) return fail("line is not valid UTF-8");
   if (auto plain = decode_plain_entry(line)) return std::move(*plain);
   nlohmann::json value;
   try {
     value = nlohmann::json::parse(line);
   } catch (const nlohmann::json::exception& e) {
     // Not only syntax: a number past the range of a double ("ts":1e400) throws out_of_range.
-    return std::unexpected(std::string(e.what()));
+    return fail(e.what());
   }
   if (!value.is_object())
-    return std::unexpected(std::string("expected an object, found ") + value.type_name());
+    return fail(std::string("expected an object, found ") + value.type_name());
   AuditEntry entry;
   auto ts = value.find("ts");
-  if (ts == value.end()) return std::unexpected(std::string("missing field `ts`"));
+  if (ts == value.end()) return fail("missing field `ts`");
   if (ts->is_number_integer() &&
       (!ts->is_number_unsigned() ||
        ts->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX)))
     entry.ts = ts->get<std::int64_t>();
   else
-    return std::unexpected(std::string("invalid type for `ts`: expected a signed 64-bit integer"));
-  auto take = [&](const char* key, std::string& out) -> std::expected<void, std::string> {
-    auto v = string_member(value, key);
-    if (!v) return std::unexpected(v.error());
-    out = std::move(*v);
+    return fail("invalid type for `ts`: expected a signed 64-bit integer");
+  auto take = [&](const char* key, std::string& out) -> Result<void> {
+    out = TRY(string_member(value, key));
     return {};
   };
   for (auto [key, member] :
@@ -307,6 +315,25 @@ Result<std::vector<std::string>> get_audit_tail(AppState& state, std::uint64_t l
   return lines;
 }
 
+Result<void> check_audit_line_lengths(const std::filesystem::path& path) {
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return std::unexpected(io_error(errno));
+  std::string buf(256 * 1024, '\0');
+  std::uint64_t run = 0;  // bytes since the last line feed
+  for (;;) {
+    ssize_t n = ::read(file.get(), buf.data(), buf.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(io_error(errno));
+    if (n == 0) return {};
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+      run = buf[i] == '\n' ? 0 : run + 1;
+      if (run > kMaxAuditLineBytes)
+        return fail("audit.log holds a line longer than " +
+                    std::to_string(kMaxAuditLineBytes >> 10) + " KiB: it is no audit log");
+    }
+  }
+}
+
 Result<AuditVerificationReport> verify_audit_chain(AppState& state) {
   AuditVerificationReport report;
   std::string expected_prev(kAuditAnchor);
@@ -315,7 +342,7 @@ Result<AuditVerificationReport> verify_audit_chain(AppState& state) {
     auto entry = decode_entry(line);
     if (!entry) {
       report.issues.push_back(
-          {number, "parse_error", "Invalid JSON audit entry: " + entry.error()});
+          {number, "parse_error", "Invalid JSON audit entry: " + entry.error().message});
       return;
     }
     if (!report.first_ts) report.first_ts = entry->ts;

@@ -2,6 +2,7 @@
 // The hash-chained audit log: one compact JSON line per event with sorted keys.
 
 #include <cstdint>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -9,14 +10,17 @@
 #include <tuple>
 #include <vector>
 
-#include "lib/app_state.h"
 #include "base/error.h"
+#include "lib/app_state.h"
 #include "lib/records.h"
 
 namespace vesk {
 
 // The prevHash of a log's first entry; the writer and the verifier share it.
 inline constexpr std::string_view kAuditAnchor = "GENESIS";
+
+// An entry is a few hundred bytes; a line longer than this is no entry of ours.
+inline constexpr std::uint64_t kMaxAuditLineBytes = 64 * 1024;
 
 struct AuditVerificationIssue {
   std::uint64_t line = 0;
@@ -58,5 +62,9 @@ std::string audit_entry_input(std::int64_t ts, std::string_view event,
 // The last `limit` non-blank lines of the log as they stand.
 Result<std::vector<std::string>> get_audit_tail(AppState& state, std::uint64_t limit);
 Result<AuditVerificationReport> verify_audit_chain(AppState& state);
+
+// Fails when the log at `path` holds a line longer than kMaxAuditLineBytes: such a log is
+// no audit log of ours (a restore refuses it). Reads in blocks and holds no line.
+Result<void> check_audit_line_lengths(const std::filesystem::path& path);
 
 }  // namespace vesk

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -12,8 +13,8 @@
 #include "lib/clock.h"
 #include "lib/db.h"
 #include "lib/ids.h"
-#include "lib/startup.h"
 #include "lib/vault.h"
+#include "platform/private_files.h"
 #include "platform/regular_file.h"
 #include "platform/unique_fd.h"
 
@@ -22,79 +23,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Backups hold the store's sealed data and its audit trail: as private as the store.
-constexpr unsigned kPrivateDir = 0700;
-constexpr mode_t kPrivateFile = 0600;
-
 std::string path_text(const fs::path& p) {
   return utf8_lossy(p.string());
-}
-
-bool has_metadata(const fs::path& p) {
-  struct stat st;
-  return ::stat(p.c_str(), &st) == 0;
-}
-
-// Removes a file; one that is not there is no failure.
-Result<void> remove_file(const fs::path& p) {
-  if (::unlink(p.c_str()) == 0 || errno == ENOENT) return {};
-  return std::unexpected(io_error(errno));
-}
-
-Result<void> create_private_file(const fs::path& p) {
-  UniqueFd out(::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFile));
-  if (out.get() < 0) return std::unexpected(io_error(errno));
-  return {};
-}
-
-// Copies what `in` reads over `to` (created private, or truncated and made private), at most
-// `cap` bytes, and flushes it to disk so that a rename of the copy never lands an empty file
-// after a crash. Past the cap the copy stops with `too_big` as the error.
-Result<void> copy_fd_private(const UniqueFd& in, const fs::path& to, std::uint64_t cap,
-                             const std::string& too_big) {
-  UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFile));
-  if (out.get() < 0) return std::unexpected(io_error(errno));
-  if (::fchmod(out.get(), kPrivateFile) != 0) return std::unexpected(io_error(errno));
-  char buf[1 << 16];
-  std::uint64_t copied = 0;
-  for (;;) {
-    ssize_t n = ::read(in.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(io_error(errno));
-    }
-    if (n == 0) break;
-    copied += static_cast<std::uint64_t>(n);
-    if (copied > cap) return fail(too_big);
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out.get(), buf + done, static_cast<std::size_t>(n - done));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(io_error(errno));
-      }
-      done += w;
-    }
-  }
-  if (::fsync(out.get()) != 0) return std::unexpected(io_error(errno));
-  return {};
-}
-
-// Copies one of our own files (the live store, a snapshot of it).
-Result<void> copy_private(const fs::path& from, const fs::path& to) {
-  UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return std::unexpected(io_error(errno));
-  return copy_fd_private(in, to, UINT64_MAX, "");
 }
 
 fs::path backups_dir(const AppState& state) {
   return state.data_dir / "backups";
 }
 
-Result<fs::path> make_backup_folder(const AppState& state, const std::string& name) {
-  TRY(make_dirs(backups_dir(state), kPrivateDir));
-  fs::path dir = backups_dir(state) / name;
-  TRY(make_dirs(dir, kPrivateDir));
+// A backup folder is filled under a name of its own (backups/.partial-<id>) and renamed to
+// `name` only when whole, so an interrupted export or snapshot never leaves a folder that
+// looks like a backup. The leftovers are removed at start-up.
+Result<fs::path> make_partial_folder(const AppState& state) {
+  TRY(make_dirs(backups_dir(state), kPrivateDirMode));
+  fs::path dir = backups_dir(state) / (std::string(kPartialBackupPrefix) + new_uuid());
+  TRY(make_dirs(dir, kPrivateDirMode));
   return dir;
+}
+
+// Gives a whole partial folder its name; a folder of that name already there (two exports
+// in one millisecond) gets a numbered name beside it.
+Result<fs::path> name_backup_folder(const AppState& state, const fs::path& partial,
+                                    const std::string& name) {
+  for (int n = 1;; ++n) {
+    fs::path dir = backups_dir(state) / (n == 1 ? name : name + "-" + std::to_string(n));
+    if (::rename(partial.c_str(), dir.c_str()) == 0) {
+      TRY(sync_dir(backups_dir(state)));
+      return dir;
+    }
+    if ((errno != EEXIST && errno != ENOTEMPTY) || n >= 100) {
+      auto failed = io_error(errno);
+      std::error_code ec;
+      fs::remove_all(partial, ec);
+      return std::unexpected(failed);
+    }
+  }
 }
 
 Result<void> remove_db_side_files(const fs::path& db_path);
@@ -147,7 +110,8 @@ Result<void> prepare_database_copy(Db& source, const fs::path& copy) {
     if (auto checked = check_store_schema(*db); !checked) return unusable(checked.error().message);
   }
   // Closed, the copy's log is folded in; what is left beside it would follow no file.
-  return remove_db_side_files(copy);
+  TRY(remove_db_side_files(copy));
+  return sync_file(copy);
 }
 
 bool same_file(const fs::path& a, const fs::path& b) {
@@ -189,17 +153,60 @@ Result<void> put_back(const AppState& state, const fs::path& snapshot, bool had_
   return done;
 }
 
+// The swap of a restore is two renames. Before the first, the journal names the staged
+// pair; a start that finds the journal finishes the swap from the staged files that are
+// left, so the database and the audit log always come from the same backup.
+fs::path journal_path(const fs::path& data_dir) {
+  return data_dir / "restore.swap";
+}
+
+Result<void> swap_in(const fs::path& data_dir, const std::string& tag) {
+  fs::path db_temp = data_dir / ("vesk.db" + tag);
+  fs::path audit_temp = data_dir / ("audit.log" + tag);
+  if (entry_exists(db_temp)) {
+    TRY(remove_db_side_files(data_dir / "vesk.db"));
+    TRY(rename_over(db_temp, data_dir / "vesk.db"));
+  }
+  if (entry_exists(audit_temp)) TRY(rename_over(audit_temp, data_dir / "audit.log"));
+  TRY(sync_dir(data_dir));
+  return remove_file(journal_path(data_dir));
+}
+
+bool is_swap_tag(std::string_view tag) {
+  constexpr std::string_view kPrefix = ".restore-";
+  if (!tag.starts_with(kPrefix) || tag.size() > 64) return false;
+  return std::all_of(tag.begin() + kPrefix.size(), tag.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '-';
+  });
+}
+
 }  // namespace
 
 Result<BackupExportResult> export_encrypted_backup(AppState& state) {
-  fs::path dir = TRY(make_backup_folder(state, "backup-" + std::to_string(now_ts())));
+  fs::path partial = TRY(make_partial_folder(state));
+  auto copied = copy_private(state.db_path, partial / "vesk.db");
+  if (copied) copied = copy_private(state.audit_log_path, partial / "audit.log");
+  if (!copied) {
+    std::error_code ec;
+    fs::remove_all(partial, ec);
+    return std::unexpected(copied.error());
+  }
+  fs::path dir = TRY(name_backup_folder(state, partial, "backup-" + std::to_string(now_ts())));
   fs::path db_copy = dir / "vesk.db";
   fs::path audit_copy = dir / "audit.log";
-  TRY(copy_private(state.db_path, db_copy));
-  TRY(copy_private(state.audit_log_path, audit_copy));
   // After the copy, so the copied log does not hold the event of its own export.
   TRY(append_audit(state, "export_encrypted_backup", {{"backupDir", path_text(dir)}}));
   return BackupExportResult{path_text(dir), path_text(db_copy), path_text(audit_copy)};
+}
+
+Result<void> finish_interrupted_restore(const fs::path& data_dir) {
+  fs::path journal = journal_path(data_dir);
+  if (!entry_exists(journal)) return {};
+  auto tag = TRY(read_whole_file(journal));
+  // A journal that names no swap of ours (cut short while written) guards nothing: no
+  // rename had started.
+  if (!is_swap_tag(tag)) return remove_file(journal);
+  return swap_in(data_dir, tag);
 }
 
 Result<bool> restore_encrypted_backup(AppState& state, const std::string& backup_dir) {
@@ -208,7 +215,7 @@ Result<bool> restore_encrypted_backup(AppState& state, const std::string& backup
   // Both sources are opened before anything is judged, without following a link and without
   // blocking (a FIFO would hold the worker, /dev/zero would copy for ever), and each must be
   // a regular file.
-  if (!has_metadata(source / "vesk.db") || !has_metadata(source / "audit.log"))
+  if (!entry_exists(source / "vesk.db") || !entry_exists(source / "audit.log"))
     return fail("Backup folder must contain vesk.db and audit.log");
   // Copying the live files onto themselves would truncate them.
   if (same_file(source / "vesk.db", state.db_path) ||
@@ -238,26 +245,44 @@ Result<bool> restore_encrypted_backup(AppState& state, const std::string& backup
   auto prepared = prepare_database_copy(source_store, db_temp);
   if (prepared)
     prepared = copy_fd_private(source_audit->fd, audit_temp, kMaxRestoredAuditBytes, too_big);
+  // Every audited command reads the log's last lines; a log with a line no entry can be is
+  // no log of ours.
+  if (prepared)
+    if (auto shape = check_audit_line_lengths(audit_temp); !shape)
+      prepared = fail("Backup " + shape.error().message);
   if (!prepared) {
     discard_temps();
     return std::unexpected(prepared.error());
   }
 
-  auto snapshot = make_backup_folder(state, "pre-restore-" + std::to_string(now_ts()));
+  auto partial = make_partial_folder(state);
   // Without a whole snapshot the restore would leave no copy of the user's data: stop here,
   // before anything live is touched.
-  bool had_db = has_metadata(state.db_path), had_audit = has_metadata(state.audit_log_path);
-  Result<void> saved = snapshot ? Result<void>{} : std::unexpected(snapshot.error());
-  if (saved && had_db) saved = copy_private(state.db_path, *snapshot / "vesk.db");
-  if (saved && had_audit) saved = copy_private(state.audit_log_path, *snapshot / "audit.log");
+  bool had_db = entry_exists(state.db_path), had_audit = entry_exists(state.audit_log_path);
+  Result<void> saved = partial ? Result<void>{} : std::unexpected(partial.error());
+  if (saved && had_db) saved = copy_private(state.db_path, *partial / "vesk.db");
+  if (saved && had_audit) saved = copy_private(state.audit_log_path, *partial / "audit.log");
+  Result<fs::path> snapshot = std::unexpected(Error{});
+  if (saved) {
+    snapshot = name_backup_folder(state, *partial, "pre-restore-" + std::to_string(now_ts()));
+    if (!snapshot) saved = std::unexpected(snapshot.error());
+  } else if (partial) {
+    std::error_code ec;
+    fs::remove_all(*partial, ec);
+  }
+  if (saved) {
+    std::string journal_text = tag;
+    saved =
+        write_private_file(journal_path(state.data_dir),
+                           std::span(reinterpret_cast<const unsigned char*>(journal_text.data()),
+                                     journal_text.size()));
+  }
   if (!saved) {
     discard_temps();
     return std::unexpected(saved.error());
   }
 
-  auto replaced = remove_db_side_files(state.db_path);
-  if (replaced) replaced = rename_over(db_temp, state.db_path);
-  if (replaced) replaced = rename_over(audit_temp, state.audit_log_path);
+  auto replaced = swap_in(state.data_dir, tag);
   if (replaced)
     replaced =
         append_audit(state, "restore_encrypted_backup",
@@ -267,6 +292,7 @@ Result<bool> restore_encrypted_backup(AppState& state, const std::string& backup
     // Whatever part of the swap happened is undone from the snapshot, so the live store is
     // as it was before the command.
     (void)put_back(state, *snapshot, had_db, had_audit, tag);
+    (void)remove_file(journal_path(state.data_dir));
     return std::unexpected(replaced.error());
   }
   return true;
@@ -285,7 +311,7 @@ Result<bool> wipe_local_data(AppState& state) {
   std::error_code ec;
   fs::remove_all(state.attachments_dir, ec);
   if (ec) return std::unexpected(io_error(ec.value()));
-  TRY(make_dirs(state.attachments_dir, kPrivateDir));
+  TRY(make_dirs(state.attachments_dir, kPrivateDirMode));
   TRY(remove_file(state.audit_log_path));
   TRY(create_private_file(state.audit_log_path));
   TRY(remove_file(state.data_dir / "master.key"));

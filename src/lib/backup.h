@@ -2,11 +2,13 @@
 // Backup, restore and wipe of the data directory as a whole.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <tuple>
 
-#include "lib/app_state.h"
 #include "base/error.h"
+#include "lib/app_state.h"
 #include "lib/records.h"
 
 namespace vesk {
@@ -22,7 +24,11 @@ inline constexpr auto fields_of(const BackupExportResult*) {
                     field("auditFile", &BackupExportResult::audit_file)};
 }
 
-// Copies vesk.db and audit.log into backups/backup-<ms>. What the database holds sealed
+// Names of backup folders still being filled; the start removes old ones.
+inline constexpr std::string_view kPartialBackupPrefix = ".partial-";
+
+// Copies vesk.db and audit.log into backups/backup-<ms> (backup-<ms>-2 and so on when that
+// name is taken), which appears only once whole. What the database holds sealed
 // stays sealed; neither the master key nor the wallet key file is copied.
 Result<BackupExportResult> export_encrypted_backup(AppState& state);
 
@@ -38,5 +44,10 @@ Result<bool> restore_encrypted_backup(AppState& state, const std::string& backup
 // Removes the store and the master key, re-creates an empty store, and leaves the back end
 // locked and offline. Backups and the wallet key file stay.
 Result<bool> wipe_local_data(AppState& state);
+
+// Finishes the swap of a restore that was cut short between its renames (the journal
+// restore.swap in the data directory), so the database and audit log are of one backup.
+// Run at start-up, before the leftovers of other commands are removed.
+Result<void> finish_interrupted_restore(const std::filesystem::path& data_dir);
 
 }  // namespace vesk

@@ -21,10 +21,8 @@ constexpr const char* kChatListSql =
 
 Result<ChatSummary> read_summary(Statement& row) {
   // A column of the wrong type fails the whole list rather than showing a made-up value.
-  if (row.column_type(0) != SQLITE_TEXT || row.column_type(1) != SQLITE_TEXT ||
-      row.column_type(2) != SQLITE_TEXT ||
-      (row.column_type(3) != SQLITE_INTEGER && row.column_type(3) != SQLITE_NULL) ||
-      (row.column_type(4) != SQLITE_INTEGER && row.column_type(4) != SQLITE_NULL))
+  using enum ColumnKind;
+  if (row.mistyped({Text, Text, Text, IntegerOrNull, IntegerOrNull}))
     return fail(ErrorKind::Database, "Invalid column type in chats row");
   ChatSummary s;
   s.id = row.column_text(0);

@@ -136,6 +136,36 @@ bool Statement::is_null(int col) const {
 int Statement::column_type(int col) const {
   return sqlite3_column_type(stmt_, col);
 }
+std::optional<int> Statement::mistyped(std::initializer_list<ColumnKind> kinds) const {
+  int col = 0;
+  for (auto kind : kinds) {
+    int type = column_type(col);
+    bool holds = false;
+    switch (kind) {
+      case ColumnKind::Any:
+        holds = true;
+        break;
+      case ColumnKind::Text:
+        holds = type == SQLITE_TEXT;
+        break;
+      case ColumnKind::TextOrNull:
+        holds = type == SQLITE_TEXT || type == SQLITE_NULL;
+        break;
+      case ColumnKind::Integer:
+        holds = type == SQLITE_INTEGER;
+        break;
+      case ColumnKind::IntegerOrNull:
+        holds = type == SQLITE_INTEGER || type == SQLITE_NULL;
+        break;
+      case ColumnKind::Blob:
+        holds = type == SQLITE_BLOB;
+        break;
+    }
+    if (!holds) return col;
+    ++col;
+  }
+  return std::nullopt;
+}
 std::int64_t Statement::column_int(int col) const {
   return sqlite3_column_int64(stmt_, col);
 }
@@ -311,17 +341,19 @@ Result<void> check_store_schema(Db& db) {
     if (it->type != want.type || it->sql != want.sql)
       return fail(ErrorKind::Database, want.type + " `" + want.name + "` differs from the store's");
   }
+  // Anything else is refused too: a trigger or view can change what every later write does,
+  // an index of its own on one of our tables (a unique one) can refuse them, and a table we
+  // do not know is a store of another build whose next migration we cannot foresee.
   for (const auto& extra : found) {
     if (find(ours, extra.name) != ours.end()) continue;
-    // A trigger or view can change what every later write does; an index of its own on one
-    // of our tables (a unique one) can refuse them.
-    bool on_ours = std::any_of(ours.begin(), ours.end(), [&](const auto& o) {
-      return o.type == "table" && o.name == extra.table;
-    });
-    if (extra.type == "trigger" || extra.type == "view" || (extra.type == "index" && on_ours))
-      return fail(ErrorKind::Database,
-                  extra.type + " `" + extra.name + "` is not part of the store's schema");
+    return fail(ErrorKind::Database,
+                extra.type + " `" + extra.name + "` is not part of the store's schema");
   }
+  // The store never sets a user_version: one that is set marks a store of another build.
+  auto version = TRY(db.prepare("PRAGMA user_version"));
+  if (TRY(version.step()) && version.column_int(0) != 0)
+    return fail(ErrorKind::Database, "its user_version " + std::to_string(version.column_int(0)) +
+                                         " is not the store's (0)");
   return {};
 }
 
@@ -337,7 +369,7 @@ Result<std::optional<std::string>> get_setting(Db& db, std::string_view key) {
   auto stmt = TRY(db.prepare("SELECT value FROM settings WHERE key = ?1"));
   TRY(stmt.bind(1, key));
   if (!TRY(stmt.step())) return std::optional<std::string>();
-  if (stmt.column_type(0) != SQLITE_TEXT)
+  if (stmt.mistyped({ColumnKind::Text}))
     return fail(ErrorKind::Database, "settings value for key is not text");
   return std::optional<std::string>(stmt.column_text(0));
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@
 #include "base/error.h"
 
 namespace vesk {
+
+// What a column of a row must hold, as the schema types it: the OrNull kinds take NULL
+// too, Any takes anything (a column read some other way).
+enum class ColumnKind { Any, Text, TextOrNull, Integer, IntegerOrNull, Blob };
 
 class Statement {
  public:
@@ -61,6 +66,10 @@ class Statement {
   std::optional<std::string> column_opt_text(int col) const;
   Blob column_blob(int col) const;
   int column_type(int col) const;
+  // The first column of the row, counted from 0, that does not hold its kind; none when
+  // every one does. A column of the wrong type fails a read rather than giving a made-up
+  // value (SQLite would convert it).
+  std::optional<int> mistyped(std::initializer_list<ColumnKind> kinds) const;
 
  private:
   sqlite3* db_;
@@ -123,8 +132,7 @@ Result<Db> open_db_read_only(const std::filesystem::path& path);
 // replaces whatever `to` held. Pages, not bytes: a hole after the last page is not copied.
 Result<void> copy_database(Db& from, const std::filesystem::path& to);
 // Why the database does not hold exactly the store's schema (every table, column and index
-// of kSchema as defined there, no triggers or views), or nothing when it does. Tables of
-// its own beside ours are left alone.
+// of kSchema as defined there, nothing else, and no user_version), or nothing when it does.
 Result<void> check_store_schema(Db& db);
 Result<void> migrate(const std::filesystem::path& path);
 Result<std::optional<std::string>> get_setting(Db& db, std::string_view key);

@@ -24,7 +24,7 @@ bool is_field_key(std::string_view key) {
 // the top-level object holds twice. Keys that T does not define are ignored, duplicates
 // included.
 template <class T>
-std::expected<Json, std::string> parse_without_duplicates(std::string_view text) {
+Result<Json> parse_without_duplicates(std::string_view text) {
   std::optional<std::string> duplicate;
   StrictJsonOptions options;
   options.refuse_repeated = [&](std::size_t depth, std::string_view key) {
@@ -34,11 +34,10 @@ std::expected<Json, std::string> parse_without_duplicates(std::string_view text)
   };
   auto value = parse_strict_json(text, options);
   if (value) return std::move(*value);
-  if (value.error().kind == JsonFault::Kind::Syntax)
-    return std::unexpected(std::string("invalid JSON"));
+  if (value.error().kind == JsonFault::Kind::Syntax) return fail("invalid JSON");
   if (value.error().kind == JsonFault::Kind::RepeatedKey)
-    return std::unexpected("duplicate field `" + *duplicate + "`");
-  return std::unexpected(value.error().text);
+    return fail("duplicate field `" + *duplicate + "`");
+  return fail(value.error().text);
 }
 
 }  // namespace
@@ -46,14 +45,13 @@ std::expected<Json, std::string> parse_without_duplicates(std::string_view text)
 Decoded decode_into(const Json& j, MessageEnvelope& out) {
   if (j.is_array()) {
     if (j.size() < kEnvelopeFields)
-      return std::unexpected("invalid length " + std::to_string(j.size()) +
-                             ", expected struct MessageEnvelope with 7 elements");
+      return fail("invalid length " + std::to_string(j.size()) +
+                  ", expected struct MessageEnvelope with 7 elements");
     if (j.size() > kEnvelopeFields)
-      return std::unexpected("invalid length " + std::to_string(j.size()) +
-                             ", expected fewer elements in array");
+      return fail("invalid length " + std::to_string(j.size()) +
+                  ", expected fewer elements in array");
   } else if (!j.is_object()) {
-    return std::unexpected("invalid type: " + json_type_name(j) +
-                           ", expected struct MessageEnvelope");
+    return fail("invalid type: " + json_type_name(j) + ", expected struct MessageEnvelope");
   }
   // The generic record reader gives the per-field rules (all seven required, text fields
   // strings, timestamp a signed 64-bit integer).
@@ -71,13 +69,13 @@ Decoded decode_into(const Json& j, MessageEnvelope& out) {
           } else {
             auto it = j.find(std::string(fd.key));
             if (it == j.end()) {
-              r = std::unexpected("missing field `" + std::string(fd.key) + "`");
+              r = fail("missing field `" + std::string(fd.key) + "`");
               return;
             }
             item = &*it;
           }
           if (auto d = decode_into(*item, decoded.*(fd.member)); !d)
-            r = std::unexpected("field `" + std::string(fd.key) + "`: " + d.error());
+            r = fail("field `" + std::string(fd.key) + "`: " + d.error().message);
         };
         (one(f), ...);
       },
@@ -88,9 +86,9 @@ Decoded decode_into(const Json& j, MessageEnvelope& out) {
 
 Result<MessageEnvelope> decode_envelope_text(std::string_view text) {
   auto value = parse_without_duplicates<MessageEnvelope>(text);
-  if (!value) return fail(value.error());
+  if (!value) return std::unexpected(value.error());
   auto envelope = decode<MessageEnvelope>(*value);
-  if (!envelope) return fail(envelope.error());
+  if (!envelope) return std::unexpected(envelope.error());
   return std::move(*envelope);
 }
 

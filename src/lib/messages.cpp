@@ -19,9 +19,8 @@ constexpr std::array<std::string_view, 6> kStatuses = {"local",     "pending", "
 
 // The row's columns as the schema types them; anything else fails the whole list.
 bool row_types_hold(const Statement& row) {
-  auto is = [&](int col, int type) { return row.column_type(col) == type; };
-  return is(0, SQLITE_TEXT) && is(1, SQLITE_TEXT) && is(2, SQLITE_TEXT) && is(4, SQLITE_INTEGER) &&
-         is(7, SQLITE_TEXT) && (is(8, SQLITE_TEXT) || is(8, SQLITE_NULL));
+  using enum ColumnKind;
+  return !row.mistyped({Text, Text, Text, Any, Integer, Any, Any, Text, TextOrNull});
 }
 
 std::string readable_text(const Blob& key, const Blob& ciphertext, const Blob& nonce,

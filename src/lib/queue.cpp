@@ -109,10 +109,9 @@ Result<std::vector<QueueItem>> list_pending_queue(AppState& state) {
   while (TRY(stmt.step())) {
     QueueItem item;
     item.payload = TRY(read_payload(state, stmt));
-    bool typed = stmt.column_type(0) == SQLITE_TEXT && stmt.column_type(1) == SQLITE_TEXT &&
-                 stmt.column_type(2) == SQLITE_TEXT && stmt.column_type(4) == SQLITE_TEXT &&
-                 stmt.column_type(5) == SQLITE_INTEGER && stmt.column_type(6) == SQLITE_INTEGER;
-    if (!typed) return fail(ErrorKind::Database, "Invalid column type in outbound_queue row");
+    using enum ColumnKind;
+    if (stmt.mistyped({Text, Text, Text, Any, Text, Integer, Integer}))
+      return fail(ErrorKind::Database, "Invalid column type in outbound_queue row");
     item.id = stmt.column_text(0);
     item.message_id = stmt.column_text(1);
     item.chat_id = stmt.column_text(2);

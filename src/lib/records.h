@@ -24,6 +24,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/error.h"
 #include "base/json.h"
 #include "base/path_text.h"
 
@@ -107,7 +108,7 @@ Json encode(const T& value) {
 // ---- decoding ----
 
 // The decoder's reason for refusing a value, e.g. "expected a string, found number".
-using Decoded = std::expected<void, std::string>;
+using Decoded = Result<void>;
 
 std::string json_type_name(const Json& j);
 
@@ -139,10 +140,10 @@ template <class T>
 Decoded decode_into(const Json& j, T& out);
 
 template <class T>
-std::expected<T, std::string> decode(const Json& j) {
+Result<T> decode(const Json& j) {
   T out{};
   auto r = decode_into(j, out);
-  if (!r) return std::unexpected(r.error());
+  if (!r) return std::unexpected(std::move(r).error());
   return out;
 }
 
@@ -153,23 +154,20 @@ inline std::string found_reason(std::string_view expected, const Json& j) {
 template <class T>
 Decoded decode_integer(const Json& j, T& out) {
   // Integers only: 1.5, 1e3 and anything the parser read as floating point are refused.
-  if (!j.is_number_integer()) return std::unexpected(found_reason(expected_name<T>(), j));
+  if (!j.is_number_integer()) return fail(found_reason(expected_name<T>(), j));
   if (j.is_number_unsigned()) {
     auto v = j.get<std::uint64_t>();
     if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
-      return std::unexpected("expected " + std::string(expected_name<T>()) + ", found " +
-                             std::to_string(v));
+      return fail("expected " + std::string(expected_name<T>()) + ", found " + std::to_string(v));
     out = static_cast<T>(v);
     return {};
   }
   auto v = j.get<std::int64_t>();
   if constexpr (std::is_unsigned_v<T>) {
     if (v < 0)
-      return std::unexpected("expected " + std::string(expected_name<T>()) + ", found " +
-                             std::to_string(v));
+      return fail("expected " + std::string(expected_name<T>()) + ", found " + std::to_string(v));
     if (static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
-      return std::unexpected("expected " + std::string(expected_name<T>()) + ", found " +
-                             std::to_string(v));
+      return fail("expected " + std::string(expected_name<T>()) + ", found " + std::to_string(v));
   }
   out = static_cast<T>(v);
   return {};
@@ -181,23 +179,23 @@ Decoded decode_into(const Json& j, T& out) {
     out = j;
     return {};
   } else if constexpr (std::is_same_v<T, std::string>) {
-    if (!j.is_string()) return std::unexpected(found_reason("a string", j));
+    if (!j.is_string()) return fail(found_reason("a string", j));
     out = j.get<std::string>();
     return {};
   } else if constexpr (std::is_same_v<T, PathText>) {
-    if (!j.is_string()) return std::unexpected(found_reason("a string", j));
+    if (!j.is_string()) return fail(found_reason("a string", j));
     const auto& text = j.get_ref<const std::string&>();
-    if (auto fault = path_text_fault(text)) return std::unexpected(*fault);
+    if (auto fault = path_text_fault(text)) return fail(*fault);
     out.value = text;
     return {};
   } else if constexpr (std::is_same_v<T, bool>) {
-    if (!j.is_boolean()) return std::unexpected(found_reason("true or false", j));
+    if (!j.is_boolean()) return fail(found_reason("true or false", j));
     out = j.get<bool>();
     return {};
   } else if constexpr (std::is_integral_v<T>) {
     return decode_integer(j, out);
   } else if constexpr (std::is_floating_point_v<T>) {
-    if (!j.is_number()) return std::unexpected(found_reason("a number", j));
+    if (!j.is_number()) return fail(found_reason("a number", j));
     out = j.get<T>();
     return {};
   } else if constexpr (is_optional<T>::value) {
@@ -211,12 +209,12 @@ Decoded decode_into(const Json& j, T& out) {
     out = std::move(inner);
     return {};
   } else if constexpr (is_vector<T>::value) {
-    if (!j.is_array()) return std::unexpected(found_reason("an array", j));
+    if (!j.is_array()) return fail(found_reason("an array", j));
     out.clear();
     for (std::size_t i = 0; i < j.size(); ++i) {
       typename T::value_type item{};
       auto r = decode_into(j[i], item);
-      if (!r) return std::unexpected("item " + std::to_string(i) + ": " + r.error());
+      if (!r) return fail("item " + std::to_string(i) + ": " + r.error().message);
       out.push_back(std::move(item));
     }
     return {};
@@ -238,12 +236,12 @@ Decoded decode_into(const Json& j, T& out) {
                   return;
                 }
                 if (it == j.end()) {
-                  result = std::unexpected("missing field `" + std::string(fd.key) + "`");
+                  result = fail("missing field `" + std::string(fd.key) + "`");
                   return;
                 }
               }
               auto r = decode_into(*it, member);
-              if (!r) result = std::unexpected("field `" + std::string(fd.key) + "`: " + r.error());
+              if (!r) result = fail("field `" + std::string(fd.key) + "`: " + r.error().message);
             };
             (one(f), ...);
           },
@@ -252,8 +250,8 @@ Decoded decode_into(const Json& j, T& out) {
     }
     if (j.is_array()) {
       if (j.size() != n)
-        return std::unexpected("expected an array of " + std::to_string(n) + " fields, found " +
-                               std::to_string(j.size()));
+        return fail("expected an array of " + std::to_string(n) + " fields, found " +
+                    std::to_string(j.size()));
       std::size_t index = 0;
       std::apply(
           [&](const auto&... f) {
@@ -261,14 +259,14 @@ Decoded decode_into(const Json& j, T& out) {
               const Json& item = j[index++];
               if (!result) return;
               auto r = decode_into(item, out.*(fd.member));
-              if (!r) result = std::unexpected("field `" + std::string(fd.key) + "`: " + r.error());
+              if (!r) result = fail("field `" + std::string(fd.key) + "`: " + r.error().message);
             };
             (one(f), ...);
           },
           fields);
       return result;
     }
-    return std::unexpected(found_reason("an object or an array of its fields", j));
+    return fail(found_reason("an object or an array of its fields", j));
   } else {
     static_assert(sizeof(T) == 0, "no decoder for this type");
   }

@@ -1,9 +1,5 @@
 #include "lib/startup.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -12,7 +8,9 @@
 #include <string>
 
 #include "base/text.h"
+#include "lib/backup.h"
 #include "lib/db.h"
+#include "platform/private_files.h"
 
 namespace vesk {
 namespace {
@@ -29,60 +27,43 @@ Result<std::filesystem::path> home_dir() {
   return fail("Unable to resolve home directory");
 }
 
-// The data directory holds keys, messages and the audit log: only its owner may read it.
-constexpr unsigned kPrivateDir = 0700;
-constexpr unsigned kPrivateFile = 0600;
-
-Result<void> create_empty_if_missing(const std::filesystem::path& file) {
-  struct stat st;
-  if (::stat(file.c_str(), &st) == 0) return {};
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kPrivateFile);
-  if (fd < 0) return std::unexpected(io_error(errno));
-  ::close(fd);
-  return {};
-}
-
 }  // namespace
-
-Result<void> make_dirs(const std::filesystem::path& dir, unsigned mode) {
-  std::filesystem::path partial;
-  auto last = std::prev(dir.end());
-  for (auto it = dir.begin(); it != dir.end(); ++it) {
-    partial /= *it;
-    if (it->empty()) continue;
-    unsigned m = (it == last) ? mode : 0777;
-    if (::mkdir(partial.c_str(), m) == 0) continue;
-    int err = errno;
-    struct stat st;
-    if (err == EEXIST && ::stat(partial.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
-    return std::unexpected(io_error(err));
-  }
-  return {};
-}
 
 namespace {
 
 // Files an interrupted command left in the data directory: the copies a restore renames
-// into place (vesk.db.restore-<id>, audit.log.restore-<id> and their side files) and the
-// temporary files of the wallet key (wallet.key.enc.tmp.XXXXXX). None is ever read. A
-// second copy of the app may be writing one right now, so only those untouched for a while
-// are taken for leftovers.
+// into place (vesk.db.restore-<id>, audit.log.restore-<id> and their side files), the
+// temporary files of the wallet key and of the restore journal (<name>.tmp.XXXXXX), and
+// backup folders an export or a snapshot was still filling (backups/.partial-<id>). None is
+// ever read. A second copy of the app may be writing one right now, so only those untouched
+// for a while are taken for leftovers.
 constexpr auto kLeftoverAge = std::chrono::minutes(10);
 
-void remove_leftovers(const std::filesystem::path& data_dir) {
+template <class Ours>
+void remove_old_entries(const std::filesystem::path& dir, Ours&& ours) {
   namespace fs = std::filesystem;
   auto now = fs::file_time_type::clock::now();
   std::error_code ec;
-  fs::directory_iterator it(data_dir, ec);
+  fs::directory_iterator it(dir, ec);
   for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-    std::string name = it->path().filename().string();
-    bool ours = name.starts_with("vesk.db.restore-") || name.starts_with("audit.log.restore-") ||
-                name.starts_with("wallet.key.enc.tmp");
     std::error_code meta;
-    if (!ours || it->is_directory(meta)) continue;
+    if (!ours(it->path().filename().string(), it->is_directory(meta)) || meta) continue;
     auto written = it->last_write_time(meta);
-    if (!meta && now - written > kLeftoverAge) ::unlink(it->path().c_str());
+    if (meta || now - written <= kLeftoverAge) continue;
+    std::error_code gone;
+    fs::remove_all(it->path(), gone);
   }
+}
+
+void remove_leftovers(const std::filesystem::path& data_dir) {
+  remove_old_entries(data_dir, [](const std::string& name, bool is_dir) {
+    return !is_dir &&
+           (name.starts_with("vesk.db.restore-") || name.starts_with("audit.log.restore-") ||
+            name.starts_with("wallet.key.enc.tmp") || name.starts_with("restore.swap.tmp"));
+  });
+  remove_old_entries(data_dir / "backups", [](const std::string& name, bool is_dir) {
+    return is_dir && name.starts_with(kPartialBackupPrefix);
+  });
 }
 
 }  // namespace
@@ -92,16 +73,17 @@ Result<std::unique_ptr<AppState>> init_app_state() {
   AppPaths paths;
   // An empty HOME is used as it is: the data directory then lands in the working folder.
   paths.data_dir = home.empty() ? std::filesystem::path(".vesk-v2") : home / ".vesk-v2";
-  TRY(make_dirs(paths.data_dir, kPrivateDir));
+  TRY(make_dirs(paths.data_dir, kPrivateDirMode));
+  TRY(finish_interrupted_restore(paths.data_dir));
   remove_leftovers(paths.data_dir);
   paths.db_path = paths.data_dir / "vesk.db";
   paths.attachments_dir = paths.data_dir / "attachments";
   paths.audit_log_path = paths.data_dir / "audit.log";
-  TRY(make_dirs(paths.attachments_dir, kPrivateDir));
-  TRY(create_empty_if_missing(paths.audit_log_path));
+  TRY(make_dirs(paths.attachments_dir, kPrivateDirMode));
+  TRY(create_private_file_if_missing(paths.audit_log_path));
   // SQLite gives its -wal and -shm files the database file's mode, so creating the file
   // private here keeps all three private.
-  TRY(create_empty_if_missing(paths.db_path));
+  TRY(create_private_file_if_missing(paths.db_path));
   TRY(migrate(paths.db_path));
   bool online = false;
   {

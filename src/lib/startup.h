@@ -11,11 +11,4 @@ namespace vesk {
 // online flag. The state starts locked.
 Result<std::unique_ptr<AppState>> init_app_state();
 
-// Creates each missing component of `dir`; the last one with `mode`, parents with the
-// default mode. An existing directory is no error; an existing file is.
-Result<void> make_dirs(const std::filesystem::path& dir, unsigned mode);
-
-// The process entry's one call: start-up, host configuration, then the desktop shell.
-int run();
-
 }  // namespace vesk

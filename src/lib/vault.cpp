@@ -11,7 +11,7 @@
 #include "base/base64.h"
 #include "base/hex.h"
 #include "lib/audit.h"
-#include "platform/unique_fd.h"
+#include "platform/private_files.h"
 
 namespace vesk {
 namespace {
@@ -62,61 +62,6 @@ std::optional<Key32> key_from_text(std::string_view text) {
   Key32 key{};
   std::copy(bytes->begin(), bytes->end(), key.begin());
   return key;
-}
-
-bool file_exists(const std::filesystem::path& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-Result<std::string> read_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(io_error(errno));
-  std::string out;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      return std::unexpected(io_error(err));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return out;
-}
-
-// Writes beside the target and renames over it, so a failed write never leaves half a key
-// file behind; the file is private from the moment it exists.
-// Writes the file whole or not at all: the bytes go to a temporary file of a name of its own
-// (mkstemp, 0600) in the same folder, flushed, then renamed over `path`. Two copies of the
-// app storing at once each write their own temporary file, so `path` is always one whole
-// old file or one whole new one. Leftovers of an interrupted write are removed at start-up.
-Result<void> write_private_file(const std::filesystem::path& path,
-                                std::span<const unsigned char> bytes) {
-  std::string tmp = path.string() + ".tmp.XXXXXX";
-  UniqueFd fd(::mkstemp(tmp.data()));
-  if (!fd) return std::unexpected(io_error(errno));
-  auto failed = [&](int err) {
-    ::unlink(tmp.c_str());
-    return std::unexpected(io_error(err));
-  };
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return failed(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd.get()) != 0) return failed(errno);
-  fd.reset();
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return failed(errno);
-  return {};
 }
 
 bool is_wallet_hex(std::string_view text) {
@@ -172,8 +117,8 @@ Result<Key32> get_master_key(AppState& state) {
     if (auto key = key_from_text(**stored)) return *key;
   }
   auto key_file = state.data_dir / "master.key";
-  if (file_exists(key_file)) {
-    if (auto text = read_file(key_file)) {
+  if (entry_exists(key_file)) {
+    if (auto text = read_whole_file(key_file)) {
       if (auto key = key_from_text(*text)) {
         (void)store.write(entry, trim(*text));
         return *key;
@@ -230,8 +175,8 @@ Result<std::optional<std::string>> load_wallet_key(AppState& state) {
     if (is_wallet_hex(text)) return std::optional<std::string>{std::string(text)};
   }
   auto path = wallet_file(state);
-  if (!file_exists(path)) return std::optional<std::string>{};
-  auto raw = TRY(read_file(path));
+  if (!entry_exists(path)) return std::optional<std::string>{};
+  auto raw = TRY(read_whole_file(path));
   auto sealed = std::span(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
   auto plain = TRY(unwrap_with_master(state, sealed));
   auto hex = to_hex(plain);
@@ -244,7 +189,7 @@ Result<void> delete_wallet_key(AppState& state) {
   auto entry = TRY(store.entry(state.keychain_service, kWalletKeyAccount));
   (void)store.remove(entry);
   auto path = wallet_file(state);
-  if (file_exists(path) && ::unlink(path.c_str()) != 0) return std::unexpected(io_error(errno));
+  if (entry_exists(path) && ::unlink(path.c_str()) != 0) return std::unexpected(io_error(errno));
   return {};
 }
 

@@ -213,13 +213,17 @@ class SigpipeBlock {
   bool was_pending_ = false;
 };
 
-// Reads what is there; false once the pipe reached its end.
-bool drain(int fd, std::string& into) {
+// Reads what is there, keeping at most `cap` bytes in `into` (`cut` tells that more came);
+// false once the pipe reached its end.
+bool drain(int fd, std::string& into, std::size_t cap, bool& cut) {
   char buf[65536];
   for (;;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
-      into.append(buf, static_cast<std::size_t>(n));
+      auto got = static_cast<std::size_t>(n);
+      auto room = cap > into.size() ? cap - into.size() : 0;
+      into.append(buf, std::min(got, room));
+      if (got > room) cut = true;
       continue;
     }
     if (n == 0) return false;
@@ -347,8 +351,10 @@ Result<ProcessResult> run_process(const ProcessOptions& options) {
       break;
     }
     if (ready == 0) continue;
-    if (out_i >= 0 && fds[out_i].revents) out_open = drain(out.read.get(), result.out);
-    if (err_i >= 0 && fds[err_i].revents) err_open = drain(err.read.get(), result.err);
+    if (out_i >= 0 && fds[out_i].revents)
+      out_open = drain(out.read.get(), result.out, options.output_cap, result.out_cut);
+    if (err_i >= 0 && fds[err_i].revents)
+      err_open = drain(err.read.get(), result.err, options.output_cap, result.err_cut);
     if (in_i >= 0 && fds[in_i].revents) {
       if (fds[in_i].revents & (POLLERR | POLLHUP)) {
         in->write.reset();
@@ -388,8 +394,8 @@ Result<ProcessResult> run_process(const ProcessOptions& options) {
   fill_status(result, status);
   if (result.timed_out) {
     // Keep what the killed group had already written.
-    if (out_open) drain(out.read.get(), result.out);
-    if (err_open) drain(err.read.get(), result.err);
+    if (out_open) drain(out.read.get(), result.out, options.output_cap, result.out_cut);
+    if (err_open) drain(err.read.get(), result.err, options.output_cap, result.err_cut);
   }
   return result;
 }

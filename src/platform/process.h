@@ -6,6 +6,7 @@
 // first on every child's search path, and the program itself is looked up on that path.
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,6 +18,9 @@
 
 namespace vesk {
 
+// Every caller cuts far below this; it bounds a child that prints without end.
+inline constexpr std::size_t kDefaultOutputCap = std::size_t{8} << 20;
+
 struct ProcessOptions {
   std::vector<std::string> argv{};
   std::optional<std::filesystem::path> cwd{};
@@ -26,6 +30,9 @@ struct ProcessOptions {
   // Written to the child's standard input, which is then closed; without it the child reads
   // from /dev/null.
   std::optional<std::string> stdin_text{};
+  // At most this many bytes of each stream are kept; the rest is read and dropped, so a
+  // child that prints without end costs no more memory than this.
+  std::size_t output_cap = kDefaultOutputCap;
 };
 
 struct ProcessResult {
@@ -35,6 +42,8 @@ struct ProcessResult {
   bool timed_out = false;
   std::string out;  // raw bytes; decode with utf8_lossy
   std::string err;
+  bool out_cut = false;  // more was printed than `output_cap` kept
+  bool err_cut = false;
   bool success() const { return exited && exit_code == 0; }
 };
 

@@ -8,15 +8,16 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
-#include "lib/event_sink.h"
 #include "base/json.h"
 #include "commands/router.h"
+#include "lib/event_sink.h"
 
 namespace vesk {
 
@@ -44,20 +45,32 @@ class CommandWorker {
 
   void submit(std::uint64_t request_id, std::string name, Json args);
 
+  // Drops the requests that have not started. With none running the thread ends and this
+  // returns true. With one running (a child that never ends, a long agent run) it returns
+  // false at once: the thread is left to finish that command on its own and posts nothing
+  // more; what the command uses (the app's state) must then outlive it. Either way nothing
+  // more is run, and the worker may be destroyed.
+  bool stop_unless_busy();
+
  private:
   struct Request {
     std::uint64_t id;
     std::string name;
     Json args;
   };
-  void loop();
+  // Shared with the thread, so that a thread left running keeps what it touches.
+  struct Shared {
+    Run run;
+    Post post;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Request> pending;
+    bool stopping = false;
+    bool busy = false;
+  };
+  static void loop(const std::shared_ptr<Shared>& shared);
 
-  Run run_;
-  Post post_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Request> pending_;
-  bool stopping_ = false;
+  std::shared_ptr<Shared> shared_;
   std::thread thread_;
 };
 

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "base/text.h"
+
 namespace vesk {
 
 std::string safe_download_name(std::string_view suggested) {
@@ -16,8 +18,9 @@ std::string safe_download_name(std::string_view suggested) {
   std::size_t start = name.find_first_not_of(". ");
   name = start == std::string::npos ? std::string() : name.substr(start);
   while (!name.empty() && name.back() == ' ') name.pop_back();
-  // A file name has room for 255 bytes; keep the end, where the extension is.
-  if (name.size() > 200) name = name.substr(name.size() - 200);
+  // A file name has room for 255 bytes; keep the end, where the extension is, from a
+  // character's start.
+  name = std::string(utf8_suffix(name, 200));
   return name.empty() ? "download" : name;
 }
 

@@ -62,6 +62,7 @@ int run_app(const ShellProbe* probe) {
                  err_to_string(ran.error()).c_str());
     return 101;
   }
+  if (*ran == ShellEnd::CommandLeftRunning) (void)state->release();
   return 0;
 }
 

@@ -21,9 +21,19 @@ struct ShellProbe {
   std::function<void(bool resolved, const std::string& result)> done;
 };
 
+enum class ShellEnd {
+  Clean,
+  // The window closed while a command was running: its thread still uses the state, which
+  // must then live to the end of the process.
+  CommandLeftRunning,
+};
+
 // Opens the main window and runs the event loop until the application quits.
-Result<void> run_shell(const HostConfig& config, AppState& state,
-                       const ShellProbe* probe = nullptr);
+Result<ShellEnd> run_shell(const HostConfig& config, AppState& state,
+                           const ShellProbe* probe = nullptr);
+
+// The process entry's one call: start-up, host configuration, then the desktop shell.
+int run();
 
 // Start-up, the host configuration on its own thread, then the shell: `run` with a probe.
 int run_app(const ShellProbe* probe);

@@ -16,6 +16,7 @@
 
 #include "commands/router.h"
 #include "lib/startup.h"
+#include "platform/private_files.h"
 #include "shell/command_worker.h"
 #include "shell/download_target.h"
 #include "shell/page_api.h"
@@ -459,7 +460,7 @@ struct SignalWatch {
 
 }  // namespace
 
-Result<void> run_shell(const HostConfig& config, AppState& state, const ShellProbe* probe) {
+Result<ShellEnd> run_shell(const HostConfig& config, AppState& state, const ShellProbe* probe) {
   g_set_prgname("vesk");
   g_set_application_name(config.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
@@ -487,7 +488,10 @@ Result<void> run_shell(const HostConfig& config, AppState& state, const ShellPro
 
   gtk_main();
 
-  // The window is gone; a command still running finishes before the state it uses goes.
+  // The window is gone. A command still running (a child that never ends, a long agent run)
+  // must not hold the app open: its thread is left to the end of the process, and the state
+  // it uses is kept by the caller.
+  bool left_running = !shell.worker->stop_unless_busy();
   shell.worker.reset();
   {
     std::lock_guard lock(shell.outputs_mutex);
@@ -498,7 +502,7 @@ Result<void> run_shell(const HostConfig& config, AppState& state, const ShellPro
   for (auto& [id, pending] : shell.replies)
     if (pending.reply) webkit_script_message_reply_unref(pending.reply);
   shell.replies.clear();
-  return {};
+  return left_running ? ShellEnd::CommandLeftRunning : ShellEnd::Clean;
 }
 
 }  // namespace vesk

@@ -92,19 +92,22 @@ TEST_F(AppTest, RealExecutableOpensItsCentredWindowAndClosesOnRequest) {
   ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data()), 0);
   posix_spawn_file_actions_destroy(&actions);
 
-  // The window of our process, by its title, as the X server sees it.
+  // The window of our process, by its title and its pid, as the X server sees it: other
+  // tests' windows of the same title may share the display.
   std::smatch found;
   std::string tree;
   std::regex window_line(
       R"re((0x[0-9a-f]+) "VESK": \("vesk" "Vesk"\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+))re");
+  const std::string own_pid = "_NET_WM_PID(CARDINAL) = " + std::to_string(pid);
   for (int i = 0; i < 100; ++i) {
     tree = run_program({"/usr/bin/xwininfo", "-root", "-tree"}, env, "").out;
     bool any = false;
     for (std::sregex_iterator it(tree.begin(), tree.end(), window_line), end; it != end; ++it) {
-      if ((*it)[2] == "1180") {
-        found = *it;
-        any = true;
-      }
+      if ((*it)[2] != "1180") continue;
+      auto owner = run_program({"/usr/bin/xprop", "-id", (*it)[1], "_NET_WM_PID"}, env, "").out;
+      if (owner.find(own_pid) == std::string::npos) continue;
+      found = *it;
+      any = true;
     }
     if (any) break;
     std::this_thread::sleep_for(200ms);
@@ -134,6 +137,7 @@ TEST_F(AppTest, RealExecutableOpensItsCentredWindowAndClosesOnRequest) {
   // Web storage has a private folder of its own, outside the data directory.
   auto web = home.path() / ".local/share/vesk/webview";
   struct stat st;
+  for (int i = 0; i < 100 && ::stat(web.c_str(), &st) != 0; ++i) std::this_thread::sleep_for(100ms);
   ASSERT_EQ(::stat(web.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
@@ -456,9 +460,9 @@ TEST_F(AppTest, ARestartAsksForThePinBeforeShowingAnythingAndThePinUnlocksTheBac
     fill(await until(() => document.querySelector('input[placeholder="e.g. Nightjar"]'), 'name'), 'Ada');
     (await button('Continue')).click();
     await until(() => document.querySelector('[data-step="pin"] .vk-keypad'), 'pin step');
-    for (const k of '2580') press(k);
+    for (const k of [...'2580', 'Enter']) press(k);
     await until(() => document.querySelector('[data-step="confirm"] .vk-keypad'), 'confirm step');
-    for (const k of '2580') press(k);
+    for (const k of [...'2580', 'Enter']) press(k);
     (await button('Skip for Now')).click();
     await until(() => document.querySelector('.vk-rail'), 'main layout');
     window.dispatchEvent(new Event('pagehide'));
@@ -574,9 +578,9 @@ TEST_F(AppTest, TheWindowHasNoPeerConnectionSoTheCallButtonsAreOffWithTheReason)
     fill(await until(() => document.querySelector('input[placeholder="e.g. Nightjar"]'), 'name'), 'Ada');
     (await button('Continue')).click();
     await until(() => document.querySelector('[data-step="pin"] .vk-keypad'), 'pin step');
-    for (const k of '2580') press(k);
+    for (const k of [...'2580', 'Enter']) press(k);
     await until(() => document.querySelector('[data-step="confirm"] .vk-keypad'), 'confirm step');
-    for (const k of '2580') press(k);
+    for (const k of [...'2580', 'Enter']) press(k);
     (await button('Skip for Now')).click();
     await until(() => document.querySelector('.vk-rail'), 'main layout');
     window.dispatchEvent(new Event('pagehide'));

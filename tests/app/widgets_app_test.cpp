@@ -60,9 +60,9 @@ constexpr const char* kScript = R"JS(
   fill(await until(() => document.querySelector('input[placeholder="e.g. Nightjar"]'), 'name'), 'Ada');
   (await button('Continue')).click();
   await until(() => document.querySelector('[data-step="pin"] .vk-keypad'), 'pin step');
-  for (const k of '2580') press(k);
+  for (const k of [...'2580', 'Enter']) press(k);
   await until(() => document.querySelector('[data-step="confirm"] .vk-keypad'), 'confirm step');
-  for (const k of '2580') press(k);
+  for (const k of [...'2580', 'Enter']) press(k);
   (await button('Skip for Now')).click();
   await until(() => document.querySelector('.vk-rail'), 'main layout');
 

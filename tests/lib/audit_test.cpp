@@ -248,6 +248,11 @@ TEST_F(AuditTest, WriterChainsPastDamagedLines) {
       {"blank lines", "\n   \n\r\n"},
       {"no line end", "half a li"},
       {"long garbage line", std::string(40000, 'x') + "\n"},
+      // A line no entry can be is passed over unread, however it ends: reading it again at
+      // each step of the walk made an append cost the square of its length.
+      {"8 MiB last line without its end", std::string(8 << 20, 'x')},
+      {"entry-shaped line past the entry size",
+       "{\"entryHash\":\"planted\",\"pad\":\"" + std::string(100 * 1024, 'p') + "\"}\n"},
   };
   for (const auto& c : cases) {
     TempHome h;
@@ -290,6 +295,20 @@ TEST_F(AuditTest, ReadersSpanManyBlocks) {
   ASSERT_TRUE(tail);
   auto l = lines();
   EXPECT_EQ(*tail, (std::vector<std::string>{l[1498], l[1499]}));
+}
+
+TEST_F(AuditTest, LineLengthCheckRefusesOnlyLinesPastTheEntrySize) {
+  chain_lines(*state, 3);
+  EXPECT_TRUE(check_audit_line_lengths(state->audit_log_path));
+  std::ofstream(state->audit_log_path, std::ios::binary | std::ios::app)
+      << std::string(kMaxAuditLineBytes, 'x') << "\n";
+  EXPECT_TRUE(check_audit_line_lengths(state->audit_log_path));
+  std::ofstream(state->audit_log_path, std::ios::binary | std::ios::app)
+      << std::string(kMaxAuditLineBytes + 1, 'x');
+  auto refused = check_audit_line_lengths(state->audit_log_path);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message,
+            "audit.log holds a line longer than 64 KiB: it is no audit log");
 }
 
 TEST_F(AuditTest, MissingLineEndIsMendedBeforeTheNextEntry) {

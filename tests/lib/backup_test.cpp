@@ -402,6 +402,16 @@ TEST_F(BackupTest, RestoreRefusesHostileSourcesAndLeavesTheStoreAsItWas) {
        "Backup audit.log cannot be read: not a regular file"},
       {"audit links to /dev/zero", folder(link("audit.log", "/dev/zero")),
        "Backup audit.log cannot be read: Too many levels of symbolic links (os error 40)"},
+      {"own table", folder(sql("CREATE TABLE evil (x);")),
+       usable + "table `evil` is not part of the store's schema"},
+      {"future user_version", folder(sql("PRAGMA user_version = 999;")),
+       usable + "its user_version 999 is not the store's (0)"},
+      // Every audited command reads the log's last lines: a long last line made each of
+      // them (the unlock too) take time growing with its square.
+      {"audit ends in a long line", folder([](const fs::path& p) {
+         std::ofstream(p / "audit.log", std::ios::app) << std::string(200 * 1024, 'x');
+       }),
+       "Backup audit.log holds a line longer than 64 KiB: it is no audit log"},
       {"audit over the cap", folder([](const fs::path& p) {
          fs::resize_file(p / "audit.log", kMaxRestoredAuditBytes + 1);
        }),
@@ -434,6 +444,78 @@ TEST_F(BackupTest, RestoreCopiesTheDatabasesPagesNotTheHoleAfterThem) {
   EXPECT_LT(fs::file_size(state->db_path), real + (1u << 20));
   EXPECT_EQ(chat_names(), std::vector<std::string>{"kept"});
   EXPECT_EQ(ok("list_messages", {{"chatId", chat}})[0]["plaintext"], "from the backup");
+}
+
+// A kill between the two renames of a restore leaves the backup's database beside the old
+// audit log. The journal written before the first rename lets the next start finish the
+// swap from the staged copy that is left.
+TEST_F(BackupTest, AStartFinishesARestoreCutBetweenItsRenames) {
+  new_chat("from the backup");
+  fs::path backup = ok("export_encrypted_backup")["backupDir"].get<std::string>();
+  new_chat("later");
+  const std::string backup_log = slurp(backup / "audit.log");
+  ASSERT_NE(slurp(state->audit_log_path), backup_log);
+
+  // The state a kill after the first rename leaves.
+  const std::string tag = ".restore-0b1c2d3e-4f50-6172-8394-a5b6c7d8e9f0";
+  fs::copy_file(backup / "audit.log", state->data_dir / ("audit.log" + tag));
+  fs::copy_file(backup / "vesk.db", state->data_dir / ("vesk.db" + tag));
+  std::ofstream(state->data_dir / "restore.swap") << tag;
+  fs::rename(state->data_dir / ("vesk.db" + tag), state->db_path);
+
+  ASSERT_TRUE(finish_interrupted_restore(state->data_dir));
+  EXPECT_EQ(slurp(state->audit_log_path), backup_log);
+  EXPECT_EQ(chat_names(), std::vector<std::string>{"from the backup"});
+  for (const auto& entry : fs::directory_iterator(state->data_dir)) {
+    auto name = entry.path().filename().string();
+    EXPECT_EQ(name.find(".restore-"), std::string::npos) << name;
+    EXPECT_NE(name, "restore.swap");
+  }
+  EXPECT_TRUE(ok("verify_audit_chain")["valid"]);
+
+  // Cut before the first rename: both staged copies go in.
+  new_chat("after");
+  fs::copy_file(backup / "audit.log", state->data_dir / ("audit.log" + tag));
+  fs::copy_file(backup / "vesk.db", state->data_dir / ("vesk.db" + tag));
+  std::ofstream(state->data_dir / "restore.swap") << tag;
+  ASSERT_TRUE(finish_interrupted_restore(state->data_dir));
+  EXPECT_EQ(chat_names(), std::vector<std::string>{"from the backup"});
+  EXPECT_EQ(slurp(state->audit_log_path), backup_log);
+
+  // A journal cut short while written names nothing: no rename had begun, nothing moves.
+  new_chat("kept");
+  auto db_before = slurp(state->db_path);
+  fs::copy_file(backup / "audit.log", state->data_dir / ("audit.log" + tag));
+  std::ofstream(state->data_dir / "restore.swap") << "../../el";
+  ASSERT_TRUE(finish_interrupted_restore(state->data_dir));
+  EXPECT_FALSE(fs::exists(state->data_dir / "restore.swap"));
+  EXPECT_EQ(slurp(state->db_path), db_before);
+  fs::remove(state->data_dir / ("audit.log" + tag));
+}
+
+// An export or snapshot fills a folder of its own and names it only once whole: a kill
+// part-way leaves no folder that looks like a backup, and the start removes what it left.
+TEST_F(BackupTest, FoldersAppearWholeAndPartialOnesGoAtStart) {
+  new_chat("kept");
+  for (int i = 0; i < 3; ++i) ok("export_encrypted_backup");
+  auto made = folders("backup-");
+  ASSERT_EQ(made.size(), 3u);  // exports within one millisecond get names of their own
+  EXPECT_TRUE(folders(".partial-").empty());
+  for (const auto& dir : made) {
+    EXPECT_TRUE(fs::exists(dir / "vesk.db"));
+    EXPECT_TRUE(fs::exists(dir / "audit.log"));
+  }
+  auto old_partial = backups / ".partial-old";
+  auto fresh_partial = backups / ".partial-fresh";
+  fs::create_directories(old_partial);
+  std::ofstream(old_partial / "vesk.db") << "half";
+  fs::last_write_time(old_partial, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  fs::create_directories(fresh_partial);
+  auto started = vesk::testing::run_invoke(home.path(), {});
+  ASSERT_EQ(started.exit_code, 0) << started.err;
+  EXPECT_FALSE(fs::exists(old_partial));
+  EXPECT_TRUE(fs::exists(fresh_partial));  // another copy of the app may be filling it
+  EXPECT_EQ(folders("backup-").size(), 3u);
 }
 
 }  // namespace

@@ -58,6 +58,27 @@ TEST(RunProcess, LargeOutputOnBothStreamsDoesNotHang) {
   EXPECT_EQ(r->out.size(), 200000u);
 }
 
+// A child printing without end costs the cap, not what it prints: the rest is read and
+// dropped, so the child still runs to its end.
+TEST(RunProcess, KeepsAtMostTheCapOfEachStream) {
+  FakeBin bin;
+  bin.add("flood", "head -c 67108864 /dev/zero; head -c 3000000 /dev/zero >&2; echo done >&2");
+  FakePath path(bin);
+  auto r = run_process({.argv = {"flood"}, .output_cap = 1 << 20});
+  ASSERT_TRUE(r);
+  EXPECT_TRUE(r->success());
+  EXPECT_EQ(r->out.size(), 1u << 20);
+  EXPECT_TRUE(r->out_cut);
+  EXPECT_EQ(r->err.size(), 1u << 20);
+  EXPECT_TRUE(r->err_cut);
+
+  auto whole = run_process({.argv = {"sh", "-c", "printf abc"}, .output_cap = 3});
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->out, "abc");
+  EXPECT_FALSE(whole->out_cut);
+  EXPECT_EQ(kDefaultOutputCap, std::size_t{8} << 20);
+}
+
 TEST(RunProcess, FeedsLargeStandardInput) {
   std::string input(3 * 1024 * 1024, 'x');
   auto r = run_process({.argv = {"/bin/cat"}, .stdin_text = input});

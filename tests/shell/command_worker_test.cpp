@@ -126,6 +126,57 @@ TEST(CommandWorkerTest, StoppingDropsWhatHasNotStartedAndWaitsForTheRunningComma
   EXPECT_EQ(runs, 1);
 }
 
+// Quitting must not wait for a command that never ends (a child holding its pipes, a git
+// on a FIFO): the worker stops at once, the command's thread is left to finish, and what it
+// produces afterwards goes nowhere.
+TEST(CommandWorkerTest, StopLeavesAHungCommandRunningAndPostsNothingOfItAfterwards) {
+  Inbox inbox;
+  std::promise<void> entered, release, finished;
+  auto released = release.get_future().share();
+  std::atomic<int> runs{0};
+  {
+    CommandWorker worker(
+        [&, released](std::string_view, const Json&,
+                      const EventSink& events) -> std::optional<CommandReply> {
+          ++runs;
+          events("vesk://before", "{}");
+          entered.set_value();
+          released.wait();
+          events("vesk://after", "{}");
+          finished.set_value();
+          return CommandReply("null");
+        },
+        [&](WorkerOutput out) { inbox.post(std::move(out)); });
+    worker.submit(1, "hangs", Json::object());
+    worker.submit(2, "never", Json::object());
+    entered.get_future().wait();
+    EXPECT_FALSE(worker.stop_unless_busy());
+    worker.submit(3, "after stop", Json::object());
+  }
+  release.set_value();
+  finished.get_future().wait();
+  EXPECT_EQ(runs, 1);
+  std::lock_guard lock(inbox.mutex);
+  ASSERT_EQ(inbox.outputs.size(), 1u);
+  EXPECT_EQ(inbox.outputs[0].event, "vesk://before");
+}
+
+TEST(CommandWorkerTest, StopWithNothingRunningEndsTheThread) {
+  Inbox inbox;
+  std::atomic<int> runs{0};
+  CommandWorker worker(
+      [&](std::string_view, const Json&, const EventSink&) -> std::optional<CommandReply> {
+        ++runs;
+        return CommandReply("null");
+      },
+      [&](WorkerOutput out) { inbox.post(std::move(out)); });
+  worker.submit(1, "quick", Json::object());
+  inbox.wait_replies(1);
+  EXPECT_TRUE(worker.stop_unless_busy());
+  worker.submit(2, "after stop", Json::object());
+  EXPECT_EQ(runs, 1);
+}
+
 TEST(CommandWorkerTest, ErrorTextThatIsNotUtf8StillGivesAReadableReply) {
   EXPECT_EQ(page_error("bad \xff byte"), "{\"ok\":false,\"error\":\"bad \xEF\xBF\xBD byte\"}");
   EXPECT_EQ(page_reply("x", CommandReply("[1,2]")), R"({"ok":true,"value":[1,2]})");

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "base/text.h"
 #include "support/temp_home.h"
 
 namespace vesk {
@@ -24,7 +25,27 @@ TEST(DownloadTargetTest, SuggestedNamesBecomePlainFileNames) {
       {"  spaced name.png  ", "spaced name.png"},
   };
   for (const auto& c : cases) EXPECT_EQ(safe_download_name(c.suggested), c.name) << c.suggested;
-  EXPECT_EQ(safe_download_name(std::string(300, 'x') + ".png").size(), 200u);
+  // Long names keep their last 200 bytes, from a character's start.
+  struct Long {
+    std::string suggested, name;
+  } longs[] = {
+      {std::string(300, 'x') + ".png", std::string(196, 'x') + ".png"},
+      {[] {
+         std::string e;
+         for (int i = 0; i < 150; ++i) e += "\xC3\xA9";  // é
+         return e + "x.png";
+       }(),
+       [] {
+         std::string e;
+         for (int i = 0; i < 97; ++i) e += "\xC3\xA9";
+         return e + "x.png";
+       }()},
+  };
+  for (const auto& c : longs) {
+    auto name = safe_download_name(c.suggested);
+    EXPECT_EQ(name, c.name);
+    EXPECT_TRUE(is_valid_utf8(name));
+  }
 }
 
 TEST(DownloadTargetTest, AnExistingFileIsNeverReplaced) {

@@ -6,7 +6,7 @@
 // minimum, mean and percentiles of the calls). The second case is the same store written as
 // the single local-storage text it used to be, for comparison.
 import 'fake-indexeddb/auto';
-import { bench, describe } from 'vitest';
+import { afterAll, bench, describe } from 'vitest';
 import { chatStore } from '../src/stores';
 import { flushStores, storesWritten } from '../src/stores/persistence';
 import type { MessageRecord } from '../src/stores';
@@ -63,3 +63,26 @@ describe('chat store under load', () => {
     { setup: () => flushStores(), iterations: 200, time: 0, warmupIterations: 10 },
   );
 });
+
+// Medians, interleaved: one awaited addMessage, then one whole-text write, in turns, so both
+// meet the same machine load (a shared machine's pauses make the means above noisy).
+afterAll(async () => {
+  await seed();
+  const ours: number[] = [];
+  const base: number[] = [];
+  for (let i = 0; i < 200; i += 1) {
+    n += 1;
+    let t = performance.now();
+    chatStore.getState().addMessage(message(`chat-${n % CHATS}`, n));
+    await storesWritten();
+    ours.push(performance.now() - t);
+    t = performance.now();
+    legacyWrite();
+    base.push(performance.now() - t);
+  }
+  const median = (v: number[]) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+  console.log(
+    `addMessage with its write awaited: median ${median(ours).toFixed(3)} ms (goal < 1 ms); ` +
+      `the whole store as one local-storage text: median ${median(base).toFixed(3)} ms`,
+  );
+}, 300_000);

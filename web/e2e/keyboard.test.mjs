@@ -27,6 +27,8 @@ test('register and sign in again after a restart with the keyboard alone', async
   let stored;
   try {
     const { page } = first;
+    // The welcome screen brings its buttons in one after another: Tab only once they are there.
+    await page.getByRole('button', { name: 'I already have a wallet' }).waitFor();
     await tabTo(page, 'Get Started');
     await page.keyboard.press('Enter');
     const name = page.getByPlaceholder('e.g. Nightjar');
@@ -37,6 +39,7 @@ test('register and sign in again after a restart with the keyboard alone', async
     await page.getByRole('heading', { name: 'Create a PIN' }).waitFor();
     await page.getByRole('status').filter({ hasText: 'Step 2 of 4' }).waitFor({ state: 'attached' });
     await page.keyboard.type('1357');
+    await page.keyboard.press('Enter');
     await page.getByRole('heading', { name: 'Confirm your PIN' }).waitFor();
     await page.keyboard.type('1357');
     await page.keyboard.press('Enter');

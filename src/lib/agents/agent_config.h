@@ -43,11 +43,10 @@ Decoded decode_named(const Json& j, T& out, std::string_view name) {
   constexpr auto fields = fields_of(static_cast<const T*>(nullptr));
   constexpr std::size_t n = std::tuple_size_v<decltype(fields)>;
   if (j.is_array() && j.size() != n)
-    return std::unexpected("invalid length " + std::to_string(j.size()) + ", expected " +
-                           std::string(name) + " with " + std::to_string(n) + " elements");
+    return fail("invalid length " + std::to_string(j.size()) + ", expected " + std::string(name) +
+                " with " + std::to_string(n) + " elements");
   if (!j.is_array() && !j.is_object())
-    return std::unexpected("invalid type: " + json_type_name(j) + ", expected " +
-                           std::string(name));
+    return fail("invalid type: " + json_type_name(j) + ", expected " + std::string(name));
   Decoded result;
   std::size_t index = 0;
   std::apply(
@@ -61,11 +60,11 @@ Decoded decode_named(const Json& j, T& out, std::string_view name) {
           } else if (auto it = j.find(std::string(fd.key)); it != j.end()) {
             item = &*it;
           } else {
-            result = std::unexpected("missing field `" + std::string(fd.key) + "`");
+            result = fail("missing field `" + std::string(fd.key) + "`");
             return;
           }
           if (auto r = decode_into(*item, out.*(fd.member)); !r)
-            result = std::unexpected("field `" + std::string(fd.key) + "`: " + r.error());
+            result = fail("field `" + std::string(fd.key) + "`: " + r.error().message);
         };
         (one(f), ...);
       },

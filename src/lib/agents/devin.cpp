@@ -7,6 +7,7 @@
 #include "lib/agents/limits.h"
 #include "lib/agents/registry.h"
 #include "lib/agents/remote_service.h"
+#include "lib/agents/runs.h"
 #include "lib/audit.h"
 #include "lib/clock.h"
 #include "lib/db.h"
@@ -52,10 +53,8 @@ std::int64_t epoch_ms(std::chrono::system_clock::time_point at) {
 Result<void> insert_failed(Db& db, const std::string& run_id, const std::string& input,
                            const std::string& output, std::int64_t started_at,
                            std::int64_t ended_at) {
-  return db.run(
-      "INSERT INTO agent_runs (id, agent_id, chat_id, input, output, status, started_at, "
-      "ended_at) VALUES (?1, ?2, NULL, ?3, ?4, 'failed', ?5, ?6)",
-      run_id, kDevinAgentId, input, output, started_at, ended_at);
+  return insert_agent_run(db, {run_id, std::string(kDevinAgentId), std::nullopt, input, output,
+                               "failed", started_at, ended_at});
 }
 
 AgentRunResult failed_result(const std::string& run_id, std::string message) {
@@ -141,10 +140,8 @@ Result<AgentRunResult> run_devin_agent(AppState& state, const std::string& agent
   if (cut_input.cut) text += kInputTruncationNote;
   text = truncate_agent_output(std::move(text)).text;
 
-  TRY(
-      db.run("INSERT INTO agent_runs (id, agent_id, chat_id, input, output, status, started_at, "
-             "ended_at) VALUES (?1, ?2, NULL, ?3, ?4, 'completed', ?5, ?6)",
-             run_id, kDevinAgentId, cut_input.text, text, started_at, ended_at));
+  TRY(insert_agent_run(db, {run_id, std::string(kDevinAgentId), std::nullopt, cut_input.text, text,
+                            "completed", started_at, ended_at}));
   TRY(append_audit(state, "run_devin_agent", {{"agent", agent}, {"runId", run_id}}));
   return AgentRunResult{run_id, "completed", std::move(text), "", std::nullopt};
 }

@@ -8,6 +8,7 @@
 #include "lib/agents/limits.h"
 #include "lib/agents/llm.h"
 #include "lib/agents/registry.h"
+#include "lib/agents/runs.h"
 #include "lib/clock.h"
 #include "lib/db.h"
 #include "lib/ids.h"
@@ -114,6 +115,9 @@ ProcessOptions build_openclaw_command(const OpenClawCandidate& candidate, OpenCl
                                       std::string_view agent, std::string_view message,
                                       std::uint64_t timeout_ms) {
   ProcessOptions options;
+  // The answer is cut to the output limit; what is read is held to that limit with room for
+  // the JSON form's escapes and wrapping, so a tool that prints without end costs no memory.
+  options.output_cap = agent_output_limit() * 6 + (64 << 10);
   auto& argv = options.argv;
   argv.push_back(candidate.program);
   argv.insert(argv.end(), candidate.leading_args.begin(), candidate.leading_args.end());

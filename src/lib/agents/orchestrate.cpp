@@ -5,6 +5,7 @@
 #include "lib/agents/llm.h"
 #include "lib/agents/openclaw.h"
 #include "lib/agents/registry.h"
+#include "lib/agents/runs.h"
 #include "lib/audit.h"
 #include "lib/clock.h"
 #include "lib/db.h"

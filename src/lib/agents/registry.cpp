@@ -46,13 +46,10 @@ Result<void> write_agent(Db& db, std::string_view sql, const AgentConfig& a) {
 }
 
 Result<AgentConfig> agent_from_row(const Statement& stmt) {
-  constexpr int kTypes[] = {SQLITE_TEXT, SQLITE_TEXT, SQLITE_INTEGER,
-                            SQLITE_TEXT, SQLITE_TEXT, SQLITE_TEXT};
-  for (int col = 0; col < 6; ++col) {
-    if (stmt.column_type(col) != kTypes[col])
-      return fail(ErrorKind::Database, "agent_registry column " + std::to_string(col) +
-                                           " does not hold a value of its type");
-  }
+  using enum ColumnKind;
+  if (auto col = stmt.mistyped({Text, Text, Integer, Text, Text, Text}))
+    return fail(ErrorKind::Database, "agent_registry column " + std::to_string(*col) +
+                                         " does not hold a value of its type");
   return AgentConfig{stmt.column_text(0),     stmt.column_text(1),
                      stmt.column_int(2) == 1, stmt.column_text(4),
                      stmt.column_text(5),     read_permissions(stmt.column_text(3))};

@@ -9,6 +9,7 @@
 #include "lib/agents/llm.h"
 #include "lib/agents/openclaw.h"
 #include "lib/agents/orchestrate.h"
+#include "lib/agents/runs.h"
 #include "lib/audit.h"
 #include "lib/clock.h"
 #include "platform/http.h"
@@ -178,10 +179,8 @@ Result<AgentRunResult> run_orchestrated_agent_stream(
   output = truncate_agent_output_once(std::move(output), output_cut).text;
 
   std::int64_t ended_at = now_ts();
-  TRY(run.db.run(
-      "INSERT INTO agent_runs (id, agent_id, chat_id, input, output, status, started_at, "
-      "ended_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
-      run_id, agent, chat_id, cut_input, output, status, ended_at - duration_ms, ended_at));
+  TRY(insert_agent_run(run.db, {run_id, agent, chat_id, cut_input, output, status,
+                                ended_at - duration_ms, ended_at}));
   nlohmann::json payload = {
       {"attempt", failed_attempts}, {"chatId", chat_id},    {"inputTruncated", run.input.cut},
       {"modelUsed", model},         {"profile", profile},   {"runId", run_id},

@@ -15,6 +15,7 @@
 #include "base/text.h"
 #include "platform/process.h"
 #include "platform/regular_file.h"
+#include "platform/unique_fd.h"
 
 namespace vesk {
 namespace {
@@ -22,16 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::chrono::milliseconds kProbeTimeout{200};
-
-struct Socket {
-  int fd = -1;
-  explicit Socket(int f) : fd(f) {}
-  Socket(const Socket&) = delete;
-  Socket& operator=(const Socket&) = delete;
-  ~Socket() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 struct GitAnswer {
   bool started = false;
@@ -54,15 +45,38 @@ constexpr const char* kGitSafety[] = {"-c",
                                       "--no-optional-locks"};
 
 using EnvPairs = std::vector<std::pair<std::string, std::string>>;
+using Clock = std::chrono::steady_clock;
 
-GitAnswer git(const fs::path& dir, std::vector<std::string> args, const EnvPairs& extra = {}) {
+// The scanned folder can hold FIFOs or device files where git reads (.mailmap, .gitignore,
+// .git/HEAD, an excludes file), and git waits on them for ever: every git run of one scan
+// shares this much time, and a run cut short counts as no answer.
+constexpr std::chrono::milliseconds kScanGitTime{10000};
+// Submodules are looked into this deep, and this many at most per repository.
+constexpr int kMaxSubmoduleDepth = 4;
+constexpr std::size_t kMaxSubmodules = 64;
+
+GitAnswer git(const fs::path& dir, std::vector<std::string> args, Clock::time_point deadline,
+              const EnvPairs& extra = {}) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  if (left.count() <= 0) return {};
   args.insert(args.begin(), std::begin(kGitSafety), std::end(kGitSafety));
   args.insert(args.begin(), "git");
   EnvPairs env = {{"GIT_TERMINAL_PROMPT", "0"}};
   env.insert(env.end(), extra.begin(), extra.end());
-  auto r = run_process({.argv = std::move(args), .cwd = dir, .env_set = std::move(env)});
-  if (!r) return {};
+  auto r = run_process(
+      {.argv = std::move(args), .cwd = dir, .timeout = left, .env_set = std::move(env)});
+  if (!r || r->timed_out) return {};
   return {true, std::move(r->out)};
+}
+
+// The NUL-separated items of git's -z output.
+template <class F>
+void for_each_item(std::string_view rest, F&& each) {
+  while (!rest.empty()) {
+    auto end = rest.find('\0');
+    each(rest.substr(0, end));
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+  }
 }
 
 // A content filter that the folder's configuration defines (filter.<driver>.clean or
@@ -70,17 +84,15 @@ GitAnswer git(const fs::path& dir, std::vector<std::string> args, const EnvPairs
 // Git has no one switch against them, so every driver the configuration names is given
 // empty commands, passed through GIT_CONFIG_KEY_n/VALUE_n (driver names may hold anything).
 // Reading the configuration itself starts nothing.
-EnvPairs filter_overrides(const fs::path& dir) {
-  auto listed = git(dir, {"config", "--null", "--name-only", "--get-regexp", "^filter\\."});
+EnvPairs filter_overrides(const fs::path& dir, Clock::time_point deadline) {
+  auto listed =
+      git(dir, {"config", "--null", "--name-only", "--get-regexp", "^filter\\."}, deadline);
   std::set<std::string> drivers;
-  std::string_view rest = listed.out;
-  while (!rest.empty()) {
-    auto end = rest.find('\0');
-    std::string_view key = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+  for_each_item(listed.out, [&](std::string_view key) {
     auto last = key.rfind('.');
-    if (key.starts_with("filter.") && last > 7) drivers.emplace(key.substr(7, last - 7));
-  }
+    if (key.starts_with("filter.") && last != std::string_view::npos && last > 7)
+      drivers.emplace(key.substr(7, last - 7));
+  });
   EnvPairs env;
   int n = 0;
   for (const auto& driver : drivers) {
@@ -95,6 +107,39 @@ EnvPairs filter_overrides(const fs::path& dir) {
   }
   if (n > 0) env.emplace_back("GIT_CONFIG_COUNT", std::to_string(n));
   return env;
+}
+
+// The checked-out submodules of the repository at `dir`, from its index.
+std::vector<fs::path> submodule_dirs(const fs::path& dir, Clock::time_point deadline) {
+  std::vector<fs::path> found;
+  auto listed = git(dir, {"ls-files", "-z", "--stage"}, deadline);
+  for_each_item(listed.out, [&](std::string_view item) {
+    if (found.size() >= kMaxSubmodules || !item.starts_with("160000 ")) return;
+    auto tab = item.find('\t');
+    if (tab == std::string_view::npos) return;
+    fs::path relative(item.substr(tab + 1));
+    if (relative.is_absolute() ||
+        std::any_of(relative.begin(), relative.end(), [](const fs::path& c) { return c == ".."; }))
+      return;
+    std::error_code ec;
+    if (fs::exists(dir / relative / ".git", ec)) found.push_back(dir / relative);
+  });
+  return found;
+}
+
+// Whether `git status` lists anything, submodules included. Git would look into a
+// submodule itself, but the git it runs there reads the submodule's own configuration, whose
+// filter drivers our overrides do not name. So each repository is asked on its own, with the
+// overrides of its own configuration, and never made to enter its submodules.
+bool worktree_dirty(const fs::path& dir, Clock::time_point deadline, int depth = 0) {
+  auto status = git(dir, {"status", "--porcelain", "--ignore-submodules=dirty"}, deadline,
+                    filter_overrides(dir, deadline));
+  if (!status.started) return false;
+  if (!status.out.empty()) return true;
+  if (depth >= kMaxSubmoduleDepth) return false;
+  for (const auto& sub : submodule_dirs(dir, deadline))
+    if (worktree_dirty(sub, deadline, depth + 1)) return true;
+  return false;
 }
 
 // Output that is not valid UTF-8 counts as none.
@@ -134,15 +179,15 @@ std::string escape_for_applescript(std::string_view text) {
 }  // namespace
 
 bool probe_port(std::uint16_t port) {
-  Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
-  if (s.fd < 0) return false;
+  UniqueFd s(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!s) return false;
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(s.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
+  if (::connect(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
   if (errno != EINPROGRESS) return false;
-  pollfd p{s.fd, POLLOUT, 0};
+  pollfd p{s.get(), POLLOUT, 0};
   auto deadline = std::chrono::steady_clock::now() + kProbeTimeout;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -155,7 +200,7 @@ bool probe_port(std::uint16_t port) {
   }
   int error = 0;
   socklen_t len = sizeof error;
-  if (::getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return false;
+  if (::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, &error, &len) != 0) return false;
   return error == 0;
 }
 
@@ -248,11 +293,11 @@ Result<ProjectScanResult> scan_project(const std::string& project_id, const std:
   if (!fs::is_directory(dir, ec)) return fail("Project path not found: " + path);
   ProjectScanResult r;
   r.project_id = project_id;
-  r.branch = git_text(git(dir, {"branch", "--show-current"}));
-  auto status = git(dir, {"status", "--porcelain"}, filter_overrides(dir));
-  r.dirty = status.started && !status.out.empty();
-  r.last_commit_message = git_text(git(dir, {"log", "-1", "--format=%s"}));
-  r.last_commit_time = git_text(git(dir, {"log", "-1", "--format=%cI"}));
+  auto deadline = Clock::now() + kScanGitTime;
+  r.branch = git_text(git(dir, {"branch", "--show-current"}, deadline));
+  r.dirty = worktree_dirty(dir, deadline);
+  r.last_commit_message = git_text(git(dir, {"log", "-1", "--format=%s"}, deadline));
+  r.last_commit_time = git_text(git(dir, {"log", "-1", "--format=%cI"}, deadline));
   r.port_alive = dev_port && probe_port(*dev_port);
   auto task_text = read_project_file(dir, task_file ? *task_file : std::string(kDefaultTaskFile));
   if (task_text) r.next_action = first_open_task(*task_text);

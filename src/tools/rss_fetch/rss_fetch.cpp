@@ -181,14 +181,17 @@ std::vector<RssEntry> fetch_rss(const std::vector<std::string>& urls) {
   // The feeds are fetched side by side, each within its own limit, so feeds that never
   // answer cost the worker one limit in all instead of one each. The bodies are then read in
   // the order of `urls`, as if they had been fetched one after another.
-  std::vector<std::optional<std::string>> bodies(urls.size());
+  // Feeds past the cap are skipped like failing ones: with every feed silent, one call
+  // holds the worker for at most kMaxFeeds / kMaxFeedsAtOnce time limits.
+  const std::size_t count = std::min(urls.size(), kMaxFeeds);
+  std::vector<std::optional<std::string>> bodies(count);
   std::atomic<std::size_t> next{0};
   auto fetch_some = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < urls.size();) bodies[i] = fetch_body(urls[i]);
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) bodies[i] = fetch_body(urls[i]);
   };
   {
     std::vector<std::jthread> fetchers;
-    std::size_t wanted = std::min(urls.size(), kMaxFeedsAtOnce);
+    std::size_t wanted = std::min(count, kMaxFeedsAtOnce);
     for (std::size_t k = 1; k < wanted; ++k) {
       try {
         fetchers.emplace_back(fetch_some);
@@ -199,7 +202,7 @@ std::vector<RssEntry> fetch_rss(const std::vector<std::string>& urls) {
     fetch_some();
   }
   std::vector<RssEntry> all;
-  for (std::size_t i = 0; i < urls.size(); ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     const auto& url = urls[i];
     auto& body = bodies[i];
     if (!body) continue;

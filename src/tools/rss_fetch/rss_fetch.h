@@ -31,7 +31,10 @@ inline constexpr std::size_t kSummaryBytes = 200;
 inline constexpr std::chrono::milliseconds kFeedTimeout{10000};
 inline constexpr std::size_t kMaxFeedBytes = 5 * 1024 * 1024;
 
-// Never fails: a feed that cannot be fetched is skipped.
+// One call reads at most this many feeds, the first of `urls`.
+inline constexpr std::size_t kMaxFeeds = 16;
+
+// Never fails: a feed that cannot be fetched is skipped, and so are the feeds past kMaxFeeds.
 std::vector<RssEntry> fetch_rss(const std::vector<std::string>& urls);
 
 // The entries of one feed body, in document order.

@@ -157,7 +157,13 @@ std::vector<ProcessInfo> busiest_processes(const std::filesystem::path& root,
   auto t1 = Clock::now();
   auto after = sysinfo::read_process_table(root);
   double elapsed = std::chrono::duration<double>(t1 - t0).count();
-  auto usage = sysinfo::process_usage(before, after, elapsed, ::sysconf(_SC_CLK_TCK));
+  return choose_busiest(before, after, elapsed, ::sysconf(_SC_CLK_TCK));
+}
+
+std::vector<ProcessInfo> choose_busiest(const std::vector<sysinfo::ProcessSample>& before,
+                                        const std::vector<sysinfo::ProcessSample>& after,
+                                        double elapsed_seconds, long ticks_per_second) {
+  auto usage = sysinfo::process_usage(before, after, elapsed_seconds, ticks_per_second);
   std::stable_sort(usage.begin(), usage.end(),
                    [](const auto& a, const auto& b) { return a.cpu > b.cpu; });
   if (usage.size() > kMaxProcesses) usage.resize(kMaxProcesses);

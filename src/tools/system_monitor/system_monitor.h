@@ -14,6 +14,7 @@
 
 #include "base/error.h"
 #include "lib/records.h"
+#include "platform/sysinfo.h"
 
 namespace vesk {
 
@@ -117,6 +118,11 @@ NetworkStats system_network_stats();
 CpuStats cpu_stats(const std::filesystem::path& root, std::chrono::milliseconds pause);
 std::vector<ProcessInfo> busiest_processes(const std::filesystem::path& root,
                                            std::chrono::milliseconds pause);
+// The kMaxProcesses processes of `after` that used the most CPU since `before`, busiest
+// first (ties in pid order).
+std::vector<ProcessInfo> choose_busiest(const std::vector<sysinfo::ProcessSample>& before,
+                                        const std::vector<sysinfo::ProcessSample>& after,
+                                        double elapsed_seconds, long ticks_per_second);
 // After the signal, waits up to `wait` for the process to be gone or a zombie under `root`.
 Result<void> kill_process(const std::filesystem::path& root, std::uint32_t pid,
                           std::chrono::milliseconds wait = std::chrono::seconds(5));

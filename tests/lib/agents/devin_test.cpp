@@ -338,12 +338,12 @@ TEST_F(RemoteServiceTest, DevinHardFailuresLeaveNoRow) {
     delay = 0ms;
     huge_body = stall_body = false;
     c.arrange();
-    auto started = std::chrono::steady_clock::now();
     auto failed = devin("devin", "task");
     ASSERT_FALSE(failed) << c.label;
+    // The texts tell which limit ended the call (a peer that held on for its three seconds
+    // and then answered would have given a reply), so no clock is read: on a loaded machine
+    // a 64 MiB body alone can take seconds.
     EXPECT_EQ(failed.error().rfind(c.error_start, 0), 0u) << c.label << ": " << failed.error();
-    // A time limit cuts the wait short: the peer would hold on for three seconds.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 2900ms) << c.label;
   }
   EXPECT_EQ(rows().size(), 0u);
   EXPECT_EQ(audit_events().size(), 1u);  // the agent edit only

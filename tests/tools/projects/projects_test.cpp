@@ -276,6 +276,51 @@ TEST(ScanProject, TheFoldersGitConfigurationStartsNothing) {
   EXPECT_TRUE(fs::exists(marks / "clean")) << plain->out << plain->err;
 }
 
+// Git enters a submodule with the submodule's own configuration, which the overrides made
+// from the top repository's configuration do not cover.
+TEST(ScanProject, ASubmodulesOwnFilterStartsNothingAndItsChangesStillCount) {
+  GitWorld w;
+  auto sub = w.bin.scratch() / "sub";
+  fs::create_directories(sub);
+  w.git(sub, {"init", "-q", "-b", "main"});
+  write_text(sub / "b.txt", "x\n");
+  write_text(sub / ".gitattributes", "* filter=evil\n");
+  w.git(sub, {"add", "."});
+  w.git(sub, {"commit", "-q", "-m", "sub"});
+  auto dir = w.repo();
+  w.git(dir, {"-c", "protocol.file.allow=always", "submodule", "add", "-q", sub.string(), "mod"});
+  w.git(dir, {"commit", "-q", "-m", "with a submodule"});
+
+  auto clean = scan_project("p", dir.string(), {}, {}, {});
+  ASSERT_TRUE(clean);
+  EXPECT_FALSE(clean->dirty);
+
+  auto mark = w.bin.scratch() / "PWNED";
+  std::ofstream config(dir / ".git" / "modules" / "mod" / "config", std::ios::app);
+  config << "[filter \"evil\"]\n\tclean = \"touch '" << mark.string() << "'; cat\"\n";
+  config.close();
+  write_text(dir / "mod" / "b.txt", "changed\n");
+
+  auto changed = scan_project("p", dir.string(), {}, {}, {});
+  ASSERT_TRUE(changed);
+  EXPECT_TRUE(changed->dirty);
+  EXPECT_FALSE(fs::exists(mark));
+
+  // The fixture is live: a plain git status in the top folder starts the submodule's filter.
+  ASSERT_TRUE(run_process({.argv = {"git", "status", "--porcelain"}, .cwd = dir}));
+  EXPECT_TRUE(fs::exists(mark));
+}
+
+// A FIFO where git reads would hold git, and with it the command and every one behind it.
+TEST(ScanProject, AFifoWhereGitReadsEndsTheScanStillAnswering) {
+  GitWorld w;
+  auto dir = w.repo();
+  ASSERT_EQ(::mkfifo((dir / ".mailmap").c_str(), 0600), 0);
+  auto r = scan_project("p", dir.string(), {}, {}, {});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->branch, "main");
+}
+
 TEST(ScanProject, StateFileTable) {
   testing::TempHome home;
   struct Case {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -260,6 +261,27 @@ TEST(FetchRss, FeedsAreFetchedSideBySideAtMostEightAtOnce) {
   ASSERT_EQ(entries.size(), static_cast<std::size_t>(kFeeds));
   for (int i = 0; i < kFeeds; ++i) EXPECT_EQ(entries[i].title, "feed " + std::to_string(i));
   EXPECT_EQ(most, kAtOnce);
+}
+
+// Every feed past the cap would cost the worker up to one more time limit.
+TEST(FetchRss, ReadsTheFirstSixteenFeedsOnly) {
+  LoopbackServer server;
+  std::atomic<int> asked{0};
+  server.server.Get(R"(/feed/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
+    ++asked;
+    res.set_content(
+        "<rss><item><title>feed " + std::string(req.matches[1]) + "</title></item></rss>",
+        "application/rss+xml");
+  });
+  server.start();
+  std::vector<std::string> urls;
+  for (int i = 0; i < 20; ++i) urls.push_back(server.url() + "/feed/" + std::to_string(i));
+  auto entries = fetch_rss(urls);
+  ASSERT_EQ(entries.size(), kMaxFeeds);
+  EXPECT_EQ(kMaxFeeds, 16u);
+  for (std::size_t i = 0; i < kMaxFeeds; ++i)
+    EXPECT_EQ(entries[i].title, "feed " + std::to_string(i));
+  EXPECT_EQ(asked.load(), 16);
 }
 
 TEST(FetchRss, OnlyWebAddressesAndBoundedBodies) {

@@ -189,6 +189,34 @@ TEST(SystemProcesses, KeepsTheBusiest25) {
   for (std::size_t i = 1; i < live.size(); ++i) EXPECT_GE(live[i - 1].cpu, live[i].cpu);
 }
 
+// Two tables whose ticks differ, so every figure is a measured one: the order is by use,
+// not by pid, and the idlest are the ones dropped.
+TEST(SystemProcesses, ChoosesTheBusiestFirstFromTwoSamples) {
+  std::vector<sysinfo::ProcessSample> before, after;
+  // pid p used (p * 7) % 31 ticks in the second between the samples: a mix unlike pid order.
+  for (std::uint32_t pid = 1; pid <= 30; ++pid) {
+    before.push_back({pid, "p" + std::to_string(pid), 'S', 1000, 4096});
+    after.push_back({pid, "p" + std::to_string(pid), 'S', 1000 + (pid * 7) % 31, 4096});
+  }
+  // Started between the samples: all its ticks count.
+  after.push_back({31, "new", 'R', 45, 4096});
+  auto chosen = choose_busiest(before, after, 1.0, 100);
+  ASSERT_EQ(chosen.size(), kMaxProcesses);
+  std::vector<std::uint32_t> pids;
+  std::vector<float> cpu;
+  for (const auto& p : chosen) pids.push_back(p.pid), cpu.push_back(p.cpu);
+  EXPECT_EQ(pids, (std::vector<std::uint32_t>{31, 22, 13, 4,  26, 17, 8,  30, 21, 12, 3,  25, 16,
+                                              7,  29, 20, 11, 2,  24, 15, 6,  28, 19, 10, 1}));
+  EXPECT_FLOAT_EQ(cpu.front(), 45.0f);
+  EXPECT_FLOAT_EQ(cpu[1], 30.0f);
+  EXPECT_FLOAT_EQ(cpu.back(), 7.0f);
+  // Equal use keeps the table's order.
+  std::vector<sysinfo::ProcessSample> same = {{9, "a", 'S', 5, 0}, {3, "b", 'S', 5, 0}};
+  auto tied = choose_busiest({}, same, 1.0, 100);
+  ASSERT_EQ(tied.size(), 2u);
+  EXPECT_EQ(tied[0].pid, 9u);
+}
+
 TEST(SystemCpu, UsageOverTheFixtureAndLive) {
   auto before = sysinfo::read_cpu_ticks(kFixtures / "before");
   auto after = sysinfo::read_cpu_ticks(kFixtures / "after");

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { decodeEnvelopeBody, encodePlaintextEnvelope } from '../relay/envelope';
 import { backendApi } from './backendApi';
-import { resetWebFallback, webFallback } from './webFallback';
+import { FALLBACK_TEXTS, resetWebFallback, webFallback } from './webFallback';
 
 afterEach(() => resetWebFallback());
 
@@ -21,7 +21,6 @@ describe('webFallback fixed answers', () => {
     ['stt_transcribe', ''],
     ['tts_speak', true],
     ['set_stt_config', true],
-    ['restore_encrypted_backup', true],
     ['lock_app', true],
     ['system_kill_process', null],
     ['media_control', null],
@@ -32,7 +31,6 @@ describe('webFallback fixed answers', () => {
     ['docker_logs', '[web fallback] docker logs unavailable'],
     ['stt_status', { provider: 'whisper.cpp', available: false, hint: 'Install whisper-cli to enable local STT.', binaryPath: 'whisper-cli', modelPath: '', modelConfigured: false }],
     ['verify_audit_chain', { valid: true, totalEntries: 0, firstTs: null, lastTs: null, headHash: null, tailHash: null, issues: [] }],
-    ['export_encrypted_backup', { backupDir: '/tmp/vesk-backup', dbFile: '/tmp/vesk-backup/vesk.db', auditFile: '/tmp/vesk-backup/audit.log' }],
     ['system_cpu_stats', { per_core: [12, 8, 15, 5, 20, 3, 10, 7], load_avg: [1.2, 1.5, 1.8], core_count: 8 }],
     ['system_memory_disk', { total_memory: 17179869184, used_memory: 10737418240, available_memory: 6442450944, total_swap: 4294967296, used_swap: 1073741824, disks: [{ mount: '/', total: 500107862016, available: 125026965504, fs_type: 'apfs' }] }],
     ['system_network_stats', { interfaces: [{ name: 'en0', received: 1073741824, transmitted: 536870912 }] }],
@@ -174,6 +172,12 @@ describe('webFallback memory', () => {
 });
 
 describe('webFallback edge answers', () => {
+  it('refuses backups: a browser has no store to save or restore', async () => {
+    await expect(webFallback('export_encrypted_backup', {})).rejects.toThrow(FALLBACK_TEXTS.backups);
+    await expect(webFallback('restore_encrypted_backup', { backupDir: '/definitely/not/a/backup' })).rejects.toThrow(FALLBACK_TEXTS.backups);
+    expect(FALLBACK_TEXTS.backups).toMatch(/^Backups need the desktop app/);
+  });
+
   it('refuses upsert_agent without an agent and keeps the list as it was', async () => {
     const before = await webFallback('list_agents', {});
     for (const agent of [undefined, null, 'devin', []]) {

@@ -49,6 +49,7 @@ export const FALLBACK_TEXTS = {
   devin: '[web fallback] The Devin bridge is unavailable outside the desktop window.',
   openclawHealth: 'OpenClaw health is only available in the desktop window.',
   ollamaHealth: 'Ollama health is only available in the desktop window.',
+  backups: 'Backups need the desktop app: this browser window cannot reach the app’s store, so nothing was saved or restored.',
 } as const;
 
 /**
@@ -220,7 +221,10 @@ const ANSWERS: Record<string, (a: Args) => unknown> = {
   stt_transcribe: () => '',
   tts_speak: () => true,
   set_stt_config: () => true,
-  restore_encrypted_backup: () => true,
+  // No store to copy here: claiming a backup or a restore would be a success that never happened.
+  restore_encrypted_backup: () => {
+    throw new Error(FALLBACK_TEXTS.backups);
+  },
   stt_status: () => ({
     provider: 'whisper.cpp',
     available: false,
@@ -243,11 +247,9 @@ const ANSWERS: Record<string, (a: Args) => unknown> = {
     pendingQueue: state.queue.filter((q) => q.status === 'pending').length,
     lastMessageTs: null,
   }),
-  export_encrypted_backup: () => ({
-    backupDir: '/tmp/vesk-backup',
-    dbFile: '/tmp/vesk-backup/vesk.db',
-    auditFile: '/tmp/vesk-backup/audit.log',
-  }),
+  export_encrypted_backup: () => {
+    throw new Error(FALLBACK_TEXTS.backups);
+  },
   open_external_url: (a) => {
     const url = text(a.url);
     if (!/^https?:\/\//i.test(url)) throw new Error('Only http(s) URLs are allowed.');

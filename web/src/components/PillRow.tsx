@@ -1,3 +1,4 @@
+import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 import { Icon } from './Icon';
 
 export interface PillItem {
@@ -12,13 +13,35 @@ export interface PillRowProps {
   activeId?: string;
   onSelect?: (id: string) => void;
   variant?: 'filter' | 'command';
+  /** Shows the row's scrollbar, so pills beyond the edge are seen to be there. */
+  scrollbar?: boolean;
 }
 
-export function PillRow({ items, activeId, onSelect, variant = 'filter' }: PillRowProps) {
+export function PillRow({ items, activeId, onSelect, variant = 'filter', scrollbar = false }: PillRowProps) {
+  const row = useRef<HTMLDivElement>(null);
+  // With the scrollbar shown, the right edge also fades while pills lie beyond it: overlay
+  // scrollbars (the desktop window's) show only under the pointer.
+  const [more, setMore] = useState(false);
+  const measure = useCallback(() => {
+    const el = row.current;
+    if (el) setMore(el.scrollLeft + el.clientWidth < el.scrollWidth - 1);
+  }, []);
+  useLayoutEffect(() => {
+    if (!scrollbar) return undefined;
+    measure();
+    if (typeof ResizeObserver === 'undefined' || !row.current) return undefined;
+    const watch = new ResizeObserver(measure);
+    watch.observe(row.current);
+    return () => watch.disconnect();
+  }, [scrollbar, measure, items.length]);
+  const fade = scrollbar && more ? 'linear-gradient(to right, #000 calc(100% - 32px), transparent)' : undefined;
   return (
     <div
-      className="vesk-pillrow"
-      style={{ display: 'flex', gap: 8, overflowX: 'auto', scrollbarWidth: 'none', padding: '6px 0' }}
+      ref={row}
+      className={scrollbar ? 'vesk-pillrow cyber-scroll' : 'vesk-pillrow'}
+      data-pill-scroller={scrollbar ? (more ? 'more' : 'end') : undefined}
+      onScroll={scrollbar ? measure : undefined}
+      style={{ display: 'flex', gap: 8, overflowX: 'auto', scrollbarWidth: scrollbar ? 'thin' : 'none', padding: scrollbar ? '6px 0 8px' : '6px 0', maskImage: fade, WebkitMaskImage: fade }}
     >
       {items.map((item) =>
         variant === 'command' ? (

@@ -1,14 +1,18 @@
 // The names layer against the real test relay and the fake chain behind the fake wallet.
 import { afterAll, beforeAll, beforeEach, describe, expect, test } from 'vitest';
+import { createServer } from 'node:http';
+import type { AddressInfo } from 'node:net';
 import { Contract, Interface, JsonRpcProvider, Wallet } from 'ethers';
 import { startTestRelay, type TestRelay } from '../relay/testing/liveRelay';
 import { installWallet, startFakeChain, type FakeChain } from './testing/liveChain';
 import {
+  NO_WALLET_MINT_ERROR,
   QIV_REGISTRY_ABI,
   claimQivName,
   claimQivNameOnchain,
   listMyQivNames,
   readChainRecord,
+  relayUnreachableText,
   resolveQivName,
   revokeQivName,
   revokeQivNameOnchain,
@@ -96,6 +100,21 @@ describe('relay registry', () => {
   });
 });
 
+describe('an unreachable relay', () => {
+  test('is named as such instead of the browser\'s "Failed to fetch"', async () => {
+    // A port that was just free: nothing listens there.
+    const server = createServer();
+    await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const { port } = server.address() as AddressInfo;
+    await new Promise((resolve) => server.close(resolve));
+    const base = `http://127.0.0.1:${port}`;
+    const text = relayUnreachableText(`${base}/api/qiv/resolve/x.qiv`);
+    expect(text).toBe(`Could not reach the relay at ${base}. Check that it is running and that Settings › Relay Server names it.`);
+    await expect(resolveQivName(base, 'nobody.qiv')).rejects.toThrow(text);
+    await expect(claimQivName(base, { token: 't', name: 'nobody', walletAddress: stats.accounts[0] })).rejects.toThrow(text);
+  });
+});
+
 describe('on-chain writes through the injected wallet', () => {
   const configure = (over: Record<string, unknown> = {}) =>
     relay.control('qiv-config', { onchainEnabled: true, address: stats.registryAddress, chainId: 31337, mode: 'onchain', ...over });
@@ -136,11 +155,19 @@ describe('on-chain writes through the injected wallet', () => {
     const moved = await transferQivNameOnchain(relay.httpUrl, { name: 'mint-me', nextOwnerWalletAddress: other.toUpperCase().replace('0X', '0x') });
     expect(moved.nextOwnerWalletAddress).toBe(other);
     expect((await readChainRecord(contract(), 'mint-me')).ownerWallet).toBe(other);
-    // The name is no longer ours: the contract refuses, and the wallet's error comes through.
-    await expect(revokeQivNameOnchain(relay.httpUrl, { name: 'mint-me' })).rejects.toThrow();
+    // The name is no longer ours: the contract refuses, and says why.
+    await expect(revokeQivNameOnchain(relay.httpUrl, { name: 'mint-me' })).rejects.toThrow(
+      'The .qiv registry refused: This wallet does not own mint-me.qiv on chain; only its owner can change it.',
+    );
     wallet.set({ account: 1 });
     await revokeQivNameOnchain(relay.httpUrl, { name: 'mint-me' });
     await expect(readChainRecord(contract(), 'mint-me')).rejects.toThrow('mint-me.qiv has not been minted yet.');
+    await expect(revokeQivNameOnchain(relay.httpUrl, { name: 'mint-me' })).rejects.toThrow('The .qiv registry refused: mint-me.qiv is not registered on chain.');
+    await claimQivNameOnchain(relay.httpUrl, { name: 'mint-me', walletAddress: target });
+    wallet.set({ account: 0 });
+    await expect(claimQivNameOnchain(relay.httpUrl, { name: 'mint-me', walletAddress: target })).rejects.toThrow(
+      'The .qiv registry refused: mint-me.qiv is already taken on chain.',
+    );
   });
 
   test('a transfer of an unminted or expired name is refused before anything is sent', async () => {
@@ -159,7 +186,7 @@ describe('on-chain writes through the injected wallet', () => {
 
   test.each<[string, Record<string, unknown>, { none?: boolean; chainId?: number; refuse?: boolean }, string | RegExp]>([
     ['no registry', { onchainEnabled: false }, {}, 'No on-chain .qiv registry is configured on this relay.'],
-    ['no wallet', {}, { none: true }, 'Set VITE_VESK_QIV_REGISTRY_RPC_URL, VITE_VESK_EVM_RPC_URL, or use an injected wallet to mint .qiv on-chain.'],
+    ['no wallet', {}, { none: true }, NO_WALLET_MINT_ERROR],
     ['wrong chain', { chainId: 5 }, {}, 'The wallet is on chain 31337; the .qiv registry is on chain 5. Switch networks and retry.'],
     ['wallet on another chain', {}, { chainId: 1 }, 'The wallet is on chain 1; the .qiv registry is on chain 31337.'],
     ['no code at the address', { address: '0x4444444444444444444444444444444444444444' }, {}, 'No .qiv registry contract at 0x4444444444444444444444444444444444444444 on chain 31337.'],

@@ -173,6 +173,6 @@ describe('relay calls', () => {
     vi.spyOn(globalThis, 'fetch').mockResolvedValue(Response.json({ chainId: '5', abi: ['function x()', 7, QIV_REGISTRY_ABI[4]] }));
     const config = await getQivRegistryConfig('http://relay');
     expect(config).toEqual({ mode: 'relay', chainId: 1, address: null, rpcConfigured: false, onchainEnabled: false, abi: ['function x()', QIV_REGISTRY_ABI[4]] });
-    expect(registryAbi(config)).toEqual(['function x()', QIV_REGISTRY_ABI[4], ...QIV_REGISTRY_ABI.slice(0, 4)]);
+    expect(registryAbi(config)).toEqual(['function x()', QIV_REGISTRY_ABI[4], ...QIV_REGISTRY_ABI.slice(0, 4), ...QIV_REGISTRY_ABI.slice(5)]);
   });
 });

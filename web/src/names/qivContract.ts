@@ -1,5 +1,5 @@
 // The on-chain registry, written through the user's injected EIP-1193 wallet.
-import { BrowserProvider, Contract, getAddress, id, type Eip1193Provider, type Signer } from 'ethers';
+import { BrowserProvider, Contract, Interface, getAddress, id, type Eip1193Provider, type Signer } from 'ethers';
 import { computeQivContentHash, computeQivRecordHash } from './qivHash';
 import { normalizeQivName, normalizeWalletAddress } from './qivName';
 import { recordFromChain, type QivChainTuple } from './qivRecord';
@@ -11,16 +11,60 @@ export const QIV_REGISTRY_ABI = [
   'function updateRecord(string label,address walletAddress,bytes32 contentHash,bytes32 recordHash,string resolver,uint64 expiresAt)',
   'function transferName(string label,address nextOwner,bytes32 contentHash,bytes32 recordHash)',
   'function revoke(string label)',
+  // The registry's refusals, so that a reverted write names its reason instead of an
+  // "unknown custom error".
+  'error QivNameNotFound(string label)',
+  'error QivNameTaken(string label)',
+  'error QivNotOwner(string label)',
+  'error QivInvalidLabel(string label)',
 ] as const;
 
 export const QIV_NOT_FOUND_ERROR = 'error QivNameNotFound(string label)';
+
+/** What each refusal of the registry means for the user, by the label it names. */
+const REFUSAL_TEXTS: Record<string, (label: string) => string> = {
+  QivNameNotFound: (label) => `${label}.qiv is not registered on chain.`,
+  QivNameTaken: (label) => `${label}.qiv is already taken on chain. Choose another name.`,
+  QivNotOwner: (label) => `This wallet does not own ${label}.qiv on chain; only its owner can change it. Switch to the owner's account and retry.`,
+  QivInvalidLabel: (label) => `"${label}" is not a valid .qiv name: use 3-32 lowercase letters, numbers, or middle hyphens.`,
+};
+
+const registryInterface = new Interface(QIV_REGISTRY_ABI as unknown as string[]);
+
+/** The revert data of a failed call, wherever the EVM library put it. */
+function revertData(error: unknown): string | null {
+  const e = error as { data?: unknown; info?: { error?: { data?: unknown } } } | null;
+  if (typeof e?.data === 'string') return e.data;
+  return typeof e?.info?.error?.data === 'string' ? e.info.error.data : null;
+}
+
+/**
+ * The user's text for a write the registry refused, or null for any other failure. A refusal
+ * met while the wallet estimates gas comes undecoded (the contract's errors are not applied
+ * there), so the revert data is decoded here against the registry's errors.
+ */
+export function registryRefusalText(error: unknown): string | null {
+  let revert = (error as { revert?: { name?: unknown; args?: ArrayLike<unknown> } | null } | null)?.revert ?? null;
+  if (!revert) {
+    const data = revertData(error);
+    try {
+      revert = data ? registryInterface.parseError(data) : null;
+    } catch {
+      revert = null;
+    }
+  }
+  const text = typeof revert?.name === 'string' ? REFUSAL_TEXTS[revert.name] : undefined;
+  if (!text) return null;
+  const label = revert?.args && revert.args.length > 0 ? String(revert.args[0]) : '';
+  return `The .qiv registry refused: ${text(label)}`;
+}
 const NOT_FOUND_SELECTOR = id('QivNameNotFound(string)').slice(0, 10);
 
 export const NO_REGISTRY_ERROR = 'No on-chain .qiv registry is configured on this relay.';
 export const NO_WALLET_MINT_ERROR =
-  'Set VITE_VESK_QIV_REGISTRY_RPC_URL, VITE_VESK_EVM_RPC_URL, or use an injected wallet to mint .qiv on-chain.';
+  'No browser wallet in this window: .qiv names are minted on chain from a browser wallet’s own account. Open VESK in a browser with a wallet to mint.';
 export const NO_WALLET_WRITE_ERROR =
-  'Set VITE_VESK_QIV_REGISTRY_RPC_URL, VITE_VESK_EVM_RPC_URL, or use an injected wallet for on-chain .qiv writes.';
+  'No browser wallet in this window: on-chain .qiv records are written from a browser wallet’s own account. Open VESK in a browser with a wallet to change them.';
 export const NO_SIGNER_ADDRESS_ERROR = 'Could not determine on-chain .qiv signer address.';
 
 /** The config's entries first, then the registry's own; an entry equal to an earlier one is dropped. */
@@ -85,9 +129,14 @@ function hashesFor(fields: { name: string; ownerWallet: string; walletAddress: s
 }
 
 async function sendAndWait(contract: Contract, method: string, args: unknown[]): Promise<string> {
-  const tx = await contract.getFunction(method)(...args);
-  const receipt = await tx.wait();
-  return (receipt?.hash as string | undefined) ?? (tx.hash as string);
+  try {
+    const tx = await contract.getFunction(method)(...args);
+    const receipt = await tx.wait();
+    return (receipt?.hash as string | undefined) ?? (tx.hash as string);
+  } catch (error) {
+    const refusal = registryRefusalText(error);
+    throw refusal === null ? error : new Error(refusal, { cause: error });
+  }
 }
 
 /** True for a revert carrying the registry's QivNameNotFound error, decoded or not. */

@@ -30,13 +30,38 @@ async function readObject(res: Response): Promise<Record<string, unknown>> {
   return value !== null && typeof value === 'object' && !Array.isArray(value) ? (value as Record<string, unknown>) : {};
 }
 
+/** What a request that never reached the relay says, naming where it was sent. */
+export function relayUnreachableText(url: string): string {
+  let where = url;
+  try {
+    where = new URL(url).origin;
+  } catch {
+    // keep the text as given
+  }
+  return `Could not reach the relay at ${where}. Check that it is running and that Settings › Relay Server names it.`;
+}
+
+/**
+ * `fetch` to the relay's HTTP API. A request that gets no answer at all (the relay is down, the
+ * address is wrong, or the page may not reach it) rejects with the browser's bare "Failed to
+ * fetch"; it is told here as an unreachable relay instead. Aborts pass through as they are.
+ */
+export async function fetchRelay(url: string, init?: RequestInit): Promise<Response> {
+  try {
+    return await fetch(url, init);
+  } catch (error) {
+    if (error instanceof TypeError) throw new Error(relayUnreachableText(url), { cause: error });
+    throw error;
+  }
+}
+
 function getJson(url: string): Promise<Response> {
   // `no-store` rather than a Cache-Control header: a header would cost a CORS preflight.
-  return fetch(url, { method: 'GET', cache: 'no-store' });
+  return fetchRelay(url, { method: 'GET', cache: 'no-store' });
 }
 
 function postJson(url: string, body: unknown): Promise<Response> {
-  return fetch(url, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
+  return fetchRelay(url, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) });
 }
 
 function recordOrFail(value: unknown, missing: string): QivRecord {

@@ -38,7 +38,11 @@ export interface AuthActions {
   verifyPin(pin: string): boolean;
   setBiometric(enabled: boolean): void;
   lock(): void;
-  unlock(): void;
+  /**
+   * Clears the lock and the wrong-entry count. With the PIN the back end has just accepted, the
+   * digest kept here follows it (a restore can bring back an older PIN).
+   */
+  unlock(acceptedPin?: string): void;
   recordFailedAttempt(): void;
   logout(): void;
 }
@@ -151,7 +155,13 @@ export const useAuthStore = create<AuthState>()(
           set({ locked: true, relayToken: null, flowState: 'login' });
           flushStores();
         },
-        unlock: () => set({ locked: false, pinAttempts: 0, lockoutUntil: null }),
+        unlock: (acceptedPin) =>
+          set((s) => ({
+            locked: false,
+            pinAttempts: 0,
+            lockoutUntil: null,
+            ...(acceptedPin !== undefined && !pinMatches(s.pinHash, acceptedPin) ? { pinHash: makePinHash(acceptedPin) } : {}),
+          })),
         recordFailedAttempt: countWrongEntry,
         logout: () => {
           flushStores();

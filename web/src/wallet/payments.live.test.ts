@@ -2,7 +2,7 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Wallet } from 'ethers';
 import { installWallet, startFakeChain, type FakeChain } from '../names/testing/liveChain';
-import { sendNativePayment, type PaymentIntent } from './payments';
+import { NO_BROWSER_WALLET_PAYMENT, sendNativePayment, type PaymentIntent } from './payments';
 
 let chain: FakeChain;
 beforeAll(async () => {
@@ -50,7 +50,7 @@ describe('sendNativePayment', () => {
   it('says so without an injected wallet', async () => {
     installWallet({ rpcUrl: chain.rpcUrl, none: true });
     await expect(sendNativePayment(intentTo(Wallet.createRandom().address))).rejects.toThrow(
-      'Set VITE_VESK_EVM_RPC_URL or use an injected wallet to send native-token transfers.',
+      NO_BROWSER_WALLET_PAYMENT,
     );
   });
 

@@ -2,7 +2,7 @@
 // intent; every field of the intent is checked against the request and against itself before
 // the injected wallet is asked to sign anything.
 import { BrowserProvider, type Eip1193Provider } from 'ethers';
-import { CHECKSUM_TEXT, checksumMatches, isWalletAddress, meantAsWalletAddress, normalizeQivName, normalizeWalletAddress, NOT_A_WALLET_TEXT } from '../names';
+import { CHECKSUM_TEXT, checksumMatches, fetchRelay, isWalletAddress, meantAsWalletAddress, normalizeQivName, normalizeWalletAddress, NOT_A_WALLET_TEXT } from '../names';
 import { injectedWallet } from '../names/qivContract';
 
 export const MAX_INTENT_AGE_MS = 300_000;
@@ -144,7 +144,7 @@ export function verifyPaymentIntent(intent: unknown, options: VerifyOptions = {}
 export async function createPaymentIntent(base: string, request: PaymentRequest): Promise<PaymentIntent> {
   // A recipient that can only be a typo is refused before the relay hears of it.
   parsePaymentRecipient(request.recipient);
-  const res = await fetch(`${base}/api/qiv/payment-intent`, {
+  const res = await fetchRelay(`${base}/api/qiv/payment-intent`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify({ recipient: request.recipient, amount: request.amount, chainId: request.chainId }),
@@ -180,11 +180,14 @@ export function readChainId(value: unknown): number | null {
   return Number(n);
 }
 
+export const NO_BROWSER_WALLET_PAYMENT =
+  'No browser wallet in this window: payments are sent from a browser wallet’s own account. Open VESK in a browser with a wallet to pay.';
+
 /** Re-checks the intent, then has the injected wallet send the transfer; answers on the hash. */
 export async function sendNativePayment(intent: PaymentIntent): Promise<PaymentReceipt> {
   const verified = verifyPaymentIntent(intent, { maxAgeMs: MAX_INTENT_AGE_MS });
   const ethereum: Eip1193Provider | null = injectedWallet();
-  if (!ethereum) throw new Error('Set VITE_VESK_EVM_RPC_URL or use an injected wallet to send native-token transfers.');
+  if (!ethereum) throw new Error(NO_BROWSER_WALLET_PAYMENT);
   const provider = new BrowserProvider(ethereum);
   try {
     const connected = readChainId(await provider.send('eth_chainId', []));

@@ -138,7 +138,7 @@ export function AppStoreScreen({ onNavigate }: AppStoreScreenProps) {
           {featured.length} {featured.length === 1 ? 'result' : 'results'}
         </div>
       )}
-      <PillRow items={CATEGORIES} activeId={category} onSelect={setCategory} variant="filter" />
+      <PillRow items={CATEGORIES} activeId={category} onSelect={setCategory} variant="filter" scrollbar />
 
       {category === 'all' && q === '' && (
         <section style={{ margin: '10px 0 18px' }}>

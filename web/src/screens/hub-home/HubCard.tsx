@@ -185,7 +185,7 @@ export function HubCard(p: HubCardProps) {
               <Icon name={entry.icon} size={18} />
             </span>
             <div style={{ minWidth: 0 }}>
-              <div style={{ fontSize: 13, fontWeight: 600, color: 'var(--vk-fg-1)', whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>
+              <div data-card-title="" style={{ fontSize: 13, fontWeight: 600, lineHeight: '16px', color: 'var(--vk-fg-1)', display: '-webkit-box', WebkitLineClamp: 2, WebkitBoxOrient: 'vertical', overflow: 'hidden', overflowWrap: 'anywhere' }}>
                 <Highlight text={entry.title} query={query} />
               </div>
               <div style={{ font: '500 10px var(--vk-font-mono)', color: 'var(--vk-fg-3)', letterSpacing: '0.06em' }}>{entry.category.toUpperCase()}</div>

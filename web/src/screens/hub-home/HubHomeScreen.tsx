@@ -75,7 +75,12 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
     toast(outcome.toast, outcome.kind);
   };
 
+  // What had the focus when a card opened the panel (the card, or a control in it): closing the
+  // panel gives the focus back there, or to the card when that control is gone.
+  const opener = useRef<{ id: string; element: HTMLElement | null } | null>(null);
   const open = (entry: HubEntry) => {
+    const active = document.activeElement;
+    opener.current = { id: entry.id, element: active instanceof HTMLElement && active !== document.body ? active : null };
     setRuntimeId(entry.id);
     store().enableWidget(entry.id); // a no-op when already enabled
   };
@@ -168,7 +173,14 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
               entry={runtimeEntry}
               pinned={pinned.includes(runtimeEntry.id)}
               onTogglePin={() => togglePin(runtimeEntry)}
-              onClose={() => setRuntimeId(null)}
+              onClose={() => {
+                const back = opener.current;
+                opener.current = null;
+                setRuntimeId(null);
+                const card = back && [...document.querySelectorAll<HTMLElement>('[data-hub-card]')].find((c) => c.dataset.hubCard === back.id);
+                const target = back?.element?.isConnected ? back.element : card;
+                target?.focus();
+              }}
             />
           )}
           {entries.length === 0 ? (

@@ -22,7 +22,8 @@ function keypadKey(label: string): HTMLElement {
 const key = (name: string) => (/^\d$/.test(name) ? keypadKey(name) : screen.getByRole('button', { name }));
 async function enterPin(pin: string) {
   for (const d of pin) fireEvent.click(key(d));
-  await act(async () => vi.advanceTimersByTimeAsync(80));
+  fireEvent.click(key('Done'));
+  await act(async () => vi.advanceTimersByTimeAsync(0));
 }
 const line = () => document.querySelector('.vk-login__line')?.textContent ?? '';
 
@@ -89,11 +90,23 @@ describe('PIN login', () => {
     expect(line()).toBe('Wrong PIN. 2 attempts remaining.');
   });
 
-  it('checks one entry at a time and ends a longer PIN typed without pause', async () => {
-    const shell = open('246813');
+  it('checks an entry only when it is ended, whole, and one at a time', async () => {
+    let answer: (ok: boolean) => void = () => {};
+    const shell = installFakeShell({ verify_pin: () => new Promise<boolean>((resolve) => (answer = resolve)) });
+    render(<LoginScreen />);
+    expect(key('Done')).toBeDisabled();
     for (const d of '246813') fireEvent.click(key(d));
-    await act(async () => vi.advanceTimersByTimeAsync(80));
+    await act(async () => vi.advanceTimersByTimeAsync(60_000)); // a pause ends nothing
+    expect(shell.callsOf('verify_pin')).toEqual([]);
+    fireEvent.click(key('Done'));
+    await act(async () => vi.advanceTimersByTimeAsync(0));
+    fireEvent.click(key('5'));
+    fireEvent.click(key('Done'));
     expect(shell.callsOf('verify_pin')).toEqual([{ pin: '246813' }]);
+    await act(async () => {
+      answer(true);
+      await vi.advanceTimersByTimeAsync(0);
+    });
     expect(authStore.getState().flowState).toBe('authenticated');
   });
 

@@ -4,14 +4,9 @@ import { backendApi } from '../../bridge';
 import { Icon } from '../../components/Icon';
 import { PIN_MAX_ATTEMPTS, authStore, useAuthStore } from '../../stores';
 import { LogoOrb } from '../onboarding/LogoOrb';
-import { PIN_MAX_LENGTH, PinDots, PinKeypad } from '../onboarding/PinKeypad';
-import { usePinKeyboard } from '../onboarding/usePinKeyboard';
+import { PinEntry } from '../onboarding/PinEntry';
 import '../onboarding/onboarding.css';
 
-export const PIN_MIN_LENGTH = 4;
-// The entry is checked once it has 4 digits and no further digit came for this long: the same
-// rule that ends a PIN at registration, so a longer PIN is accepted here too.
-export const PIN_CHECK_DELAY_MS = 80;
 const NUDGE_MS = 400;
 export const BIOMETRIC_PIN = '__biometric__';
 
@@ -67,18 +62,9 @@ export function LoginScreen() {
 
   const lockedOut = remainingMs !== null;
 
-  useEffect(() => {
-    if (checking || lockedOut || entry.length < PIN_MIN_LENGTH) return;
-    const t = setTimeout(() => {
-      setChecking(true);
-      void check(entry);
-    }, PIN_CHECK_DELAY_MS);
-    return () => clearTimeout(t);
-  }, [entry, checking, lockedOut]); // `check` reads the stores when it runs
-
-  const enter = () => {
+  const enter = (acceptedPin?: string) => {
     const auth = authStore.getState();
-    auth.unlock();
+    auth.unlock(acceptedPin);
     auth.setFlowState('authenticated');
   };
 
@@ -91,7 +77,7 @@ export function LoginScreen() {
     }
     if (!mounted.current) return;
     if (accepted) {
-      enter();
+      enter(pin);
     } else {
       const before = authStore.getState().pinAttempts;
       authStore.getState().recordFailedAttempt();
@@ -119,24 +105,15 @@ export function LoginScreen() {
     }
   };
 
-  const onDigit = (digit: string) => {
-    if (lockedOut) return;
-    setEntry((e) => (e.length >= PIN_MAX_LENGTH ? e : e + digit));
+  const onChange = (next: string) => {
+    setEntry(next);
     setError(null);
   };
-  const onBack = () => {
-    if (lockedOut) return;
-    setEntry((e) => e.slice(0, -1));
-    setError(null);
-  };
-
-  // Enter checks a complete entry at once instead of after the pause.
-  const onEnter = () => {
-    if (lockedOut || checking || entry.length < PIN_MIN_LENGTH) return;
+  // One check at a time: the entry takes no keys until the back end has answered.
+  const onEnd = (pin: string) => {
     setChecking(true);
-    void check(entry);
+    void check(pin);
   };
-  usePinKeyboard({ onDigit, onBack, onEnter }, !lockedOut && !checking);
 
   let line = null;
   if (lockedOut) {
@@ -159,9 +136,9 @@ export function LoginScreen() {
         <LogoOrb size={48} radius={14} letterSize={20} />
         <h1 className="vk-login__title">{userName ? `Welcome back, ${userName}` : 'Enter PIN to unlock'}</h1>
         <p className="vk-login__lead">Your session is encrypted locally</p>
-        <PinDots count={4} filled={Math.min(entry.length, 4)} bad={nudge} motion={nudge ? 'nudge' : null} />
-        {line}
-        <PinKeypad onDigit={onDigit} onBack={onBack} disabled={lockedOut} dimmed={lockedOut} />
+        <PinEntry entry={entry} onChange={onChange} onEnd={onEnd} paused={checking} disabled={lockedOut} bad={nudge} motion={nudge ? 'nudge' : null}>
+          {line}
+        </PinEntry>
         <div className="vk-login__extra">
           {biometricEnabled && (
             <button type="button" className="vk-btn vk-btn--ghost" onClick={() => void tryBiometrics()}>

@@ -1,41 +1,48 @@
-// The on-screen PIN keypad: 1 to 9, an empty place, 0 and a back key.
+// The on-screen PIN keypad: 1 to 9, the key that ends the entry, 0 and a back key.
 import { useEffect, useRef } from 'react';
 import { Icon } from '../../components/Icon';
-
-export const PIN_MAX_LENGTH = 8;
-const KEYS = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '', '0', 'back'] as const;
 
 export interface PinKeypadProps {
   onDigit(digit: string): void;
   onBack(): void;
+  onDone(): void;
+  /** Whether the entry is long enough to end: the done key is off until then. */
+  canEnd: boolean;
   disabled?: boolean;
   dimmed?: boolean;
 }
 
-export function PinKeypad({ onDigit, onBack, disabled = false, dimmed = false }: PinKeypadProps) {
-  // Each step mounts its own keypad: focus lands on it, so keyboard and screen-reader users
+const DIGIT_ROWS = ['1', '2', '3', '4', '5', '6', '7', '8', '9'] as const;
+
+export function PinKeypad({ onDigit, onBack, onDone, canEnd, disabled = false, dimmed = false }: PinKeypadProps) {
+  // Each entry mounts its own keypad: focus lands on it, so keyboard and screen-reader users
   // stay where the entry happens.
   const group = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (!group.current?.contains(document.activeElement)) group.current?.focus({ preventScroll: true });
   }, []);
+  const digit = (key: string) => (
+    <button key={key} type="button" className="vk-keypad__key" disabled={disabled} onClick={() => onDigit(key)}>
+      {key}
+    </button>
+  );
   return (
     <div ref={group} tabIndex={-1} className={`vk-keypad${dimmed ? ' vk-keypad--dimmed' : ''}`} role="group" aria-label="PIN keypad">
-      {KEYS.map((key, i) => {
-        if (key === '') return <span key={i} className="vk-keypad__gap" />;
-        if (key === 'back') {
-          return (
-            <button key={i} type="button" className="vk-keypad__key" aria-label="Delete last digit" disabled={disabled} onClick={onBack}>
-              <Icon name="back" size={20} />
-            </button>
-          );
-        }
-        return (
-          <button key={i} type="button" className="vk-keypad__key" disabled={disabled} onClick={() => onDigit(key)}>
-            {key}
-          </button>
-        );
-      })}
+      {DIGIT_ROWS.map(digit)}
+      <button
+        type="button"
+        className="vk-keypad__key vk-keypad__key--done"
+        aria-label="Done"
+        title="Done (Enter)"
+        disabled={disabled || !canEnd}
+        onClick={onDone}
+      >
+        <Icon name="check" size={20} />
+      </button>
+      {digit('0')}
+      <button type="button" className="vk-keypad__key" aria-label="Delete last digit" disabled={disabled} onClick={onBack}>
+        <Icon name="back" size={20} />
+      </button>
     </div>
   );
 }

@@ -4,13 +4,18 @@ import { useLayoutEffect, useRef } from 'react';
 export interface PinKeyboardHandlers {
   onDigit(digit: string): void;
   onBack(): void;
-  /** Enter: ends the entry now instead of after the pause that ends it otherwise. */
+  /** Enter: ends the entry. */
   onEnter?(): void;
 }
 
 function typingIntoField(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
   return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName);
+}
+
+/** Enter on a focused button or link presses it (a keypad key, Cancel) instead of ending the entry. */
+function pressesControl(target: EventTarget | null): boolean {
+  return target instanceof HTMLElement && target.closest('button, a[href], [role="button"]') !== null;
 }
 
 /** Listens on the window while `enabled`, so a click elsewhere on the screen does not cut the keyboard off. */
@@ -25,7 +30,7 @@ export function usePinKeyboard(handlers: PinKeyboardHandlers, enabled: boolean):
       if (e.defaultPrevented || e.altKey || e.ctrlKey || e.metaKey || e.isComposing || typingIntoField(e.target)) return;
       if (/^[0-9]$/.test(e.key)) latest.current.onDigit(e.key);
       else if (e.key === 'Backspace') latest.current.onBack();
-      else if (e.key === 'Enter' && latest.current.onEnter) latest.current.onEnter();
+      else if (e.key === 'Enter' && latest.current.onEnter && !pressesControl(e.target)) latest.current.onEnter();
       else return;
       e.preventDefault();
     };

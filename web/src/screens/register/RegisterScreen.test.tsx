@@ -44,6 +44,7 @@ function keypadKey(label: string): HTMLElement {
 function type(pin: string) {
   for (const d of pin) fireEvent.click(keypadKey(d));
 }
+const done = () => fireEvent.click(screen.getByRole('button', { name: 'Done' }));
 
 function fillProfile(name: string, alias?: string) {
   fireEvent.change(screen.getByPlaceholderText('e.g. Nightjar'), { target: { value: name } });
@@ -56,8 +57,10 @@ function reachWallet(name = 'Nightjar', alias?: string) {
   fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
   settle();
   type('1234');
+  done();
   settle();
   type('1234');
+  done();
   settle();
   expect(step()).toBe('wallet');
 }
@@ -114,28 +117,32 @@ describe('profile step', () => {
 });
 
 describe('PIN steps', () => {
-  it('four digits move to the confirmation; a different four are refused and cleared', () => {
+  it('an ended PIN moves to the confirmation; a different one is refused and cleared', () => {
     open();
     fillProfile('Nightjar');
     fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
     settle();
-    type('1234');
-    act(() => vi.advanceTimersByTime(99));
+    type('123');
+    expect(screen.getByRole('button', { name: 'Done' })).toBeDisabled();
+    type('4');
+    settle(5_000); // a pause ends nothing
     expect(step()).toBe('pin');
+    done();
     settle();
     expect(step()).toBe('confirm');
     type('4321');
-    settle(100);
+    done();
     expect(screen.getByRole('alert')).toHaveTextContent("PINs don't match. Try again.");
     expect(screen.getByTestId('pin-dots').dataset.filled).toBe('0');
     type('1');
     expect(screen.getByRole('alert')).toHaveTextContent('');
     type('234');
+    done();
     settle();
     expect(step()).toBe('wallet');
   });
 
-  it('a longer PIN typed without pause is kept whole, up to 8 digits', async () => {
+  it('a longer PIN is kept whole, up to 8 digits', async () => {
     const shell = open();
     fillProfile('Nightjar');
     fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
@@ -144,8 +151,10 @@ describe('PIN steps', () => {
     expect(screen.getByTestId('pin-dots').dataset.filled).toBe('8');
     expect(screen.getByTestId('pin-dots').children).toHaveLength(8);
     fireEvent.click(screen.getByRole('button', { name: 'Delete last digit' }));
+    done();
     settle();
     type('1234567');
+    done();
     settle();
     expect(step()).toBe('wallet');
     fireEvent.click(screen.getByRole('button', { name: 'Skip for Now' }));

@@ -1,15 +1,14 @@
 // Registration: profile, PIN, confirmation, wallet, then the back end's identity bootstrap.
 // This file holds the flow between the steps; each step's view is a module of its own.
-import { useCallback, useEffect, useState, type ReactNode } from 'react';
+import { useCallback, useState, type ReactNode } from 'react';
 import { backendApi, errorText } from '../../bridge';
 import { Icon } from '../../components/Icon';
 import { authStore, useAuthStore } from '../../stores';
 import { createLocalWallet, walletQrDataUrl, type LocalWallet } from '../../wallet/localWallet';
 import { LogoOrb } from '../onboarding/LogoOrb';
-import { PIN_MAX_LENGTH } from '../onboarding/PinKeypad';
 import '../onboarding/onboarding.css';
 import { CompleteStep } from './CompleteStep';
-import { PIN_MIN_LENGTH, PinStep } from './PinStep';
+import { PinStep } from './PinStep';
 import { ProfileStep } from './ProfileStep';
 import { DEFAULT_ALIAS, DEFAULT_DEVICE_NAME, readRemembered, writeRemembered } from './rememberedValues';
 import { ErrorLine, Group, StepIndicator, type RegisterStep } from './StepParts';
@@ -17,11 +16,6 @@ import { useTimers } from './useTimers';
 import { WalletStep } from './WalletStep';
 
 export type { RegisterStep } from './StepParts';
-export { PIN_MIN_LENGTH } from './PinStep';
-
-// A PIN is complete once it has 4 digits and no further digit came for this long, so a longer
-// PIN typed without pausing is kept whole; the login screen ends its entry the same way.
-export const PIN_SETTLE_MS = 100;
 const STEP_FADE_MS = 200;
 const MISMATCH_MS = 500;
 const COMPLETE_REVEAL_MS = 200;
@@ -68,7 +62,7 @@ export function RegisterScreen() {
     [later],
   );
 
-  const confirmEntry = useCallback(() => {
+  const confirmEntry = (confirm: string) => {
     if (confirm === pin) {
       goTo('wallet', 'forward');
       return;
@@ -77,40 +71,19 @@ export function RegisterScreen() {
     later(MISMATCH_MS, () => setMismatch(false));
     setError("PINs don't match. Try again.");
     setConfirm('');
-  }, [confirm, pin, goTo, later]);
+  };
 
-  // A complete PIN moves on; a complete confirmation is checked against it.
-  useEffect(() => {
-    if (step !== 'pin' || leaving || pin.length < PIN_MIN_LENGTH) return;
-    const t = setTimeout(() => goTo('confirm', 'forward'), PIN_SETTLE_MS);
-    return () => clearTimeout(t);
-  }, [step, leaving, pin, goTo]);
-
-  useEffect(() => {
-    if (step !== 'confirm' || leaving || confirm.length < PIN_MIN_LENGTH) return;
-    const t = setTimeout(confirmEntry, PIN_SETTLE_MS);
-    return () => clearTimeout(t);
-  }, [step, leaving, confirm, confirmEntry]);
-
+  // Keys wait while a step changes or the bootstrap runs.
   const keysLocked = busy || leaving !== null;
-  const onDigit = (digit: string) => {
-    if (keysLocked) return;
-    const add = (entry: string) => (entry.length >= PIN_MAX_LENGTH ? entry : entry + digit);
-    if (step === 'pin') setPin(add);
-    else setConfirm(add);
+  const onPinChange = (entry: string) => {
+    if (step === 'pin') setPin(entry);
+    else setConfirm(entry);
     setError(null);
   };
-  const onBackKey = () => {
-    if (keysLocked) return;
-    if (step === 'pin') setPin((p) => p.slice(0, -1));
-    else setConfirm((c) => c.slice(0, -1));
-    setError(null);
-  };
-  // Enter ends a complete entry at once, as the pause after the last digit would.
-  const onEnterKey = () => {
-    if (keysLocked) return;
-    if (step === 'pin' && pin.length >= PIN_MIN_LENGTH) goTo('confirm', 'forward');
-    else if (step === 'confirm' && confirm.length >= PIN_MIN_LENGTH) confirmEntry();
+  // The user ends each entry: the PIN moves on to the confirmation, which is checked against it.
+  const onPinEnd = (entry: string) => {
+    if (step === 'pin') goTo('confirm', 'forward');
+    else confirmEntry(entry);
   };
 
   const continueFromProfile = () => {
@@ -233,9 +206,8 @@ export function RegisterScreen() {
         mismatch={mismatch}
         error={error}
         keysLocked={keysLocked}
-        onDigit={onDigit}
-        onBack={onBackKey}
-        onEnter={onEnterKey}
+        onChange={onPinChange}
+        onEnd={onPinEnd}
       />
     );
   } else if (step === 'wallet') {

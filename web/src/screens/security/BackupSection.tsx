@@ -1,16 +1,24 @@
 // Export and restore of the back end's encrypted store (its database and audit log).
 import { useState } from 'react';
-import { backendApi, errorText } from '../../bridge';
+import { backendApi, errorText, isDesktopRuntime } from '../../bridge';
+import { Dialog } from '../settings/Dialog';
 
 interface Line {
   ok: boolean;
   text: string;
 }
 
+export const RESTORE_REPLACES =
+  'Restoring replaces everything in the app’s encrypted store with the backup’s, as it was when the backup was made: all its chats and messages, the records of its keys, and the PIN. The PIN set at that time will open the app from then on. What it replaces is first saved in a pre-restore folder among the backups.';
+
+export const restoredText = (folder: string) =>
+  `Restored from ${folder}. The PIN that was set when this backup was made now opens the app; your current PIN no longer does.`;
+
 export function BackupSection() {
   const [busy, setBusy] = useState(false);
   const [folder, setFolder] = useState('');
   const [line, setLine] = useState<Line | null>(null);
+  const [confirming, setConfirming] = useState(false);
 
   const run = async (work: () => Promise<string>) => {
     setBusy(true);
@@ -29,11 +37,17 @@ export function BackupSection() {
       const result = await backendApi.exportEncryptedBackup();
       return `Backup saved to ${result.backupDir}`;
     });
-  const restore = () =>
-    run(async () => {
-      await backendApi.restoreEncryptedBackup(folder.trim());
-      return `Restored from ${folder.trim()}`;
+  const restore = () => {
+    setConfirming(false);
+    const from = folder.trim();
+    return run(async () => {
+      await backendApi.restoreEncryptedBackup(from);
+      return restoredText(from);
     });
+  };
+  // Without the desktop app nothing can be replaced, so there is nothing to confirm: the
+  // refusal says so at once.
+  const askRestore = () => (isDesktopRuntime() ? setConfirming(true) : void restore());
 
   return (
     <div className="vk-box">
@@ -54,7 +68,7 @@ export function BackupSection() {
           value={folder}
           onChange={(e) => setFolder(e.target.value)}
         />
-        <button type="button" className="vk-set-btn" disabled={busy || folder.trim() === ''} onClick={() => void restore()}>
+        <button type="button" className="vk-set-btn" disabled={busy || folder.trim() === ''} onClick={askRestore}>
           Restore
         </button>
       </div>
@@ -62,6 +76,25 @@ export function BackupSection() {
         <p className={`vk-result vk-mono ${line.ok ? 'vk-result--good' : 'vk-result--bad'}`} role="status" data-testid="backup-result">
           {line.text}
         </p>
+      )}
+      {confirming && (
+        <Dialog
+          title="Restore this backup?"
+          onCancel={() => setConfirming(false)}
+          buttons={
+            <>
+              <button type="button" className="vk-set-btn" onClick={() => setConfirming(false)}>
+                Cancel
+              </button>
+              <button type="button" className="vk-set-btn vk-set-btn--danger" onClick={() => void restore()}>
+                Replace with backup
+              </button>
+            </>
+          }
+        >
+          <p>{RESTORE_REPLACES}</p>
+          <p className="vk-mono">{folder.trim()}</p>
+        </Dialog>
       )}
     </div>
   );

@@ -1,6 +1,6 @@
 // Changing the PIN for real: the current PIN is checked by the back end (a wrong one counts
 // toward the login's lock-outs), and the new one replaces the PIN in the back end and in the
-// auth store. Each entry ends once it holds 4 to 8 digits and no digit came for a moment.
+// auth store. Each entry is the PIN entry of the login and registration, ended the same way.
 import { useEffect, useRef, useState } from 'react';
 import { backendApi, errorText } from '../../bridge';
 import { Icon } from '../../components/Icon';
@@ -8,9 +8,9 @@ import { useToast } from '../../frame/toast';
 import { authStore, useAuthStore, PIN_MAX_ATTEMPTS } from '../../stores';
 import { formatLockout } from '../login/LoginScreen';
 import { DEFAULT_ALIAS, DEFAULT_DEVICE_NAME, readRemembered } from '../register/rememberedValues';
-import { PIN_MIN_DIGITS, PinBoxes } from './PinBoxes';
+import { PinEntry } from '../onboarding/PinEntry';
+import '../onboarding/onboarding.css';
 
-export const STEP_END_MS = 300;
 export const DONE_MS = 500;
 export const MISMATCH_CLEAR_MS = 800;
 
@@ -89,7 +89,7 @@ export function ChangePinFlow() {
     if (!alive.current) return;
     setBusy(false);
     if (accepted) {
-      authStore.getState().unlock();
+      authStore.getState().unlock(pin);
       setStep('new');
       return;
     }
@@ -122,25 +122,20 @@ export function ChangePinFlow() {
     setTimeout(() => alive.current && reset(), DONE_MS);
   }
 
-  // An entry ends when it holds enough digits and no further digit came for STEP_END_MS.
-  useEffect(() => {
-    if (step === 'rest' || busy || lockedOut || digits.length < PIN_MIN_DIGITS) return;
-    const t = setTimeout(() => {
-      if (step === 'current') void checkCurrent(digits);
-      else if (step === 'new') setStep('confirm');
-      else if (digits === next) void replacePin(digits);
-      else {
-        setError('PINs do not match');
-        setBusy(true);
-        setTimeout(() => {
-          if (!alive.current) return;
-          setConfirm('');
-          setBusy(false);
-        }, MISMATCH_CLEAR_MS);
-      }
-    }, STEP_END_MS);
-    return () => clearTimeout(t);
-  }, [step, digits, busy, lockedOut]); // the checks read the stores when they run
+  const endEntry = (entry: string) => {
+    if (step === 'current') void checkCurrent(entry);
+    else if (step === 'new') setStep('confirm');
+    else if (entry === next) void replacePin(entry);
+    else {
+      setError('PINs do not match');
+      setBusy(true);
+      setTimeout(() => {
+        if (!alive.current) return;
+        setConfirm('');
+        setBusy(false);
+      }, MISMATCH_CLEAR_MS);
+    }
+  };
 
   if (step === 'rest') {
     return (
@@ -150,7 +145,7 @@ export function ChangePinFlow() {
         </span>
         <span className="vk-set-row__text">
           <span className="vk-set-row__title">Change PIN</span>
-          <span className="vk-set-row__subtitle">Update your 4-digit security PIN</span>
+          <span className="vk-set-row__subtitle">Update your security PIN (4 to 8 digits)</span>
         </span>
         <span className="vk-set-row__chevron" aria-hidden="true">
           ›
@@ -164,18 +159,20 @@ export function ChangePinFlow() {
   return (
     <div className="vk-box" data-testid="change-pin">
       <span className="vk-set-row__title">{title}</span>
-      <PinBoxes label={title} digits={digits} onChange={setDigits} disabled={busy || showLockout} />
-      {showLockout ? (
-        <p className="vk-result vk-result--bad" role="alert">
-          Locked out. Try again in {formatLockout(lockoutUntil! - now)}.
-        </p>
-      ) : (
-        error && (
+      {/* Keyed by step: each entry gets a fresh keypad, and the focus with it. */}
+      <PinEntry key={step} entry={digits} onChange={setDigits} onEnd={endEntry} paused={busy} disabled={showLockout}>
+        {showLockout ? (
           <p className="vk-result vk-result--bad" role="alert">
-            {error}
+            Locked out. Try again in {formatLockout(lockoutUntil! - now)}.
           </p>
-        )
-      )}
+        ) : (
+          error && (
+            <p className="vk-result vk-result--bad" role="alert">
+              {error}
+            </p>
+          )
+        )}
+      </PinEntry>
       <div className="vk-set-btn-row">
         <button type="button" className="vk-set-btn" onClick={reset}>
           Cancel

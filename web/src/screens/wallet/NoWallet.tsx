@@ -11,7 +11,11 @@ import { failureText } from './walletText';
 
 export const NO_INJECTED_WALLET = 'No browser wallet found in this window. Create a new wallet instead.';
 
-export function NoWallet({ onCreated }: { onCreated(mnemonic: string): void }) {
+/** Why the relay stays disconnected with a browser wallet's account, and what works instead. */
+export const INJECTED_NO_RELAY =
+  'The relay cannot sign in with a browser wallet’s account: its key stays in the browser wallet, and the relay signs in with a key kept by this app. Payments and on-chain .qiv names work with it; for messaging through the relay, use a wallet created here (Create New).';
+
+export function NoWallet({ onCreated, onConnected }: { onCreated(mnemonic: string): void; onConnected(): void }) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
 
@@ -29,6 +33,7 @@ export function NoWallet({ onCreated }: { onCreated(mnemonic: string): void }) {
       const first = Array.isArray(accounts) ? accounts[0] : undefined;
       if (typeof first !== 'string') throw new Error('The browser wallet offered no account.');
       authStore.getState().setWallet(getAddress(first));
+      onConnected();
     } catch (e) {
       setError(failureText(e));
     } finally {
@@ -72,6 +77,9 @@ export function NoWallet({ onCreated }: { onCreated(mnemonic: string): void }) {
           Create New
         </button>
       </div>
+      <p className="vk-muted" style={{ margin: 0, maxWidth: 360, fontSize: 12 }}>
+        {INJECTED_NO_RELAY}
+      </p>
       {error && (
         <p className="vk-result vk-result--bad" role="alert">
           {error}

@@ -55,7 +55,8 @@ export function SendMoneyPanel({ base, recipientPrefill, onPrefillApplied }: Sen
   return (
     <div className="vk-box">
       <p className="vk-muted" style={{ margin: 0 }}>
-        Send native EVM token to a wallet address or .qiv name. Uses browser wallet first, then local wallet key with VITE_VESK_EVM_RPC_URL.
+        Send native EVM token to a wallet address or .qiv name. The browser wallet of this window signs and pays from its own
+        account, which may differ from the wallet address shown above.
       </p>
       <input
         className="vk-field vk-field--mono"

@@ -8,7 +8,7 @@ import { ScreenHeader } from '../settings/ScreenHeader';
 import { Section } from '../settings/Section';
 import '../settings/settings.css';
 import { DecorativeQr } from './DecorativeQr';
-import { NoWallet } from './NoWallet';
+import { INJECTED_NO_RELAY, NoWallet } from './NoWallet';
 import { QivNamesPanel } from './QivNamesPanel';
 import { SeedBackup } from './SeedBackup';
 import { SendMoneyPanel } from './SendMoneyPanel';
@@ -54,6 +54,7 @@ export function WalletScreen({ onNavigate, sendRecipientPrefill = null, qivNameP
   const nav = useNav();
   const [copied, setCopied] = useState(false);
   const [newPhrase, setNewPhrase] = useState<string | null>(null);
+  const [injected, setInjected] = useState(false);
 
   useEffect(() => {
     if (!copied) return;
@@ -73,7 +74,7 @@ export function WalletScreen({ onNavigate, sendRecipientPrefill = null, qivNameP
         <ScreenHeader title="Wallet" onBack={() => onNavigate('settings-home')} />
         {newPhrase && <NewPhrase mnemonic={newPhrase} onDone={() => setNewPhrase(null)} />}
         {!walletAddress ? (
-          <NoWallet onCreated={setNewPhrase} />
+          <NoWallet onCreated={setNewPhrase} onConnected={() => setInjected(true)} />
         ) : (
           <>
             <Section label="WALLET ADDRESS">
@@ -81,6 +82,11 @@ export function WalletScreen({ onNavigate, sendRecipientPrefill = null, qivNameP
                 <span className="vk-mono" data-testid="wallet-address" style={{ fontSize: 13 }}>
                   {walletAddress}
                 </span>
+                {injected && (
+                  <p className="vk-result vk-result--warn" role="status" data-testid="injected-no-relay">
+                    {INJECTED_NO_RELAY}
+                  </p>
+                )}
                 <div className="vk-set-btn-row">
                   <button type="button" className="vk-set-btn" onClick={copy}>
                     {copied ? 'Copied!' : 'Copy Address'}

@@ -13,7 +13,8 @@ import { renderScreen } from '../../test/renderScreen';
 import { NavContext, initialNav, type Nav } from '../../frame/nav';
 import { ToastProvider } from '../../frame/toast';
 import { WalletScreen } from './WalletScreen';
-import { NO_INJECTED_WALLET } from './NoWallet';
+import { INJECTED_NO_RELAY, NO_INJECTED_WALLET } from './NoWallet';
+import { NO_BROWSER_WALLET_PAYMENT } from '../../wallet/payments';
 
 vi.setConfig({ testTimeout: 20_000 });
 
@@ -255,7 +256,7 @@ describe('send money', () => {
     expect(await screen.findByText('Payment intent failed: QIV_NAME_NOT_FOUND: ghost.qiv')).toHaveClass('vk-result--bad');
     installWallet({ rpcUrl: chain.rpcUrl, none: true });
     await send(Wallet.createRandom().address, '0.5');
-    expect(await screen.findByText('Set VITE_VESK_EVM_RPC_URL or use an injected wallet to send native-token transfers.')).toBeInTheDocument();
+    expect(await screen.findByText(NO_BROWSER_WALLET_PAYMENT)).toBeInTheDocument();
   });
 });
 
@@ -292,6 +293,9 @@ describe('without a wallet', () => {
     installWallet({ rpcUrl: chain.rpcUrl });
     click('Connect Wallet');
     await waitFor(() => expect(authStore.getState().walletAddress).toBe(ME.address));
+    // The relay cannot sign in with that account: the screen says so, and why.
+    expect(await screen.findByTestId('injected-no-relay')).toHaveTextContent(INJECTED_NO_RELAY);
+    expect(INJECTED_NO_RELAY).toMatch(/relay cannot sign in/);
   });
 });
 

@@ -26,6 +26,18 @@ export function normaliseBookmark(rawUrl: string, rawFolder: string, now = Date.
   return { id: `bm-${now}`, url, title, tag: rawFolder.trim() || 'Unsorted' };
 }
 
+/** The list with a bookmark swapped with its neighbour in its folder (`step` −1: up, 1: down); unchanged at a folder's end. */
+export function moveWithinFolder(list: readonly Bookmark[], bookmarkId: string, step: -1 | 1 | number): Bookmark[] {
+  const from = list.findIndex((b) => b.id === bookmarkId);
+  if (from < 0) return [...list];
+  let to = from + step;
+  while (to >= 0 && to < list.length && list[to].tag !== list[from].tag) to += step;
+  if (to < 0 || to >= list.length) return [...list];
+  const next = [...list];
+  [next[from], next[to]] = [next[to], next[from]];
+  return next;
+}
+
 function hostOf(url: string): string {
   try {
     return new URL(url).hostname;
@@ -93,7 +105,19 @@ export default function Bookmarks({ id, size }: WidgetProps) {
                     onClick={() => void openLink(b.url)}
                     role="link"
                     tabIndex={0}
-                    onKeyDown={(e) => { if (e.key === 'Enter') void openLink(b.url); }}
+                    title="Enter: open · Alt+↑ / Alt+↓: move"
+                    aria-keyshortcuts="Alt+ArrowUp Alt+ArrowDown"
+                    onKeyDown={(e) => {
+                      if (e.key === 'Enter') void openLink(b.url);
+                      const step = e.altKey ? ({ ArrowUp: -1, ArrowDown: 1 } as Record<string, number>)[e.key] : undefined;
+                      if (step === undefined) return;
+                      e.preventDefault();
+                      e.stopPropagation();
+                      const target = e.currentTarget;
+                      setList((l) => moveWithinFolder(l, b.id, step));
+                      // The row keeps the focus as it moves (React keeps its element by key).
+                      requestAnimationFrame(() => target.focus());
+                    }}
                     style={{ display: 'flex', alignItems: 'center', gap: 6, padding: '3px 4px', borderRadius: 6, cursor: 'pointer' }}
                   >
                     <img

@@ -235,8 +235,9 @@ export default function CallReadiness({ size }: WidgetProps) {
         {shown.map(([label, value, ok]) => (
           <div key={label} data-row={label} style={{ display: 'flex', alignItems: 'center', gap: 5, background: 'var(--vk-bg-1)', borderRadius: 6, padding: '3px 6px', minWidth: 0 }}>
             <span data-ok={ok} style={{ width: 6, height: 6, borderRadius: '50%', flexShrink: 0, background: ok ? 'var(--vk-accent)' : 'var(--vk-warn)' }} />
-            <span style={{ fontSize: 10, color: 'var(--vk-fg-4)' }}>{label}</span>
-            <span data-value title={value} style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-2)', marginLeft: 'auto', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{value}</span>
+            <span style={{ fontSize: 10, color: 'var(--vk-fg-4)', flexShrink: 0 }}>{label}</span>
+            {/* The values are the action hints ("Register device"): they wrap rather than lose words. */}
+            <span data-value title={value} style={{ ...NUMERIC, fontSize: 10, lineHeight: '12px', color: 'var(--vk-fg-2)', marginLeft: 'auto', minWidth: 0, textAlign: 'right', overflowWrap: 'anywhere' }}>{value}</span>
           </div>
         ))}
       </div>

@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { field, isRecord, NUMERIC, plainButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export interface Card {
@@ -35,11 +35,20 @@ export default function KanbanBoard({ id, size }: WidgetProps) {
   const [drafts, setDrafts] = useState<Record<Column, string>>({ todo: '', doing: '', done: '' });
   const [dragging, setDragging] = useState<{ cardId: string; from: Column } | null>(null);
   const [openCard, setOpenCard] = useState<string | null>(null);
+  // A card moved from the keyboard keeps the focus in its new column.
+  const [refocus, setRefocus] = useState<string | null>(null);
+  const own = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (refocus === null) return;
+    [...(own.current?.querySelectorAll<HTMLElement>('[data-card-title]') ?? [])].find((el) => el.dataset.cardTitle === refocus)?.focus();
+    setRefocus(null);
+  }, [refocus, board]);
 
   const editCard = (col: Column, cardId: string, f: (c: Card) => Card | null) =>
     setBoard((b) => ({ ...b, [col]: b[col].map((c) => (c.id === cardId ? f(c) : c)).filter((c): c is Card => c !== null) }));
 
   return (
+    <div ref={own} style={{ display: 'contents' }}>
     <WidgetBody size={size} style={{ flexDirection: 'row', gap: 6 }}>
       {COLUMNS.map((col) => {
         const cards = board[col.key];
@@ -75,7 +84,25 @@ export default function KanbanBoard({ id, size }: WidgetProps) {
                 style={{ background: 'var(--vk-bg-2)', borderRadius: 4, padding: '3px 5px', cursor: 'grab' }}
               >
                 <div style={{ display: 'flex', gap: 4 }}>
-                  <span role="button" tabIndex={0} onClick={() => setOpenCard(openCard === c.id ? null : c.id)} onKeyDown={(e) => e.key === 'Enter' && setOpenCard(openCard === c.id ? null : c.id)} style={{ flex: 1, minWidth: 0, color: 'var(--vk-fg-1)', overflowWrap: 'anywhere' }}>{c.title}</span>
+                  <span
+                    role="button"
+                    tabIndex={0}
+                    data-card-title={c.id}
+                    title="Enter: details · Alt+← / Alt+→: move to the next column"
+                    aria-keyshortcuts="Alt+ArrowLeft Alt+ArrowRight"
+                    onClick={() => setOpenCard(openCard === c.id ? null : c.id)}
+                    onKeyDown={(e) => {
+                      if (e.key === 'Enter') setOpenCard(openCard === c.id ? null : c.id);
+                      const step = e.altKey ? ({ ArrowLeft: -1, ArrowRight: 1 } as Record<string, number>)[e.key] : undefined;
+                      if (step === undefined) return;
+                      e.preventDefault();
+                      e.stopPropagation();
+                      const to = COLUMNS[COLUMNS.findIndex((x) => x.key === col.key) + step]?.key;
+                      if (!to) return;
+                      setBoard((b) => moveCard(b, c.id, to));
+                      setRefocus(c.id);
+                    }}
+                    style={{ flex: 1, minWidth: 0, color: 'var(--vk-fg-1)', overflowWrap: 'anywhere' }}>{c.title}</span>
                   <button type="button" title="Delete" style={plainButton} onClick={() => editCard(col.key, c.id, () => null)}>×</button>
                 </div>
                 {openCard === c.id && (
@@ -107,5 +134,6 @@ export default function KanbanBoard({ id, size }: WidgetProps) {
         );
       })}
     </WidgetBody>
+    </div>
   );
 }

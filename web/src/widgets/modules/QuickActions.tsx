@@ -74,6 +74,17 @@ export default function QuickActions({ id, size }: WidgetProps) {
         setEditing((x) => !x);
         setAdding(false);
       }}
+      // The keyboard's way to the same switch: the menu key or Shift+F10 on a tile toggles edit
+      // mode (instead of the card's menu), Escape leaves it.
+      aria-keyshortcuts="Shift+F10"
+      onKeyDown={(e) => {
+        const menuKey = e.key === 'ContextMenu' || (e.shiftKey && e.key === 'F10');
+        if (!menuKey && !(editing && e.key === 'Escape' && !adding)) return;
+        e.preventDefault();
+        e.stopPropagation();
+        setEditing((x) => (menuKey ? !x : false));
+        setAdding(false);
+      }}
       style={{ height: '100%' }}
     >
       <WidgetBody size={size}>

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import QuickNotes, { MAX_NOTES, type Note } from './QuickNotes';
-import Bookmarks, { normaliseBookmark } from './Bookmarks';
+import Bookmarks, { moveWithinFolder, normaliseBookmark, type Bookmark } from './Bookmarks';
 import { agendaGroups, eventDuration, type AgendaEvent } from './CalendarAgenda';
 import DailyStandup, { standupCopy } from './DailyStandup';
 import { streak } from './HabitStreak';
@@ -99,6 +99,17 @@ describe('Bookmarks', () => {
     ['http//broken', 'http//broken', 'http//broken'],
   ])('%j is stored as %s titled %s', (typed, url, title) => {
     expect(normaliseBookmark(typed, '', 7)).toEqual({ id: 'bm-7', url, title, tag: 'Unsorted' });
+  });
+
+  it.each([
+    ['down past another folder to the next of its own', 'a1', 1, 'a2 b1 a1 b2'],
+    ['up at the top of its folder: unchanged', 'a1', -1, 'a1 b1 a2 b2'],
+    ['down at the bottom of its folder: unchanged', 'b2', 1, 'a1 b1 a2 b2'],
+    ['up within its folder', 'b2', -1, 'a1 b2 a2 b1'],
+    ['an unknown id: unchanged', 'zz', 1, 'a1 b1 a2 b2'],
+  ])('a keyboard move %s', (_what, id, step, order) => {
+    const list: Bookmark[] = ['a1', 'b1', 'a2', 'b2'].map((x) => ({ id: x, url: `https://${x}.example`, title: x, tag: x[0] }));
+    expect(moveWithinFolder(list, id, step).map((b) => b.id).join(' ')).toBe(order);
   });
 
   it('adds nothing blank; shows folder headings only with two folders or more', () => {
