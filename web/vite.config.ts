@@ -25,6 +25,9 @@ export default defineConfig({
     outDir: '../dist',
     emptyOutDir: true,
     target: 'es2022',
+    // Fonts stay files of the app's scheme: the window's policy refuses fonts given as data:
+    // addresses, which small files would otherwise become.
+    assetsInlineLimit: (file: string) => (/\.(woff2?|ttf|otf)$/.test(file) ? false : undefined),
     rollupOptions: {
       output: {
         // The UI, state and EVM libraries in chunks of their own, preloaded by index.html.

@@ -1,5 +1,7 @@
 #include "shell/shell_core.h"
 
+#include <optional>
+
 #include "shell/page_api.h"
 
 namespace vesk {
@@ -12,6 +14,62 @@ std::vector<PolicyDirective> with_frame_origin(std::vector<PolicyDirective> poli
     for (auto& d : policy)
       if (d.name == "frame-src") d.sources.emplace_back(origin);
   return policy;
+}
+
+struct Origin {
+  std::string scheme;
+  std::string host;
+  std::string port;  // "*" in a source for any port; the scheme's default when not written
+};
+
+std::string default_port(std::string_view scheme) {
+  if (scheme == "http" || scheme == "ws") return "80";
+  if (scheme == "https" || scheme == "wss") return "443";
+  return "";
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// The scheme, host and port of an address or of a policy source such as "https://*:*";
+// nullopt for anything without "://" ('self', data:).
+std::optional<Origin> origin_of(std::string_view text) {
+  auto sep = text.find("://");
+  if (sep == std::string_view::npos || sep == 0) return std::nullopt;
+  Origin o{lower(text.substr(0, sep)), "", ""};
+  std::string_view rest = text.substr(sep + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (rest.find('@') != std::string_view::npos) return std::nullopt;
+  std::size_t host_end = rest.starts_with("[") ? rest.find(']') : rest.find(':');
+  if (rest.starts_with("[")) {
+    if (host_end == std::string_view::npos) return std::nullopt;
+    ++host_end;
+  }
+  o.host = lower(rest.substr(0, host_end));
+  if (host_end < rest.size()) {
+    if (rest[host_end] != ':') return std::nullopt;
+    o.port = std::string(rest.substr(host_end + 1));
+  }
+  if (o.port.empty()) o.port = default_port(o.scheme);
+  if (o.host.empty()) return std::nullopt;
+  return o;
+}
+
+// How the page's policy matches a host source: "*" any host, "*.example" its subdomains,
+// else the same host; "*" any port, else the same port (the default one when not written).
+bool source_admits(const Origin& source, const Origin& target) {
+  if (source.scheme != target.scheme) return false;
+  if (source.port != "*" && source.port != target.port) return false;
+  if (source.host == "*") return true;
+  if (source.host.starts_with("*.")) {
+    std::string_view suffix = std::string_view(source.host).substr(1);
+    return target.host.size() > suffix.size() && target.host.ends_with(suffix);
+  }
+  return source.host == target.host;
 }
 
 MessageAnswer answer(MessageAnswer::Kind kind, std::string text) {
@@ -114,16 +172,18 @@ bool ShellCore::may_show_in_window(std::string_view uri) const {
   return is_own_page(uri, dev_url_) || uri == "about:blank" || uri == "about:srcdoc";
 }
 
-// An origin that frame-src names (the relay's call lab): a frame may load it, the window
+// An origin that frame-src admits (the relay's call lab): a frame may load it, the window
 // may not. Navigation actions do not tell frames from the window, so the window's case is
 // refused when its response arrives (may_show_in_window).
 bool ShellCore::may_frame(std::string_view uri) const {
+  auto target = origin_of(uri);
+  if (!target) return false;
   for (const auto& d : directives_) {
     if (d.name != "frame-src") continue;
-    for (const auto& origin : d.sources)
-      if (origin.find("://") != std::string::npos && origin.find('*') == std::string::npos &&
-          (uri == origin || uri.starts_with(origin + "/")))
-        return true;
+    for (const auto& source : d.sources) {
+      auto admitted = origin_of(source);
+      if (admitted && source_admits(*admitted, *target)) return true;
+    }
   }
   return false;
 }

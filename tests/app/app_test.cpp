@@ -599,12 +599,15 @@ TEST_F(AppTest, TheWindowHasNoPeerConnectionSoTheCallButtonsAreOffWithTheReason)
     card.firstElementChild.click();
     const call = await until(() => document.querySelector('button[aria-label="Call"]'), 'call button');
     const video = document.querySelector('button[aria-label="Video call"]');
-    return { peer: typeof RTCPeerConnection, disabled: [call.disabled, video.disabled], titles: [call.title, video.title] };
+    const note = document.querySelector('[data-call-slot="panel"] [role="note"]');
+    return { peer: typeof RTCPeerConnection, disabled: [call.disabled, video.disabled], titles: [call.title, video.title],
+             note: note ? note.textContent : null };
   )JS");
   const std::string reason = "Calls are not available in this window: its web view has no WebRTC.";
   EXPECT_EQ(thread["peer"], "undefined");
   EXPECT_EQ(thread["disabled"], Json::array({true, true}));
   EXPECT_EQ(thread["titles"], Json::array({reason, reason}));
+  EXPECT_EQ(thread["note"], reason);  // visible, not only a tooltip
 }
 
 }  // namespace

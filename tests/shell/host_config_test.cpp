@@ -79,7 +79,8 @@ TEST(HostConfigTest, PolicyHasTheSevenDirectivesWithTheSharedOrigins) {
     return std::find(list.begin(), list.end(), s) != list.end();
   };
   for (const char* s :
-       {"'self'", "wss://*", "ws://*", "http://localhost:11434", "http://127.0.0.1:11434"})
+       {"'self'", "wss://*:*", "ws://*:*", "http://localhost:11434", "http://127.0.0.1:11434",
+        "https://*:*", "http://127.0.0.1:*", "http://localhost:*"})
     EXPECT_TRUE(has(connect, s)) << s;
   EXPECT_TRUE(has(connect, relay_http));
   // Every HTTPS origin of the shared table, so the policy and the front end cannot drift.
@@ -89,14 +90,17 @@ TEST(HostConfigTest, PolicyHasTheSevenDirectivesWithTheSharedOrigins) {
   EXPECT_EQ(config->policy[2].sources,
             (std::vector<std::string>{"'self'", "https://*.google.com",
                                       "https://avatars.githubusercontent.com", "data:"}));
-  EXPECT_EQ(config->policy[5].sources, (std::vector<std::string>{"'self'", relay_http}));
+  // The call lab frames the page of whichever relay the settings name.
+  EXPECT_EQ(config->policy[5].sources,
+            (std::vector<std::string>{"'self'", relay_http, "https://*:*", "http://127.0.0.1:*",
+                                      "http://localhost:*"}));
 
   std::string header = policy_header(config->policy, config->script_hashes);
   EXPECT_NE(header.find("; script-src 'self' 'unsafe-inline' 'unsafe-eval' 'sha256-AAA=' "
                         "'sha256-BBB='; frame-src "),
             std::string::npos)
       << header;
-  EXPECT_TRUE(header.starts_with("default-src 'self'; connect-src 'self' wss://* ws://* "));
+  EXPECT_TRUE(header.starts_with("default-src 'self'; connect-src 'self' wss://*:* ws://*:* "));
   EXPECT_EQ(header.find("sha256-AAA"), header.rfind("sha256-AAA"));  // script-src only
 }
 

@@ -30,8 +30,9 @@ HostConfig test_config() {
   static const std::string index_brotli = brotli_compress(kIndex);
   static const EmbeddedFile files[] = {{"/index.html", index_brotli, kIndex.size()}};
   HostConfig config;
-  config.policy = {{"default-src", {"'self'"}},
-                   {"frame-src", {"https://lab.test", "https://*.wild.test"}}};
+  config.policy = {
+      {"default-src", {"'self'"}},
+      {"frame-src", {"https://lab.test", "https://*.wild.test", "http://127.0.0.1:*"}}};
   config.script_hashes = {"'sha256-abc'"};
   config.permission_windows = {"main"};
   config.grants = {{"event", {"listen", "unlisten", "emit"}}};
@@ -149,7 +150,18 @@ TEST(ShellCoreTest, TheWindowStaysOnOurPagesAndFramesOnFrameSource) {
       {"https://lab.test", true, false},
       {"https://lab.test/call?room=1", true, false},
       {"https://lab.test.evil.test/", false, false},
-      {"https://a.wild.test/", false, false},  // a wildcard source names no exact origin
+      {"https://lab.test:443/x", true, false},
+      {"https://lab.test:8443/", false, false},
+      {"http://lab.test/", false, false},
+      {"https://user@lab.test/", false, false},
+      {"https://a.wild.test/", true, false},
+      {"https://A.b.Wild.test:443/", true, false},
+      {"https://wild.test/", false, false},
+      {"https://a.wild.test:8443/", false, false},
+      {"http://127.0.0.1:8787/call-lab?room=r", true, false},
+      {"http://127.0.0.1/", true, false},
+      {"http://127.0.0.2:8787/", false, false},
+      {"https://127.0.0.1:8787/", false, false},
       {"https://probe.test/page", true, false},
       {"https://evil.test/", false, false},
       {"http://localhost:5173/", false, false},
@@ -196,7 +208,7 @@ TEST(ShellCoreTest, SchemeAnswersCarryTheTypeAndThePolicy) {
   World w;
   EXPECT_EQ(w.core.policy(),
             "default-src 'self'; frame-src https://lab.test https://*.wild.test "
-            "https://probe.test");
+            "http://127.0.0.1:* https://probe.test");
   auto found = w.core.serve("/index.html");
   EXPECT_EQ(found.asset.status, 200);
   EXPECT_EQ(found.asset.body, kIndex);

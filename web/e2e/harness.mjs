@@ -8,6 +8,7 @@ import { extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { installFakeWallet } from '../../tools/fake-chain/src/wallet.js';
+import { windowPolicy } from './windowPolicy.mjs';
 
 export const DIST_DIR = resolve(fileURLToPath(new URL('.', import.meta.url)), '..', '..', 'dist');
 export const CHROMIUM_PATH = process.env.VESK_CHROMIUM ?? '/usr/bin/chromium';
@@ -44,11 +45,16 @@ const MIME = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
-/** Serves `root` on 127.0.0.1 at a random port; unknown paths fall back to index.html. */
-export async function serveDist(root = DIST_DIR) {
+/**
+ * Serves `root` on 127.0.0.1 at a random port; unknown paths fall back to index.html. Every
+ * answer carries the desktop window's Content-Security-Policy (e2e/windowPolicy.mjs), with the
+ * further sources of `policyExtra` ({ directive: [sources] }) that a test declares.
+ */
+export async function serveDist(root = DIST_DIR, policyExtra = {}) {
   await stat(join(root, 'index.html')).catch(() => {
     throw new Error(`No build at ${root}: run "npm run build" first`);
   });
+  const policy = windowPolicy(root, policyExtra);
   const server = createServer(async (req, res) => {
     try {
       const url = new URL(req.url ?? '/', 'http://127.0.0.1');
@@ -61,7 +67,7 @@ export async function serveDist(root = DIST_DIR) {
       const info = await stat(file).catch(() => null);
       if (!info || info.isDirectory()) file = join(root, 'index.html');
       const body = await readFile(file);
-      res.writeHead(200, { 'content-type': MIME[extname(file)] ?? 'application/octet-stream' });
+      res.writeHead(200, { 'content-type': MIME[extname(file)] ?? 'application/octet-stream', 'content-security-policy': policy });
       res.end(body);
     } catch {
       res.writeHead(500).end();
@@ -71,6 +77,7 @@ export async function serveDist(root = DIST_DIR) {
   const { port } = server.address();
   return {
     url: `http://127.0.0.1:${port}/`,
+    policy,
     close: () => new Promise((ok) => server.close(() => ok())),
   };
 }
@@ -170,7 +177,9 @@ export async function unlockWithPin(page, pin = SEEDED_PIN) {
  * e2e/fakeServices.mjs: every origin of origins.json is sent there; without it they are aborted),
  * `wallet` (options of the fake EIP-1193 wallet of tools/fake-chain, `{ rpcUrl, ... }`; its
  * chain's origin is admitted), `unlock` (default true: a seeded signed-in user is taken through
- * the login screen with `SEEDED_PIN`), `media` (default false: fake camera and microphone,
+ * the login screen with `SEEDED_PIN`), `policyExtra` (`{ directive: [sources] }`: what a test
+ * needs beyond the window's policy, which the page is served under; the `allowOrigins` and the
+ * wallet's chain join its connect-src), `media` (default false: fake camera and microphone,
  * granted, and loopback peer connections, for calls; with them the clipboard and notifications
  * are granted too), `locale` and `timezoneId` (fixed for the page).
  */
@@ -185,6 +194,7 @@ export async function openApp({
   wallet,
   unlock = true,
   media = false,
+  policyExtra = {},
   locale,
   timezoneId,
 } = {}) {
@@ -192,7 +202,8 @@ export async function openApp({
   // that answers `verify_pin` itself decides for itself).
   const autoUnlock = unlock && seedsSignedIn(storage);
   if (autoUnlock && shell && !Object.prototype.hasOwnProperty.call(shell, 'verify_pin')) shell = { ...shell, verify_pin: { value: true } };
-  const served = await serveDist();
+  const declared = wallet ? [...allowOrigins, new URL(wallet.rpcUrl).origin] : allowOrigins;
+  const served = await serveDist(DIST_DIR, { ...policyExtra, 'connect-src': [...declared, ...(policyExtra['connect-src'] ?? [])] });
   const profile = await mkdtemp(join(tmpdir(), 'vesk-e2e-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM_PATH,
@@ -203,8 +214,7 @@ export async function openApp({
     ...(timezoneId ? { timezoneId } : {}),
     ...(media ? { permissions: ['camera', 'microphone', ...PAGE_PERMISSIONS] } : {}),
   });
-  const admitted = wallet ? [...allowOrigins, new URL(wallet.rpcUrl).origin] : allowOrigins;
-  const origins = [new URL(served.url).origin, ...admitted.filter((o) => new URL(o).hostname === '127.0.0.1')];
+  const origins = [new URL(served.url).origin, ...declared.filter((o) => new URL(o).hostname === '127.0.0.1')];
   // Nothing but the loopback servers may be reached.
   await context.route('**/*', (route) => {
     const url = route.request().url();
@@ -225,12 +235,19 @@ export async function openApp({
   const page = context.pages()[0] ?? (await context.newPage());
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
+  // What the window's policy refused, as the page saw it (a test may check it stays empty).
+  const refused = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error' && /Content Security Policy/.test(m.text())) refused.push(m.text());
+  });
   await page.goto(served.url + path);
   if (autoUnlock) await unlockWithPin(page);
   return {
     page,
     context,
     errors,
+    refused,
+    policy: served.policy,
     async close() {
       await context.close();
       await served.close();

@@ -5,6 +5,7 @@ import { NewMessageToaster } from './frame/NewMessageToaster';
 import { ScreenErrorBoundary } from './frame/ScreenErrorBoundary';
 import { screenSlot } from './frame/screenSlot';
 import { StorageRefusalToaster } from './frame/StorageRefusalToaster';
+import { AutoLock } from './session/AutoLock';
 import { ToastProvider } from './frame/toast';
 import { useSettingsStore } from './stores/settingsStore';
 import { applyAccent } from './theme/accent';
@@ -16,11 +17,12 @@ export function App() {
   return (
     <ToastProvider>
       <ScreenErrorBoundary screenName="App">
-        {screenSlot('Relay Bootstrap', <S.RelayBootstrap />, null)}
+        {screenSlot('Relay Bootstrap', <S.RelayBootstrap />, null, true)}
+        {screenSlot('Auto Lock', <AutoLock />, null, true)}
         <NewMessageToaster />
         <StorageRefusalToaster />
         <AppShell />
-        {S.DevSeeder && screenSlot('Dev Seeder', <S.DevSeeder />, null)}
+        {S.DevSeeder && screenSlot('Dev Seeder', <S.DevSeeder />, null, true)}
       </ScreenErrorBoundary>
     </ToastProvider>
   );

@@ -26,6 +26,11 @@ export function recordScreenError(screen: string, error: unknown): void {
 
 interface Props {
   screenName: string;
+  /**
+   * For a part that draws nothing (the relay session): its panel floats in a corner instead of
+   * taking a place in the page's flow, where it would push the rail and screens away.
+   */
+  floating?: boolean;
   children?: ReactNode;
 }
 
@@ -51,12 +56,64 @@ export class ScreenErrorBoundary extends Component<Props, State> {
   render() {
     const { error, attempt } = this.state;
     if (!error) return <ScreenAttempt key={attempt}>{this.props.children}</ScreenAttempt>;
+    const button = (
+      <button
+        type="button"
+        onClick={this.retry}
+        style={{
+          marginTop: this.props.floating ? 0 : 6,
+          padding: this.props.floating ? '6px 12px' : '8px 16px',
+          borderRadius: 'var(--vk-r-1)',
+          background: 'var(--vk-accent)',
+          color: 'var(--vk-bg-0)',
+          fontWeight: 600,
+          fontSize: 13,
+          flexShrink: 0,
+        }}
+      >
+        Reload this view
+      </button>
+    );
+    if (this.props.floating) {
+      return (
+        <div
+          role="alert"
+          className="vk-error-float"
+          style={{
+            position: 'fixed',
+            left: 84,
+            bottom: 16,
+            zIndex: 900,
+            maxWidth: 440,
+            display: 'flex',
+            alignItems: 'center',
+            gap: 12,
+            padding: '10px 12px',
+            borderRadius: 'var(--vk-r-2)',
+            border: '1px solid var(--vk-bad)',
+            background: 'var(--vk-bg-1)',
+            boxShadow: '0 8px 24px rgba(0,0,0,0.3)',
+          }}
+        >
+          <span style={{ fontSize: 20, lineHeight: 1 }}>⚠</span>
+          <span style={{ minWidth: 0 }}>
+            <span style={{ display: 'block', fontSize: 13, fontWeight: 600, color: 'var(--vk-fg-1)' }}>Something broke in {this.props.screenName}</span>
+            <span style={{ display: 'block', fontSize: 12, color: 'var(--vk-fg-3)', overflowWrap: 'anywhere' }}>{error.message}</span>
+          </span>
+          {button}
+        </div>
+      );
+    }
+    // Inside its own slot: as tall as the slot and no taller, scrolling within it if need be.
     return (
       <div
         role="alert"
         style={{
-          minHeight: 400,
           height: '100%',
+          minHeight: 0,
+          maxHeight: '100%',
+          boxSizing: 'border-box',
+          overflow: 'auto',
           display: 'flex',
           flexDirection: 'column',
           alignItems: 'center',
@@ -68,22 +125,8 @@ export class ScreenErrorBoundary extends Component<Props, State> {
       >
         <div style={{ fontSize: 48, lineHeight: 1 }}>⚠</div>
         <div style={{ fontSize: 18, fontWeight: 600, color: 'var(--vk-fg-1)' }}>Something broke in {this.props.screenName}</div>
-        <div style={{ fontSize: 13, color: 'var(--vk-fg-3)', maxWidth: 480 }}>{error.message}</div>
-        <button
-          type="button"
-          onClick={this.retry}
-          style={{
-            marginTop: 6,
-            padding: '8px 16px',
-            borderRadius: 'var(--vk-r-1)',
-            background: 'var(--vk-accent)',
-            color: 'var(--vk-bg-0)',
-            fontWeight: 600,
-            fontSize: 13,
-          }}
-        >
-          Reload this view
-        </button>
+        <div style={{ fontSize: 13, color: 'var(--vk-fg-3)', maxWidth: 480, overflowWrap: 'anywhere' }}>{error.message}</div>
+        {button}
       </div>
     );
   }

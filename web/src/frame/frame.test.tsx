@@ -1,4 +1,4 @@
-import { act, fireEvent, render, renderHook, screen } from '@testing-library/react';
+import { act, fireEvent, render, renderHook, screen, within } from '@testing-library/react';
 import { useEffect, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { authStore } from '../stores/authStore';
@@ -322,6 +322,30 @@ describe('ScreenErrorBoundary', () => {
     expect(console.error).toHaveBeenCalledWith('[ScreenErrorBoundary:Wallet]', expect.any(Error), expect.any(String));
     fail.on = false;
     fireEvent.click(screen.getByRole('button', { name: 'Reload this view' }));
+    expect(screen.getByText('fine now')).toBeInTheDocument();
+    delete window.__veskErrors;
+  });
+
+  it('keeps a failing part that draws nothing out of the page flow, and a screen panel within its slot', () => {
+    vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    const fail = { on: true };
+    render(
+      <div>
+        <ScreenErrorBoundary screenName="Relay Bootstrap" floating>
+          <Boom fail={fail} />
+        </ScreenErrorBoundary>
+        <ScreenErrorBoundary screenName="Wallet">
+          <Boom fail={{ on: true }} />
+        </ScreenErrorBoundary>
+      </div>,
+    );
+    const [floating, inSlot] = screen.getAllByRole('alert');
+    expect(floating).toHaveTextContent('Something broke in Relay Bootstrap');
+    expect(floating.style.position).toBe('fixed');
+    expect(inSlot.style.position).toBe('');
+    expect(inSlot.style.maxHeight).toBe('100%');
+    fail.on = false;
+    fireEvent.click(within(floating).getByRole('button', { name: 'Reload this view' }));
     expect(screen.getByText('fine now')).toBeInTheDocument();
     delete window.__veskErrors;
   });

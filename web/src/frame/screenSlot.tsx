@@ -23,12 +23,13 @@ export function LoadingPlaceholder() {
 
 /**
  * A screen in its own error boundary, with a placeholder until its module has loaded. The
- * wrapper draws no box of its own; `data-slot` names the slot for diagnostics and tests.
+ * wrapper draws no box of its own; `data-slot` names the slot for diagnostics and tests. A
+ * `floating` slot holds a part that draws nothing: its error panel floats in a corner.
  */
-export function screenSlot(name: string, screen: ReactNode, fallback: ReactNode = <LoadingPlaceholder />) {
+export function screenSlot(name: string, screen: ReactNode, fallback: ReactNode = <LoadingPlaceholder />, floating = false) {
   return (
     <div key={name} className="vesk-slot" data-slot={name} style={{ display: 'contents' }}>
-      <ScreenErrorBoundary screenName={name}>
+      <ScreenErrorBoundary screenName={name} floating={floating}>
         <Suspense fallback={fallback}>{screen}</Suspense>
       </ScreenErrorBoundary>
     </div>

@@ -86,6 +86,54 @@ describe('reconnect back-off', () => {
 });
 
 describe('RelayClient', () => {
+  it('a socket the page refuses is a failed connection: reason, reconnecting, back-off, then connected', () => {
+    vi.spyOn(Math, 'random').mockReturnValue(0.5);
+    let refuse = 2;
+    class RefusingSocket extends FakeWebSocket {
+      constructor(url: string) {
+        if (refuse > 0) {
+          refuse -= 1;
+          throw new DOMException('The operation is insecure.', 'SecurityError');
+        }
+        super(url);
+      }
+    }
+    vi.stubGlobal('WebSocket', RefusingSocket);
+    const client = new RelayClient();
+    const onFailure = vi.fn();
+    const opts = options({ onFailure });
+    expect(() => client.connect(opts)).not.toThrow();
+    expect(onFailure).toHaveBeenLastCalledWith('Relay refused the connection: The operation is insecure.');
+    expect(opts.onState).toHaveBeenLastCalledWith('disconnected');
+    expect(opts.onConnectionStatus).toHaveBeenLastCalledWith('reconnecting');
+    expect(client.send({ type: 'ping' })).toBe(false);
+    vi.advanceTimersByTime(999);
+    expect(onFailure).toHaveBeenCalledTimes(1);
+    vi.advanceTimersByTime(1); // second try, refused again; the wait doubles
+    expect(onFailure).toHaveBeenCalledTimes(2);
+    vi.advanceTimersByTime(1_999);
+    expect(FakeWebSocket.instances).toHaveLength(0);
+    vi.advanceTimersByTime(1);
+    FakeWebSocket.latest().open();
+    expect(opts.onConnectionStatus).toHaveBeenLastCalledWith('connected');
+    expect(client.backoffAttempt).toBe(0);
+  });
+
+  it('a socket that closes before it opened reports why; a dropped open one and disconnect do not', () => {
+    const client = new RelayClient();
+    const onFailure = vi.fn();
+    client.connect(options({ onFailure }));
+    FakeWebSocket.latest().finishClose();
+    expect(onFailure).toHaveBeenCalledWith('Could not connect to the relay.');
+    vi.advanceTimersByTime(1_500);
+    FakeWebSocket.latest().open();
+    FakeWebSocket.latest().finishClose();
+    vi.advanceTimersByTime(1_500);
+    client.disconnect();
+    FakeWebSocket.latest().finishClose();
+    expect(onFailure).toHaveBeenCalledTimes(1);
+  });
+
   it('on open reports connected, then re-sends every subscription and starts pinging', () => {
     const client = new RelayClient();
     const order: string[] = [];

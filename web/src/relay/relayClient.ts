@@ -49,6 +49,14 @@ export interface RelayConnectOptions {
   onContactState?: (frame: InboundFrame) => void;
   /** Each pong, with the number of pongs this socket has had: the relay has read every frame sent before that many pings. */
   onPong?: (pongs: number) => void;
+  /** Why a socket failed to connect, for the settings to show; a later open makes it stale. */
+  onFailure?: (reason: string) => void;
+}
+
+/** The words of a refused socket; the page throws a DOMException, which need not be an Error. */
+function refusalText(error: unknown): string {
+  const message = (error as { message?: unknown } | null)?.message;
+  return typeof message === 'string' && message !== '' ? message : String(error);
 }
 
 /** Delay before reconnect attempt `attempt`: 1 s doubling to a 30 s cap, +/- 500 ms, never negative. */
@@ -85,12 +93,26 @@ export class RelayClient {
 
   openSocket(opts: RelayConnectOptions): void {
     this.clearTimers();
-    const ws = new WebSocket(relaySocketUrl(opts.serverUrl, opts.token, opts.deviceId));
+    let ws: WebSocket;
+    try {
+      ws = new WebSocket(relaySocketUrl(opts.serverUrl, opts.token, opts.deviceId));
+    } catch (error) {
+      // The page may refuse a socket outright (its content policy, a malformed address): that
+      // is a failed connection like any other, retried with back-off, never a thrown error.
+      this.ws = null;
+      opts.onFailure?.(`Relay refused the connection: ${refusalText(error)}`);
+      opts.onState('disconnected');
+      opts.onConnectionStatus?.('reconnecting');
+      this.scheduleReconnect(opts);
+      return;
+    }
     this.ws = ws;
+    let opened = false;
     this.pingsSent = 0;
     this.pongsReceived = 0;
     ws.onopen = () => {
       if (this.ws !== ws) return;
+      opened = true;
       this.backoffAttempt = 0;
       this.awaitingPong = false;
       opts.onState('connected');
@@ -104,7 +126,10 @@ export class RelayClient {
       if (this.ws !== ws) return;
       this.dispatch(opts, event.data);
     };
-    ws.onclose = () => this.onSocketClosed(ws, opts);
+    ws.onclose = () => {
+      if (!opened && this.ws === ws && !this.intentionalClose) opts.onFailure?.('Could not connect to the relay.');
+      this.onSocketClosed(ws, opts);
+    };
     ws.onerror = () => {
       // The close event follows; nothing to do here.
     };

@@ -91,6 +91,7 @@ export function connectRelay(serverUrl: string, token: string | null, deviceId: 
       }
       closesSinceOpen = 0;
       relayStore.getState().setStatus('connected');
+      relayStore.getState().setFailure(null);
       subscribeAllChats();
       flushPendingQueue();
       void syncFromRelay();
@@ -101,6 +102,7 @@ export function connectRelay(serverUrl: string, token: string | null, deviceId: 
       if (status === 'reconnecting' && closesSinceOpen >= 2) void checkSession();
     },
     onPong: (pongs) => confirmSent(pongs),
+    onFailure: (reason) => relayStore.getState().setFailure(reason),
     onRelay: (frame) => ingestRelayRecord(frame.chatId, frame.envelope, frame.senderDeviceId ?? null, { ackDelivery: true }),
     onReceipt: (frame) => applyReceipt(frame.chatId, frame.messageId, frame.status),
     onDelete: (frame) => chatStore.getState().removeMessage(frame.chatId, frame.messageId),

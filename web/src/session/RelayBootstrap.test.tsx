@@ -211,27 +211,4 @@ describe('timers', () => {
     expect(syncs).toHaveLength(3);
     vi.unstubAllGlobals();
   });
-
-  it.each([
-    [15, 900_000],
-    [1, 60_000],
-    [0, null],
-    [-5, null],
-    [999, null],
-    [1_200, null],
-  ])('auto-lock of %i minutes locks after %s ms, whatever the user does', (minutes, lockAt) => {
-    vi.useFakeTimers();
-    resetStores({ flowState: 'authenticated' });
-    settingsStore.getState().setAutoLockMinutes(minutes);
-    render(<RelayBootstrap />);
-    if (lockAt === null) {
-      act(() => vi.advanceTimersByTime(24 * 3_600_000));
-      expect(authStore.getState().flowState).toBe('authenticated');
-      return;
-    }
-    act(() => vi.advanceTimersByTime(lockAt - 1));
-    expect(authStore.getState().locked).toBe(false);
-    act(() => vi.advanceTimersByTime(1));
-    expect(authStore.getState()).toMatchObject({ locked: true, flowState: 'login', relayToken: null });
-  });
 });

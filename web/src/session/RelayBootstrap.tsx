@@ -1,14 +1,19 @@
 // Keeps a relay session while the user is signed in: logs in with the stored wallet key,
-// registers this device, opens the socket, syncs periodically and arms the auto-lock.
+// registers this device, opens the socket and syncs periodically. The auto-lock is AutoLock's,
+// apart from all of this.
 import { useEffect, useRef } from 'react';
 import { backendApi } from '../bridge';
-import { authStore, useAuthStore, useChatStore, useRelayStore, useSettingsStore } from '../stores';
-import { AUTO_LOCK_NEVER } from '../stores/settingsStore';
+import { authStore, relayStore, useAuthStore, useChatStore, useRelayStore, useSettingsStore } from '../stores';
 import { connectRelay, disconnectRelay, onSessionRefused, subscribeAllChats, syncFromRelay } from '../relay/relayConnection';
 import { DEFAULT_RELAY_URL, isUuid, toHttpBase } from '../relay/relayUrl';
 import { DEFAULT_DEVICE_NAME, DEFAULT_SESSION_MS, authenticateWallet, registerDevice } from '../relay/walletLogin';
 
 export const SYNC_INTERVAL_MS = 20_000;
+
+function errorText(error: unknown): string {
+  const message = (error as { message?: unknown } | null)?.message;
+  return typeof message === 'string' && message !== '' ? message : String(error);
+}
 
 interface AttemptInput {
   serverUrl: string;
@@ -54,7 +59,6 @@ export function RelayBootstrap(): null {
   const userName = useAuthStore((s) => s.userName);
   const relayToken = useAuthStore((s) => s.relayToken);
   const relayServerUrl = useSettingsStore((s) => s.relayServerUrl);
-  const autoLockMinutes = useSettingsStore((s) => s.autoLockMinutes);
   const relayStatus = useRelayStore((s) => s.status);
   const chats = useChatStore((s) => s.chats);
   // One attempt per (server, wallet, mode): a failure is not retried until one of them changes
@@ -64,23 +68,31 @@ export function RelayBootstrap(): null {
   const attemptEpoch = useRef(0);
 
   useEffect(() => {
-    if (flowState !== 'authenticated' || !walletAddress) {
+    // A relay failure never leaves this effect: it becomes the relay's status and reason, not an
+    // error of the page.
+    try {
+      if (flowState !== 'authenticated' || !walletAddress) {
+        lastAttemptKey.current = null;
+        attemptEpoch.current += 1;
+        disconnectRelay();
+        return;
+      }
+      const serverUrl = relayServerUrl ?? DEFAULT_RELAY_URL;
+      if (relayToken && deviceId && isUuid(deviceId)) {
+        connectRelay(serverUrl, relayToken, deviceId);
+        return;
+      }
       disconnectRelay();
-      lastAttemptKey.current = null;
-      attemptEpoch.current += 1;
-      return;
+      const key = [serverUrl, walletAddress, relayToken ? 'register' : 'login'].join(':');
+      if (key === lastAttemptKey.current) return;
+      lastAttemptKey.current = key;
+      const epoch = ++attemptEpoch.current;
+      void runAttempt({ serverUrl, token: relayToken, deviceAlias, userName, isCurrent: () => attemptEpoch.current === epoch });
+    } catch (error) {
+      console.warn('[RelayBootstrap] relay session step failed', error);
+      relayStore.getState().setStatus('disconnected');
+      relayStore.getState().setFailure(`Relay session failed: ${errorText(error)}`);
     }
-    const serverUrl = relayServerUrl ?? DEFAULT_RELAY_URL;
-    if (relayToken && deviceId && isUuid(deviceId)) {
-      connectRelay(serverUrl, relayToken, deviceId);
-      return;
-    }
-    disconnectRelay();
-    const key = [serverUrl, walletAddress, relayToken ? 'register' : 'login'].join(':');
-    if (key === lastAttemptKey.current) return;
-    lastAttemptKey.current = key;
-    const epoch = ++attemptEpoch.current;
-    void runAttempt({ serverUrl, token: relayToken, deviceAlias, userName, isCurrent: () => attemptEpoch.current === epoch });
   }, [flowState, walletAddress, deviceId, deviceAlias, userName, relayToken, relayServerUrl]);
 
   // A relay that forgot this session (it restarted) refuses every reconnect: drop the token and
@@ -101,14 +113,13 @@ export function RelayBootstrap(): null {
   }, [flowState, relayStatus]);
 
   useEffect(() => {
-    if (relayStatus === 'connected') subscribeAllChats();
+    if (relayStatus !== 'connected') return;
+    try {
+      subscribeAllChats();
+    } catch (error) {
+      console.warn('[RelayBootstrap] subscribing the chats failed', error);
+    }
   }, [chats, relayStatus]);
-
-  useEffect(() => {
-    if (flowState !== 'authenticated' || !(autoLockMinutes > 0 && autoLockMinutes < AUTO_LOCK_NEVER)) return;
-    const timer = setTimeout(() => authStore.getState().lock(), autoLockMinutes * 60_000);
-    return () => clearTimeout(timer);
-  }, [flowState, autoLockMinutes]);
 
   return null;
 }

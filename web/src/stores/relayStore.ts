@@ -18,10 +18,13 @@ export interface RelayFields {
   onlinePeers: string[];
   pendingQueue: QueueItem[];
   health: RelayHealth;
+  /** Why the last attempt to connect failed; cleared by a new connection and by an open socket. */
+  failure: string | null;
 }
 
 export interface RelayActions {
   setStatus(status: RelayFields['status']): void;
+  setFailure(reason: string | null): void;
   connect(serverUrl: string, deviceId: string): void;
   disconnect(): void;
   reconnecting(): void;
@@ -53,14 +56,16 @@ export const initialRelayFields = (): RelayFields => ({
   onlinePeers: [],
   pendingQueue: [],
   health: initialHealth(),
+  failure: null,
 });
 
 // Connection state is never persisted: every start begins disconnected with an empty queue.
 export const useRelayStore = create<RelayState>()((set) => ({
   ...initialRelayFields(),
   setStatus: (status) => set({ status }),
-  connect: (serverUrl, deviceId) => set({ serverUrl, deviceId, status: 'connecting' }),
-  disconnect: () => set({ status: 'disconnected', onlinePeers: [], health: initialHealth() }),
+  setFailure: (reason) => set({ failure: reason }),
+  connect: (serverUrl, deviceId) => set({ serverUrl, deviceId, status: 'connecting', failure: null }),
+  disconnect: () => set({ status: 'disconnected', onlinePeers: [], health: initialHealth(), failure: null }),
   reconnecting: () => set({ status: 'reconnecting' }),
   setSyncCursor: (cursor) => set({ syncCursor: cursor }),
   setLastSyncAt: (at) => set({ lastSyncAt: at }),

@@ -68,6 +68,7 @@ describe('the call buttons', () => {
     expect(callButton()).toBeEnabled();
     expect(videoButton()).toBeEnabled();
     expect(callButton()).not.toHaveAttribute('title');
+    expect(screen.queryByRole('note')).toBeNull();
     act(() => useRelayStore.getState().setStatus('reconnecting'));
     expect(callButton()).toBeDisabled();
     act(() => useRelayStore.getState().setStatus('connected'));
@@ -82,6 +83,8 @@ describe('the call buttons', () => {
       expect(b).toBeDisabled();
       expect(b).toHaveAttribute('title', NO_WEBRTC_TEXT);
     }
+    // Said in words too, for whoever never hovers a disabled button; the panel replaces it.
+    expect(screen.getByRole('note')).toHaveTextContent(NO_WEBRTC_TEXT);
     ring('ring');
     ring('offer', { sdp: 'offer-sdp' });
     const p = within(panel());
@@ -89,6 +92,7 @@ describe('the call buttons', () => {
     expect(p.getByRole('button', { name: 'Accept' })).toBeDisabled();
     fireEvent.click(p.getByRole('button', { name: 'Decline' }));
     expect(screen.queryByRole('region', { name: 'Call' })).toBeNull();
+    expect(screen.getByRole('note')).toHaveTextContent(NO_WEBRTC_TEXT);
     expect(sent().map((f) => f.signal.event)).toEqual(['reject']);
   });
 });

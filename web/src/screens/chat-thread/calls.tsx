@@ -1,5 +1,5 @@
 // The call's places in the thread: two buttons in the header, and a panel under it while a call
-// is not idle. The call itself lives in the screen's call session.
+// is not idle (or, where the web view cannot place calls, a line that says so). The call itself lives in the screen's call session.
 import { useEffect, useRef } from 'react';
 import { Icon } from '../../components/Icon';
 import { NO_WEBRTC_TEXT } from '../../calls/callSession';
@@ -48,6 +48,14 @@ function RemoteAudio({ stream }: { stream: MediaStream | null }) {
 
 export function CallPanel({ call }: { call: CallController }) {
   const { view, session } = call;
+  // The buttons' tooltip reaches no keyboard or touch user: the reason is also a visible line.
+  if (view.state === 'idle' && !view.supported) {
+    return (
+      <p className="vesk-call-note" role="note">
+        {NO_WEBRTC_TEXT}
+      </p>
+    );
+  }
   if (view.state === 'idle') return null;
   const failed = view.state === 'failed';
   const canAccept = view.offerHeld && view.supported;

@@ -8,6 +8,7 @@ import { saveRelayUrl, testRelayConnection, type RelayResult } from './relaySett
 export function RelaySection() {
   const relayServerUrl = useSettingsStore((s) => s.relayServerUrl);
   const status = useRelayStore((s) => s.status);
+  const failure = useRelayStore((s) => s.failure);
   // Taken once: the field is not refreshed by later store changes while the screen is shown.
   const [field, setField] = useState(() => relayServerUrl ?? DEFAULT_RELAY_URL);
   const [testing, setTesting] = useState(false);
@@ -43,6 +44,11 @@ export function RelaySection() {
           <span className="vk-muted">Status: {status}</span>
         </div>
       </div>
+      {failure && status !== 'connected' && (
+        <p className="vk-result vk-result--bad" data-testid="relay-failure">
+          {failure}
+        </p>
+      )}
       <input
         className="vk-field vk-field--mono"
         aria-label="Relay server URL"

@@ -7,6 +7,12 @@ import { authStore, settingsStore } from '../../stores';
 
 export const RELAY_TEST_TIMEOUT_MS = 5_000;
 
+/** The message of a thrown value; a refused socket throws a DOMException, which need not be an Error. */
+export function errorText(error: unknown): string {
+  const message = (error as { message?: unknown } | null)?.message;
+  return typeof message === 'string' ? message : '';
+}
+
 export interface RelayResult {
   ok: boolean;
   text: string;
@@ -17,14 +23,19 @@ export function probeUrl(field: string): string {
   return `${field.trim().replace(/^http/, 'ws').replace(/\/+$/, '')}/ws?probe=1`;
 }
 
-/** Opens the relay's probe socket and answers how it went; nothing is stored. */
+/**
+ * Opens the relay's probe socket and answers how it went; nothing is stored. A URL that Save
+ * would refuse is refused here with the same words, before any socket.
+ */
 export function testRelayConnection(field: string, timeoutMs = RELAY_TEST_TIMEOUT_MS): Promise<RelayResult> {
+  const refusal = relayUrlRefusal(field.trim());
+  if (refusal) return Promise.resolve({ ok: false, text: refusal });
   return new Promise((resolve) => {
     let socket: WebSocket;
     try {
       socket = new WebSocket(probeUrl(field));
     } catch (error) {
-      const message = error instanceof Error ? error.message : '';
+      const message = errorText(error);
       resolve({ ok: false, text: message || 'Invalid URL' });
       return;
     }
@@ -62,9 +73,9 @@ function httpOrigin(url: string): string | null {
 
 /**
  * Why a URL may not become the relay, or null when it may. Plain ws/http is kept to this
- * machine (the token and every message would cross the network unencrypted), and the desktop
- * window's policy admits HTTP only to the default relay and to loopback hosts, so any other
- * relay there would fail its login, sync and names without a word.
+ * machine (the token and every message would cross the network unencrypted); the desktop
+ * window's policy admits plain HTTP to 127.0.0.1 and localhost only, so another loopback
+ * name there would fail its login, sync and names without a word.
  */
 export function relayUrlRefusal(url: string, desktop = isDesktopRuntime()): string | null {
   let parsed: URL;
@@ -75,12 +86,9 @@ export function relayUrlRefusal(url: string, desktop = isDesktopRuntime()): stri
   }
   if (!['ws:', 'wss:', 'http:', 'https:'].includes(parsed.protocol) || parsed.hostname === '') return 'Not a relay URL.';
   const plain = parsed.protocol === 'ws:' || parsed.protocol === 'http:';
-  const local = isLoopbackHost(parsed.hostname);
-  if (plain && !local) return 'Use wss:// for a relay on another machine.';
-  if (desktop) {
-    const admitted =
-      httpOrigin(url) === httpOrigin(DEFAULT_RELAY_URL) || (plain && (parsed.hostname === '127.0.0.1' || parsed.hostname === 'localhost'));
-    if (!admitted) return 'This window can reach only the default relay or one on this machine.';
+  if (plain && !isLoopbackHost(parsed.hostname)) return 'Use wss:// for a relay on another machine.';
+  if (desktop && plain && parsed.hostname !== '127.0.0.1' && parsed.hostname !== 'localhost') {
+    return 'This window reaches a relay on this machine as 127.0.0.1 or localhost.';
   }
   return null;
 }

@@ -19,7 +19,7 @@ class FakeSocket {
   onerror: (() => void) | null = null;
   closed = false;
   constructor(url: string) {
-    if (socketBehaviour === 'throw') throw new SyntaxError(`The URL '${url}' is invalid.`);
+    if (socketBehaviour === 'throw') throw new DOMException('The operation is insecure.', 'SecurityError');
     opened.push(url);
     if (socketBehaviour === 'open') setTimeout(() => this.onopen?.(), 10);
     if (socketBehaviour === 'error') setTimeout(() => this.onerror?.(), 10);
@@ -37,7 +37,7 @@ beforeEach(() => {
   vi.stubGlobal('WebSocket', FakeSocket);
   authStore.setState({ ...initialAuthFields(), flowState: 'authenticated', userName: 'Ada', walletAddress: WALLET, pinHash: 'x:y' });
   settingsStore.setState(initialSettingsFields());
-  relayStore.setState({ status: 'disconnected' });
+  relayStore.setState({ status: 'disconnected', failure: null });
 });
 afterEach(() => {
   vi.useRealTimers();
@@ -87,6 +87,16 @@ describe('settings home', () => {
   });
 });
 
+describe('relay failure', () => {
+  it('reads why the relay could not be reached until a socket opens', () => {
+    relayStore.setState({ status: 'reconnecting', failure: 'Relay refused the connection: The operation is insecure.' });
+    open();
+    expect(screen.getByTestId('relay-failure')).toHaveTextContent('Relay refused the connection: The operation is insecure.');
+    act(() => relayStore.setState({ status: 'connected' }));
+    expect(screen.queryByTestId('relay-failure')).toBeNull();
+  });
+});
+
 describe('relay test', () => {
   async function runTest(typed: string) {
     open();
@@ -121,10 +131,24 @@ describe('relay test', () => {
     expect(screen.getByRole('button', { name: 'Test Connection' })).toBeEnabled();
   });
 
-  it('shows the socket\'s own message for a malformed URL', async () => {
+  // Test and Save judge a URL by the same rule, so they never disagree about one.
+  it.each([
+    ['127.0.0.1:8787', 'Not a relay URL.'],
+    ['not a url', 'Not a relay URL.'],
+    ['ws://relay.example.org', 'Use wss:// for a relay on another machine.'],
+  ])('refuses %j before any socket, as Save does', async (typed, text) => {
+    socketBehaviour = 'open';
+    await runTest(typed);
+    expect(await screen.findByText(text)).toHaveClass('vk-result--bad');
+    expect(opened).toEqual([]);
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    expect(resultLine()).toHaveTextContent(text);
+  });
+
+  it("shows the socket's own message when the page refuses the socket", async () => {
     socketBehaviour = 'throw';
-    await runTest('not a url');
-    expect(await screen.findByText("The URL 'not a url/ws?probe=1' is invalid.")).toHaveClass('vk-result--bad');
+    await runTest('ws://127.0.0.1:8787');
+    expect(await screen.findByText('The operation is insecure.')).toHaveClass('vk-result--bad');
   });
 
   it('is off for a blank field', () => {
@@ -153,7 +177,7 @@ describe('relay save', () => {
 
   const NOT = 'Not a relay URL.';
   const PLAIN = 'Use wss:// for a relay on another machine.';
-  const WINDOW = 'This window can reach only the default relay or one on this machine.';
+  const WINDOW = 'This window reaches a relay on this machine as 127.0.0.1 or localhost.';
   it.each([
     ['relay.example.org', false, NOT],
     ['ftp://relay.example.org', false, NOT],
@@ -164,10 +188,14 @@ describe('relay save', () => {
     ['ws://127.0.0.1:8787', false, null],
     ['http://localhost:8787', false, null],
     ['ws://[::1]:8787', false, null],
-    ['wss://relay.example.org', true, WINDOW],
-    ['wss://127.0.0.1:8443', true, WINDOW],
+    // The window's policy admits a relay anywhere over wss, and plain ones at these two names.
+    ['wss://relay.example.org', true, null],
+    ['wss://relay.example.org:8443', true, null],
+    ['wss://127.0.0.1:8443', true, null],
     ['ws://[::1]:8787', true, WINDOW],
+    ['http://relay.localhost:8787', true, WINDOW],
     ['ws://127.0.0.1:8787', true, null],
+    ['http://localhost:8787', true, null],
     [`${DEFAULT_RELAY_URL}/`, true, null],
   ])('%s (desktop %s) -> %s', (url, desktop, text) => {
     expect(relayUrlRefusal(url, desktop)).toBe(text);
