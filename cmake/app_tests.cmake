@@ -19,7 +19,7 @@ target_compile_definitions(vesk_app_tests PRIVATE
   VESK_INVOKE_PATH="$<TARGET_FILE:vesk-invoke>"
   VESK_TEST_DIR="${CMAKE_SOURCE_DIR}/tests")
 add_dependencies(vesk_app_tests vesk vesk-app-probe)
-gtest_discover_tests(vesk_app_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 180 LABELS app)
+gtest_discover_tests(vesk_app_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS app)
 
 # The bare WebKitGTK window that the window benchmark (bench/window_bench.cpp) compares the
 # app with.

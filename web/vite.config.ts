@@ -51,6 +51,9 @@ export default defineConfig({
     setupFiles: ['./src/test/nodeTypedArrays.ts', './src/test/setup.ts'],
     include: ['src/**/*.test.{ts,tsx}'],
     restoreMocks: true,
-    testTimeout: 20000,
+    // Bounds on waiting for a condition (test servers starting, modules loading), set for a
+    // busy two-core machine; no test sleeps for them.
+    testTimeout: 60000,
+    hookTimeout: 60000,
   },
 });

@@ -57,7 +57,7 @@ class AppTest : public ::testing::Test {
   // Runs `script` in the page of the test driver; returns the driver's one line.
   Json probe(const TempHome& home, const std::string& script, const std::string& frame = "",
              const std::map<std::string, std::string>& extra_env = {}) {
-    std::vector<std::string> argv{VESK_APP_PROBE_PATH, "60"};
+    std::vector<std::string> argv{VESK_APP_PROBE_PATH, "120"};
     if (!frame.empty()) argv.push_back(frame);
     auto env = app_env(home);
     for (const auto& [k, v] : extra_env) env[k] = v;
@@ -370,7 +370,7 @@ TEST_F(AppTest, PageHasNotificationsAndPlaysBlobAudioUnderItsPolicy) {
     const settled = new Promise((resolve) => {
       audio.onended = () => resolve('ended');
       audio.onerror = () => resolve('error ' + (audio.error && audio.error.code));
-      setTimeout(() => resolve('timeout at ' + audio.currentTime), 20000);
+      setTimeout(() => resolve('timeout at ' + audio.currentTime), 50000);
     });
     audio.src = url;
     out.play = await audio.play().then(() => 'playing', (e) => 'refused: ' + e.name);

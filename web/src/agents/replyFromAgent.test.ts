@@ -132,3 +132,23 @@ describe('replyFromAgent', () => {
     expect(typingIn('ai-1')).toEqual([]);
   });
 });
+
+describe('a reload while a reply is awaited', () => {
+  it('records the run as interrupted and says so in its chat, once', async () => {
+    installFakeShell({ agent_health: { value: HEALTH }, ollama_models: { value: ['llama3.2:latest'] }, run_ollama_chat: () => new Promise(() => {}) });
+    void replyFromAgent('ai-1', 'Local AI', 'are you there?');
+    expect(agentRunStore.getState().pendingReplies.map((r) => r.prompt)).toEqual(['are you there?']);
+    // The page goes away with the answer still out; the next page loads the modules afresh.
+    window.dispatchEvent(new Event('pagehide'));
+    vi.resetModules();
+    const chats = (await import('../stores/chatStore')).chatStore;
+    const runs = (await import('../stores/agentRunStore')).agentRunStore;
+    const agents = await import('./replyFromAgent');
+    await vi.waitFor(() => expect(runs.getState().runs[0]).toMatchObject({ prompt: 'are you there?', status: 'interrupted', at: T0 }), 5_000);
+    const answers = (chats.getState().messages['ai-1'] ?? []).filter((m) => m.senderId === 'Local AI');
+    expect(answers.map((m) => [m.plaintext, m.status])).toEqual([[agents.AGENT_INTERRUPTED_TEXT, 'received']]);
+    expect(runs.getState().pendingReplies).toEqual([]);
+    agents.settleInterruptedReplies();
+    expect(runs.getState().runs).toHaveLength(1);
+  });
+});

@@ -1,9 +1,10 @@
-import { chatStore } from '../stores/chatStore';
+import { chatStore, useChatStore } from '../stores/chatStore';
 import { agentRunStore } from '../stores/agentRunStore';
 import { recordedRunOf } from './recordedRun';
 import { routeAgentMessage } from './routeAgentMessage';
 
 export const AGENT_FAILED_TEXT = 'The agent runtime failed to respond. Check the local AI runtime / Agent Controls.';
+export const AGENT_INTERRUPTED_TEXT = 'The reply to this message was cut off when the app reloaded. Send it again to ask once more.';
 
 const randomTail = () => Math.random().toString(36).slice(2);
 
@@ -19,6 +20,8 @@ async function answer(chatId: string, chatName: string, text: string): Promise<v
   const { setTyping } = chatStore.getState();
   setTyping(chatId, chatName, true);
   const started = Date.now();
+  const waitId = `${started}-${randomTail()}`;
+  agentRunStore.getState().startReply({ id: waitId, chatId, chatName, prompt: text, startedAt: started });
   try {
     const result = await routeAgentMessage(text);
     const statusLine = result.statusLine ?? '';
@@ -46,6 +49,39 @@ async function answer(chatId: string, chatName: string, text: string): Promise<v
       replyTo: null,
     });
   } finally {
+    agentRunStore.getState().endReply(waitId);
     chatStore.getState().setTyping(chatId, chatName, false);
   }
 }
+
+/**
+ * Replies that were still awaited when the page went away (a reload, a crash) are recorded as
+ * interrupted and said so in their chat, once the chat store has read its stored messages.
+ */
+export function settleInterruptedReplies(): void {
+  const settle = () => {
+    const runs = agentRunStore.getState();
+    for (const reply of runs.pendingReplies) {
+      runs.recordRun({ model: 'agent', prompt: reply.prompt, status: 'interrupted', durationMs: 0, at: reply.startedAt });
+      chatStore.getState().addMessage({
+        messageId: `agent-int-${reply.id}`,
+        chatId: reply.chatId,
+        senderId: reply.chatName,
+        plaintext: AGENT_INTERRUPTED_TEXT,
+        timestamp: Date.now(),
+        status: 'received',
+        replyTo: null,
+      });
+      runs.endReply(reply.id);
+    }
+  };
+  const persisted = useChatStore.persist;
+  if (!persisted || persisted.hasHydrated()) return settle();
+  const stop = persisted.onFinishHydration(() => {
+    stop();
+    settle();
+  });
+}
+
+// Only what a previous page left is waiting when this module loads.
+settleInterruptedReplies();

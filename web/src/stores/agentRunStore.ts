@@ -26,11 +26,27 @@ export interface AgentRunInput {
 
 const readRun = recordOf<AgentRunRecord>({ id: text, model: text, prompt: text, status: text, durationMs: finite, at: finite });
 
+/** An AI reply being waited for; one still here when the page loads was cut off by a reload. */
+export interface PendingReply {
+  id: string;
+  chatId: string;
+  chatName: string;
+  prompt: string;
+  startedAt: number;
+}
+
+const readPendingReply = recordOf<PendingReply>({ id: text, chatId: text, chatName: text, prompt: text, startedAt: finite });
+
 export interface AgentRunState {
   runs: AgentRunRecord[];
+  pendingReplies: PendingReply[];
   recordRun(run: AgentRunInput): void;
   clearRuns(): void;
+  startReply(reply: PendingReply): void;
+  endReply(id: string): void;
 }
+
+type StoredRuns = Pick<AgentRunState, 'runs'> & Partial<Pick<AgentRunState, 'pendingReplies'>>;
 
 export const useAgentRunStore = create<AgentRunState>()(
   persist(
@@ -43,8 +59,16 @@ export const useAgentRunStore = create<AgentRunState>()(
           return { runs: [record, ...s.runs].slice(0, MAX_AGENT_RUNS) };
         }),
       clearRuns: () => set({ runs: [] }),
+      pendingReplies: [],
+      startReply: (reply) => set((s) => ({ pendingReplies: [...s.pendingReplies.filter((r) => r.id !== reply.id), reply] })),
+      endReply: (id) => set((s) => ({ pendingReplies: s.pendingReplies.filter((r) => r.id !== id) })),
     }),
-    persistOptions<AgentRunState, Pick<AgentRunState, 'runs'>>('vesk-agent-runs', { runs: field(listOf(readRun, MAX_AGENT_RUNS)) }, (s) => ({ runs: s.runs })),
+    persistOptions<AgentRunState, StoredRuns>(
+      'vesk-agent-runs',
+      { runs: field(listOf(readRun, MAX_AGENT_RUNS)), pendingReplies: field<PendingReply[] | undefined>(listOf(readPendingReply)) },
+      // The waiting replies are written only while there are some, so the usual text keeps its one key.
+      (s) => (s.pendingReplies.length > 0 ? { runs: s.runs, pendingReplies: s.pendingReplies } : { runs: s.runs }),
+    ),
   ),
 );
 

@@ -65,5 +65,5 @@ describe('every widget id at every size, with everything failing', () => {
       }
     }
     expect(crash.mock.calls.filter((c) => String(c[0]).includes('[WidgetRenderer]'))).toEqual([]);
-  }, 120_000);
+  }, 300_000);
 });

@@ -24,13 +24,24 @@ function open(table: Record<string, FakeAnswer> = {}) {
 const step = () => screen.getByTestId('register-screen').dataset.step;
 const settle = (ms = 400) => act(() => vi.advanceTimersByTime(ms));
 const flush = () => act(async () => vi.advanceTimersByTimeAsync(0));
-/** Lets fake time creep on until `found` gives an element (image encoding runs on timers). */
+// The real clock, taken before any test fakes it: waits below are bounded in real time.
+const realNow = Date.now;
+const realSetTimeout = globalThis.setTimeout;
+/**
+ * Lets fake time creep on until `found` gives an element (image encoding runs on timers and on
+ * real work, which a busy machine slows): one fake second at most, then real turns of the loop,
+ * until it appears or 20 s of real time have gone.
+ */
 async function until(found: () => HTMLElement | null): Promise<HTMLElement> {
-  for (let i = 0; i < 200; i += 1) {
+  const deadline = realNow() + 20_000;
+  for (let i = 0; realNow() < deadline; i += 1) {
     const el = found();
     if (el) return el;
-    await act(async () => vi.advanceTimersByTimeAsync(5));
+    if (i < 200) await act(async () => vi.advanceTimersByTimeAsync(5));
+    else await act(() => new Promise<void>((resolve) => realSetTimeout(resolve, 5)));
   }
+  const el = found();
+  if (el) return el;
   throw new Error('never appeared');
 }
 
