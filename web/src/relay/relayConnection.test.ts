@@ -194,6 +194,34 @@ describe('chats this user has no record for', () => {
   });
 });
 
+describe('a blocked chat', () => {
+  const walletChat = walletChatId(WALLET, PEER);
+  const chatOf = (id: string) => chatStore.getState().chats.find((c) => c.id === id);
+
+  it("stays gone through the peer's requests, live records and syncs, until the user opens it again", async () => {
+    const ws = await connectOpen();
+    ws.receive({ type: 'message-request', chatId: walletChat, fromWalletAddress: PEER, kexPublicKey: 'k', envelope: envelope('i', PEER, 'hi', walletChat) });
+    chatStore.getState().blockChat(walletChat);
+    expect(chatOf(walletChat)).toBeUndefined();
+    const receiptsBefore = ws.sentOf('receipt').length;
+
+    ws.receive({ type: 'message-request', chatId: walletChat, fromWalletAddress: PEER, kexPublicKey: 'k', envelope: envelope('j', PEER, 'again', walletChat) });
+    ingestRelayRecord(walletChat, envelope('k', PEER, 'live', walletChat), PEER_DEVICE, { ackDelivery: true });
+    fetchMock.mockResolvedValueOnce(
+      jsonResponse({ records: [{ chatId: walletChat, envelope: envelope('l', PEER, 'synced', walletChat), senderDeviceId: PEER_DEVICE }], cursor: 9 }),
+    );
+    await syncFromRelay();
+    expect(chatOf(walletChat)).toBeUndefined();
+    expect(messagesOf(walletChat).map((m) => m.messageId)).toEqual(['i']);
+    expect(ws.sentOf('receipt')).toHaveLength(receiptsBefore);
+
+    // Opening the chat again (as New Chat does) lifts the block.
+    chatStore.getState().upsertChat({ id: walletChat, name: 'Ada', chatType: 'direct', pinned: false, unreadCount: 0, lastTimestamp: null });
+    ingestRelayRecord(walletChat, envelope('m', PEER, 'welcome back', walletChat), PEER_DEVICE);
+    expect(messagesOf(walletChat).map((m) => m.messageId)).toEqual(['i', 'm']);
+  });
+});
+
 describe('normalizeSenderId', () => {
   it.each([
     [` ${WALLET.toUpperCase()} `, WALLET, DEVICE, WALLET.toLowerCase()],

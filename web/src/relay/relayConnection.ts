@@ -2,7 +2,7 @@
 // settings stores, with the pending queue, the HTTP sync and receipts.
 import { authStore, chatStore, relayStore, settingsStore } from '../stores';
 import type { QueueItem } from '../stores';
-import { isTombstoned, messageOrder, syncCursorKey } from '../stores/chatStore';
+import { isBlockedChat, isTombstoned, messageOrder, syncCursorKey } from '../stores/chatStore';
 import type { MessageRecord } from '../stores';
 import { isWalletAddress } from '../names/qivName';
 import { walletChatName } from '../names/walletChatName';
@@ -112,7 +112,7 @@ export function connectRelay(serverUrl: string, token: string | null, deviceId: 
       const wallet = authStore.getState().walletAddress;
       // The relay names the requester; the chat id must be the one that wallet and this one give.
       if (!wallet || walletChatId(wallet, request.fromWalletAddress) !== request.chatId) return;
-      ensureChat(request.chatId, request.fromWalletAddress);
+      if (!ensureChat(request.chatId, request.fromWalletAddress)) return;
       if (request.envelope) ingestRelayRecord(request.chatId, request.envelope, null, { ackDelivery: true });
     },
     onCallSignal: (frame) => {
@@ -326,9 +326,10 @@ export function normalizeSenderId(senderId: string): string {
  * A chat for a chat id this user has none for, so that every message received shows in the
  * list: a wallet chat named after its peer when the id is the wallet chat of the two wallets.
  */
-function ensureChat(chatId: string, sender: string): void {
+function ensureChat(chatId: string, sender: string): boolean {
   const store = chatStore.getState();
-  if (store.chats.some((c) => c.id === chatId)) return;
+  if (store.chats.some((c) => c.id === chatId)) return true;
+  if (isBlockedChat(store, chatId)) return false;
   const wallet = authStore.getState().walletAddress;
   const peer = isWalletAddress(sender) ? sender.trim().toLowerCase() : null;
   const verified = !!peer && !!wallet && walletChatId(wallet, peer) === chatId;
@@ -342,6 +343,7 @@ function ensureChat(chatId: string, sender: string): void {
     ...(verified ? { peerWalletAddress: peer } : {}),
   });
   relayClient.subscribe(chatId);
+  return true;
 }
 
 function isOwnRecord(envelope: MessageEnvelope, senderDeviceId: string | null): boolean {
@@ -367,6 +369,8 @@ export function ingestRelayRecord(
   }
   // Removed on this device: the relay's copy must not bring it back.
   if (isTombstoned(chatStore.getState(), chatId, envelope.messageId)) return;
+  // A blocked peer's records are dropped unread and unacknowledged.
+  if (!own && isBlockedChat(chatStore.getState(), chatId)) return;
   if (!own && opts.ackDelivery) relayClient.sendReceipt(chatId, envelope.messageId, 'delivered');
   let body;
   if (isSecretboxEnvelope(envelope)) {

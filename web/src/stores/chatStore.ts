@@ -34,12 +34,16 @@ export interface ChatFields {
   /** Relay sync cursor per relay and user (`syncCursorKey`): what `messages` already holds. */
   syncCursors: Record<string, string>;
   tombstones: Tombstones;
+  /** Chats the user blocked (id to when): the relay's records and requests for them make nothing. */
+  blockedChats: Record<string, number>;
 }
 
 export interface ChatActions {
   setChats(chats: ChatRecord[]): void;
   upsertChat(chat: ChatRecord): void;
   removeChat(chatId: string): void;
+  /** Removes the chat and refuses it from the relay until the user opens it again. */
+  blockChat(chatId: string): void;
   pinChat(chatId: string, pinned: boolean): void;
   muteChat(chatId: string): void;
   setCurrentChat(chatId: string | null): void;
@@ -83,9 +87,10 @@ export const initialChatFields = (): ChatFields => ({
   searchResults: [],
   syncCursors: {},
   tombstones: {},
+  blockedChats: {},
 });
 
-type StoredChats = Pick<ChatFields, 'chats' | 'messages'> & Partial<Pick<ChatFields, 'syncCursors' | 'tombstones'>>;
+type StoredChats = Pick<ChatFields, 'chats' | 'messages'> & Partial<Pick<ChatFields, 'syncCursors' | 'tombstones' | 'blockedChats'>>;
 
 /** Messages in time order, ties by id: the order a thread shows whatever arrives late. */
 export function messageOrder(a: MessageRecord, b: MessageRecord): number {
@@ -122,6 +127,7 @@ export const CHAT_READERS = {
   // Optional in the stored text: written only when not empty.
   syncCursors: field<Record<string, string> | undefined>(mapOf(cursorText)),
   tombstones: field<Tombstones | undefined>(mapOf(mapOf(finite))),
+  blockedChats: field<Record<string, number> | undefined>(mapOf(finite)),
 };
 
 function withoutKey<V>(map: Record<string, V>, key: string): Record<string, V> {
@@ -142,8 +148,13 @@ export const useChatStore = create<ChatState>()(
       upsertChat: (chat) =>
         set((s) => ({
           chats: s.chats.some((c) => c.id === chat.id) ? s.chats.map((c) => (c.id === chat.id ? chat : c)) : [...s.chats, chat],
+          // A chat made again (the user opened it) is no longer blocked; the relay's own records
+          // never get here for a blocked chat.
+          ...(Object.hasOwn(s.blockedChats, chat.id) ? { blockedChats: withoutKey(s.blockedChats, chat.id) } : {}),
         })),
       removeChat: (chatId) => set((s) => ({ chats: s.chats.filter((c) => c.id !== chatId) })),
+      blockChat: (chatId) =>
+        set((s) => ({ chats: s.chats.filter((c) => c.id !== chatId), blockedChats: { ...s.blockedChats, [chatId]: Date.now() } })),
       pinChat: (chatId, pinned) => set((s) => ({ chats: mapChat(s.chats, chatId, (c) => ({ ...c, pinned })) })),
       muteChat: (chatId) => set((s) => ({ chats: mapChat(s.chats, chatId, (c) => ({ ...c, muted: !c.muted })) })),
       setCurrentChat: (chatId) => set({ currentChatId: chatId }),
@@ -243,6 +254,7 @@ export const useChatStore = create<ChatState>()(
         // Written only when there is something to keep, so a store without a relay keeps its two keys.
         if (Object.keys(s.syncCursors).length > 0) stored.syncCursors = s.syncCursors;
         if (Object.keys(s.tombstones).length > 0) stored.tombstones = s.tombstones;
+        if (Object.keys(s.blockedChats).length > 0) stored.blockedChats = s.blockedChats;
         return stored;
       },
       { field: 'messages', cut: (list) => (Array.isArray(list) ? list.slice(-STORED_MESSAGES_PER_CHAT) : list) },
@@ -253,6 +265,10 @@ export const useChatStore = create<ChatState>()(
 /** The key of a relay and user in `syncCursors`: the relay's HTTP base and the wallet, lower-cased. */
 export function syncCursorKey(httpBase: string, wallet: string): string {
   return `${httpBase}\n${wallet.trim().toLowerCase()}`;
+}
+
+export function isBlockedChat(state: Pick<ChatFields, 'blockedChats'>, chatId: string): boolean {
+  return Object.hasOwn(state.blockedChats, chatId);
 }
 
 export function isTombstoned(state: Pick<ChatFields, 'tombstones'>, chatId: string, messageId: string): boolean {

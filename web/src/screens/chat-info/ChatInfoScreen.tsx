@@ -163,7 +163,7 @@ export function ChatInfoScreen() {
           type="button"
           className="vesk-primary-btn vesk-danger-btn"
           onClick={() => {
-            useChatStore.getState().removeChat(chat.id);
+            useChatStore.getState().blockChat(chat.id);
             nav.navigateChat('list');
           }}
         >
