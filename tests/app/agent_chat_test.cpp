@@ -55,14 +55,28 @@ const char* kConverse = R"JS(
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
   async function until(what, probe, ms = 30000) {
     for (const end = Date.now() + ms; ; await sleep(50)) {
-      const value = probe();
+      const value = await probe();
       if (value) return value;
       if (Date.now() > end)
         throw new Error('timed out waiting for ' + what + '; the page shows: ' + document.body.innerText.slice(0, 300));
     }
   }
   const stored = (key) => JSON.parse(localStorage.getItem(key) || 'null')?.state;
-  const answers = () => (stored('vesk-chats')?.messages?.['chat-ai'] ?? []).filter((m) => m.messageId.startsWith('agent-'));
+  // The page keeps each chat's messages as one record of its IndexedDB store (opened by the page
+  // before the chat list shows, so this never creates it).
+  const chatMessages = (chatId) =>
+    new Promise((resolve) => {
+      const req = indexedDB.open('vesk-stores');
+      req.onerror = () => resolve([]);
+      req.onsuccess = () => {
+        const db = req.result;
+        if (!db.objectStoreNames.contains('records')) return db.close(), resolve([]);
+        const get = db.transaction('records', 'readonly').objectStore('records').get(['vesk-chats', 'messages', chatId]);
+        get.onsuccess = () => (db.close(), resolve(Array.isArray(get.result) ? get.result : []));
+        get.onerror = () => (db.close(), resolve([]));
+      };
+    });
+  const answers = async () => (await chatMessages('chat-ai')).filter((m) => m.messageId.startsWith('agent-'));
   const runs = () => stored('vesk-agent-runs')?.runs ?? [];
 
   // A start finds the user signed in and asks for the PIN, which also unlocks the back end.
@@ -83,14 +97,14 @@ const char* kConverse = R"JS(
       locked = true;
     }
     for (const step of route.setup) await shell.invoke(step.cmd, step.args);
-    const before = answers().length;
+    const before = (await answers()).length;
     const runsBefore = runs().length;
     field.focus();
     setValue.call(field, route.text);
     field.dispatchEvent(new Event('input', { bubbles: true }));
     await until('the send button for ' + route.name, () => !document.querySelector('.vesk-send-btn')?.disabled);
     field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
-    const answer = await until('the answer to ' + route.name, () => answers()[before]);
+    const answer = await until('the answer to ' + route.name, async () => (await answers())[before]);
     const run = await until('the run of ' + route.name, () => runs().length > runsBefore && runs()[0]);
     const row = await until('the answer drawn', () => document.querySelector(`[data-message-id="${answer.messageId}"]`));
     out.push({
