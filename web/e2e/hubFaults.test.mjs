@@ -89,8 +89,12 @@ test('the hub stays where the user put it: a dev console logging, a search typed
     await page.locator('[data-hub-card="dev-console"] [data-entry]').filter({ hasText: 'line 19' }).waitFor();
     await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
     assert.equal(await hub.evaluate((el) => el.scrollTop), 0);
-    const list = page.locator('[data-hub-card="dev-console"] [data-console-list]');
-    assert.ok(await list.evaluate((el) => el.scrollHeight <= el.clientHeight || el.scrollTop > 0)); // its own list follows
+    // Its own list follows the newest line (once the console has drawn and scrolled it).
+    await page.waitForFunction(() => {
+      const el = document.querySelector('[data-hub-card="dev-console"] [data-console-list]');
+      return !!el && (el.scrollHeight <= el.clientHeight || el.scrollTop > 0);
+    });
+    assert.equal(await hub.evaluate((el) => el.scrollTop), 0);
 
     // Typing a filter and clearing it asks no outside service again (a remounted card would, at once).
     await page.evaluate(() => {
