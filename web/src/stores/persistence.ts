@@ -1,4 +1,5 @@
 import type { PersistOptions, PersistStorage, StorageValue } from 'zustand/middleware';
+import { cutEntry, entryWrite, readEntry, type StoredEntry } from './entryWrites';
 import { isRecord, type FieldReader, type FieldReaders } from './storedShape';
 
 // A write that the browser refuses (quota, private mode) must not pass silently: the stores keep
@@ -60,18 +61,19 @@ let flushFrame: number | null = null;
 /**
  * A field of a store's persisted state that maps ids to values (a chat's messages under its
  * id), stored one record per id apart from the rest, so that a change of one entry writes that
- * entry only. `cut` gives the stored form of an entry (memory keeps it whole).
+ * entry only. With `keep`, the entries are lists of which the last `keep` items are stored
+ * (memory keeps them whole).
  */
 export interface SplitField {
   field: string;
-  cut?: (entry: unknown) => unknown;
+  keep?: number;
 }
 
 /** The state with each entry of the split field in its stored form. */
 function storedForm(state: unknown, split: SplitField | undefined): unknown {
-  if (!split?.cut || !isRecord(state) || !isRecord(state[split.field])) return state;
-  const cut = split.cut;
-  const entries = Object.entries(state[split.field] as Record<string, unknown>).map(([id, entry]) => [id, cut(entry)]);
+  if (split?.keep === undefined || !isRecord(state) || !isRecord(state[split.field])) return state;
+  const { keep } = split;
+  const entries = Object.entries(state[split.field] as Record<string, unknown>).map(([id, entry]) => [id, cutEntry(entry, keep)]);
   return { ...state, [split.field]: Object.fromEntries(entries) };
 }
 
@@ -228,9 +230,10 @@ export function pick<T, K extends keyof T>(s: T, keys: readonly K[]): Pick<T, K>
 // ---------------------------------------------------------------------------------------------
 // IndexedDB: room for far more than local storage's few megabytes, and one record per entry of
 // the split field. A store's rest (the small part: the chat list, cursors) is one record under
-// [name, ""], each entry one record under [name, field, id]. A write is one transaction holding
-// every record that changed since the last write that went through, so a refused write leaves
-// the last good copy whole and the next write carries the refused changes again.
+// [name, ""], each entry one record under [name, field, id], and the items added to a long
+// entry since are tail records under [name, field, id, n] (see entryWrites). A write is one
+// transaction holding every record that changed since the last write that went through, so a
+// refused write leaves the last good copy whole and the next write carries the refused changes again.
 
 const DATABASE = 'vesk-stores';
 const RECORDS = 'records';
@@ -266,13 +269,14 @@ function transactionDone(tx: IDBTransaction): Promise<void> {
 }
 
 const entryRange = (name: string, field: string) => IDBKeyRange.bound([name, field], [name, field, []]);
+const tailRange = (name: string, field: string, id: string) => IDBKeyRange.bound([name, field, id, 0], [name, field, id, Infinity]);
 
 interface Written {
   /** The rest's fields as last written (compared by identity), or null when none is stored. */
   rest: Record<string, unknown> | null;
   version: number | undefined;
-  /** Each stored entry: the in-memory value it was written from. */
-  entries: Map<string, unknown>;
+  /** Each stored entry: what its records hold. */
+  entries: Map<string, StoredEntry>;
 }
 
 /** Reads today's whole `{"state","version"}` text of local storage, when there is one to move. */
@@ -328,9 +332,10 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
       written.version !== value.version ||
       restKeys.length !== Object.keys(written.rest).length ||
       restKeys.some((k) => rest[k] !== written.rest![k]);
-    const puts = Object.keys(map).filter((id) => map[id] !== written.entries.get(id));
+    const puts = Object.keys(map).filter((id) => map[id] !== written.entries.get(id)?.value);
     const drops = [...written.entries.keys()].filter((id) => !Object.prototype.hasOwnProperty.call(map, id));
     if (!restChanged && puts.length === 0 && drops.length === 0 && !legacy) return;
+    const changes = puts.map((id) => ({ id, ...entryWrite(written.entries.get(id), map[id], split.keep) }));
     try {
       const db = await openDatabase();
       const tx = db.transaction(RECORDS, 'readwrite');
@@ -338,8 +343,18 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
       try {
         const records = tx.objectStore(RECORDS);
         if (restChanged || legacy) records.put({ state: rest, version: value.version }, [storeName, '']);
-        for (const id of puts) records.put(split.cut ? split.cut(map[id]) : map[id], [storeName, field, id]);
-        for (const id of drops) records.delete([storeName, field, id]);
+        for (const { id, write: w } of changes) {
+          if (!w.whole) {
+            for (const [n, item] of w.items) records.put(item, [storeName, field, id, n]);
+            continue;
+          }
+          if (w.dropTail) records.delete(tailRange(storeName, field, id));
+          records.put(w.stored, [storeName, field, id]);
+        }
+        for (const id of drops) {
+          records.delete([storeName, field, id]);
+          if (written.entries.get(id)!.tail > 0) records.delete(tailRange(storeName, field, id));
+        }
       } catch (e) {
         // A value that cannot be stored: nothing of this write may land.
         tx.abort();
@@ -352,7 +367,7 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
       return;
     }
     const entries = new Map(written.entries);
-    for (const id of puts) entries.set(id, map[id]);
+    for (const { id, after } of changes) entries.set(id, after);
     for (const id of drops) entries.delete(id);
     written = { rest, version: value.version, entries };
     if (legacy) {
@@ -395,10 +410,24 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
         console.error(`[stores] ${name} could not be read; starting from defaults`);
         return null;
       }
-      const entries = new Map<string, unknown>();
-      keys.forEach((key, i) => entries.set(String((key as unknown[])[2]), values[i]));
+      // Keys come in order: each entry's record, then its tail records by number.
+      const lists = new Map<string, { record: unknown; tail: unknown[] }>();
+      keys.forEach((key, i) => {
+        const id = String((key as unknown[])[2]);
+        const at = lists.get(id) ?? { record: undefined, tail: [] };
+        if ((key as unknown[]).length > 3) at.tail.push(values[i]);
+        else at.record = values[i];
+        lists.set(id, at);
+      });
+      const entries = new Map<string, StoredEntry>();
+      const state: Record<string, unknown> = {};
+      for (const [id, { record, tail }] of lists) {
+        const value = readEntry(record, tail, split.keep);
+        state[id] = value;
+        entries.set(id, { value, tail: tail.length, aligned: tail.length === 0 || Array.isArray(record) });
+      }
       written = { rest: { ...head.state }, version: head.version as number | undefined, entries };
-      return { state: { ...head.state, [field]: Object.fromEntries(entries) }, version: head.version } as StorageValue<S>;
+      return { state: { ...head.state, [field]: state }, version: head.version } as StorageValue<S>;
     } catch (e) {
       console.error(`[stores] ${name} could not be read; starting from defaults`, e);
       return null;
@@ -418,8 +447,14 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
       if (legacy || written.rest === null) return;
       const state = value as Record<string, unknown>;
       const map = isRecord(state[field]) ? state[field] : {};
-      const entries = new Map<string, unknown>();
-      for (const id of written.entries.keys()) if (Object.prototype.hasOwnProperty.call(map, id)) entries.set(id, map[id]);
+      const entries = new Map<string, StoredEntry>();
+      for (const [id, stored] of written.entries) {
+        if (!Object.prototype.hasOwnProperty.call(map, id)) continue;
+        const copy = map[id];
+        // A damaged item the readers dropped leaves the tail records out of line with the copy.
+        const sameLength = !Array.isArray(stored.value) || (Array.isArray(copy) && copy.length === stored.value.length);
+        entries.set(id, { value: copy, tail: stored.tail, aligned: stored.aligned && sameLength });
+      }
       const rest: Record<string, unknown> = {};
       for (const k of Object.keys(written.rest)) rest[k] = k in state ? state[k] : written.rest[k];
       written = { rest, version: written.version, entries };
