@@ -28,9 +28,7 @@ target_link_libraries(vesk-bare-window PRIVATE vesk_embedded PkgConfig::WEBKIT)
 
 # Whole-app tests in Node (tests/app/*.test.mjs): the window driven through the probe beside
 # Chromium and the test relay. They use the node_modules of web/ and tools/ that
-# scripts/setup.sh installs, and the front end's build in dist/. Each signs up with a new
-# wallet, whose key the back end keeps in the session's Secret Service under one entry for
-# every HOME, so they take turns.
+# scripts/setup.sh installs, and the front end's build in dist/.
 find_program(VESK_NODE node)
 if(VESK_NODE)
   file(GLOB VESK_APP_NODE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/app/*.test.mjs)
@@ -40,6 +38,6 @@ if(VESK_NODE)
              COMMAND ${VESK_NODE} --test --test-concurrency=1 ${test_file}
              WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
     set_tests_properties(AppInNode.${test_name} PROPERTIES LABELS app TIMEOUT 1800
-      RESOURCE_LOCK vesk-wallet-key-entry ENVIRONMENT "VESK_APP_PROBE=$<TARGET_FILE:vesk-app-probe>")
+      ENVIRONMENT "VESK_APP_PROBE=$<TARGET_FILE:vesk-app-probe>")
   endforeach()
 endif()
