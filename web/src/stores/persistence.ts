@@ -332,8 +332,15 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
       written.version !== value.version ||
       restKeys.length !== Object.keys(written.rest).length ||
       restKeys.some((k) => rest[k] !== written.rest![k]);
-    const puts = Object.keys(map).filter((id) => map[id] !== written.entries.get(id)?.value);
-    const drops = [...written.entries.keys()].filter((id) => !Object.prototype.hasOwnProperty.call(map, id));
+    // One pass over the entries; the stored ones are looked through again only when some went.
+    const puts: string[] = [];
+    let kept = 0;
+    for (const id in map) {
+      const stored = written.entries.get(id);
+      if (stored !== undefined) kept += 1;
+      if (map[id] !== stored?.value) puts.push(id);
+    }
+    const drops = kept === written.entries.size ? [] : [...written.entries.keys()].filter((id) => !Object.prototype.hasOwnProperty.call(map, id));
     if (!restChanged && puts.length === 0 && drops.length === 0 && !legacy) return;
     const changes = puts.map((id) => ({ id, ...entryWrite(written.entries.get(id), map[id], split.keep) }));
     try {
@@ -366,7 +373,8 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
       reportRefusedWrite(storeName, e);
       return;
     }
-    const entries = new Map(written.entries);
+    // Only what went through counts as written (so a refused write is carried by the next one).
+    const { entries } = written;
     for (const { id, after } of changes) entries.set(id, after);
     for (const id of drops) entries.delete(id);
     written = { rest, version: value.version, entries };
