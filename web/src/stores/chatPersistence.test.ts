@@ -70,7 +70,20 @@ describe('stored forms on load', () => {
       seed: async () => localStorage.setItem('vesk-chats', todays),
       chats: ['c1', 'c2'],
       counts: { c1: 1, c2: 2 },
-      after: { local: null, records: ['vesk-chats/', 'vesk-chats/messages/c1', 'vesk-chats/messages/c2'] },
+      after: { local: null, records: ['vesk-chats/', 'vesk-chats/chats/c1', 'vesk-chats/chats/c2', 'vesk-chats/messages/c1', 'vesk-chats/messages/c2'] },
+    },
+    {
+      form: 'a record per chat, in the order the list record gives (one without its record left out)',
+      seed: () =>
+        putRecords([
+          [['vesk-chats', ''], { state: {}, version: 0, order: ['c2', 'gone', 'c1'] }],
+          [['vesk-chats', 'chats', 'c1'], chat('c1')],
+          [['vesk-chats', 'chats', 'c2'], chat('c2')],
+          [['vesk-chats', 'messages', 'c1'], [msg('c1', 1)]],
+        ]),
+      chats: ['c2', 'c1'],
+      counts: { c1: 1 },
+      after: { local: null, records: ['vesk-chats/', 'vesk-chats/chats/c1', 'vesk-chats/chats/c2', 'vesk-chats/messages/c1'] },
     },
     {
       form: 'per-chat records',
@@ -162,7 +175,7 @@ describe('writes', () => {
   }
   const putKeys = (put: { mock: { calls: unknown[][] } }) => put.mock.calls.map((c) => (c[1] as string[]).join('/'));
 
-  it('a message writes its own chat only; a received one the list as well', async () => {
+  it('a message writes its own chat only; a received one that chat’s record as well', async () => {
     const s = await seeded();
     const put = vi.spyOn(IDBObjectStore.prototype, 'put');
     for (let i = 2; i < 12; i += 1) s.chat.getState().addMessage(msg('c2', i));
@@ -172,7 +185,7 @@ describe('writes', () => {
     s.chat.getState().addMessage(msg('c1', 2, { status: 'received', senderId: 'peer' }));
     s.chat.getState().setDraft('c1', 'typing, not stored');
     await s.persistence.storesWritten();
-    expect(putKeys(put).sort()).toEqual(['vesk-chats/', 'vesk-chats/messages/c1']);
+    expect(putKeys(put).sort()).toEqual(['vesk-chats/chats/c1', 'vesk-chats/messages/c1']);
     put.mockClear();
     s.chat.getState().setTyping('c1', 'peer', true);
     await s.persistence.storesWritten();
@@ -249,6 +262,40 @@ describe('writes', () => {
     expect([...(await records()).keys()].filter((k) => k.startsWith('vesk-chats/messages/c1'))).toEqual([]);
   });
 
+  it('a change of one chat writes its record; a chat added or removed the order as well', async () => {
+    const s = await seeded();
+    const put = vi.spyOn(IDBObjectStore.prototype, 'put');
+    s.chat.getState().pinChat('c2', true);
+    await s.persistence.storesWritten();
+    expect(putKeys(put)).toEqual(['vesk-chats/chats/c2']);
+    put.mockClear();
+    s.chat.getState().upsertChat(chat('c3'));
+    s.chat.getState().removeChat('c1');
+    await s.persistence.storesWritten();
+    expect(putKeys(put).sort()).toEqual(['vesk-chats/', 'vesk-chats/chats/c3']);
+    expect([...(await records()).keys()].filter((k) => k.startsWith('vesk-chats/chats/'))).toEqual(['vesk-chats/chats/c2', 'vesk-chats/chats/c3']);
+    const again = (await load()).chat.getState().chats;
+    expect(again.map((c) => [c.id, c.pinned])).toEqual([
+      ['c2', true],
+      ['c3', false],
+    ]);
+  });
+
+  it('a list stored whole in the list record gets a record per chat with the next change', async () => {
+    await putRecords([
+      [['vesk-chats', ''], { state: { chats: [chat('c1'), chat('c2')], syncCursors: { r: '5' } }, version: 0 }],
+      [['vesk-chats', 'messages', 'c1'], [msg('c1', 1)]],
+    ]);
+    const s = await load();
+    s.chat.getState().setSyncCursorFor('r', '6');
+    await s.persistence.storesWritten();
+    const stored = await records();
+    expect(stored.get('vesk-chats/')).toEqual({ state: { syncCursors: { r: '6' } }, version: 0, order: ['c1', 'c2'] });
+    expect([...stored.keys()].sort()).toEqual(['vesk-chats/', 'vesk-chats/chats/c1', 'vesk-chats/chats/c2', 'vesk-chats/messages/c1']);
+    const again = (await load()).chat.getState();
+    expect([again.chats.map((c) => c.id), again.syncCursors, again.messages.c1.length]).toEqual([['c1', 'c2'], { r: '6' }, 1]);
+  });
+
   it('stores the last 200 of 250 messages and keeps all 250 in memory', async () => {
     const s = await seeded();
     s.chat.getState().setMessages('c1', Array.from({ length: 250 }, (_, i) => msg('c1', i)));
@@ -290,7 +337,8 @@ describe('writes', () => {
     expect(refused).toHaveBeenCalledTimes(1);
     expect(s.chat.getState().messages.c2).toHaveLength(3);
     const before = await records();
-    expect((before.get('vesk-chats/') as { state: { chats: ChatRecord[] } }).state.chats.map((c) => c.id)).toEqual(['c1', 'c2']);
+    expect((before.get('vesk-chats/') as { order: string[] }).order).toEqual(['c1', 'c2']);
+    expect(before.has('vesk-chats/chats/c3')).toBe(false);
     expect(before.get('vesk-chats/messages/c2')).toHaveLength(1);
 
     put.mockRestore();
