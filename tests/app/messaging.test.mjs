@@ -98,6 +98,7 @@ test('the window and a browser user sign up, find each other by address and talk
     // Before Settings named the test relay, the new user's session reached for the default
     // relay only (refused in the page: nothing leaves this machine).
     assert.deepEqual(strayHosts(firstStart.offMachine), []);
+    assert.deepEqual(firstStart.refused, [], 'nothing refused by the window policy');
 
     // The second start asks for the PIN first; nothing of the chat is in the page before it.
     const again = await openWindow(home.path, { name: 'window (after the restart)' });
@@ -130,7 +131,8 @@ test('the window and a browser user sign up, find each other by address and talk
     assert.deepEqual(await bea.texts(), [INTRO, FIRST, REPLY, DELETED, OFFLINE]);
     assert.deepEqual(bea.errors, []);
     await again.call('leave');
-    assert.deepEqual((await again.quit()).offMachine, []);
+    const secondStart = await again.quit();
+    assert.deepEqual([secondStart.offMachine, secondStart.refused], [[], []]);
     open.splice(open.indexOf(again), 1);
   } finally {
     for (const side of open.reverse()) await (side.kill ?? side.close)().catch(() => {});

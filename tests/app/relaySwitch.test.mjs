@@ -62,8 +62,9 @@ test('a second relay saved in the window settings takes the session: login, sock
     assert.match(Buffer.from(frame.envelope.ciphertext, 'base64').toString('utf8'), /this goes through the second relay/);
     assert.equal((await first.control('stats')).records, 0, 'nothing was sent to the first relay');
     await win.call('leave');
-    const { offMachine } = await win.quit();
+    const { offMachine, refused } = await win.quit();
     assert.deepEqual(strayHosts(offMachine), []);
+    assert.deepEqual(refused, [], 'nothing refused by the window policy');
     win = null;
   } finally {
     peer?.close();

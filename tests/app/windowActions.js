@@ -33,6 +33,10 @@ window.WebSocket = class extends PageSocket {
   }
 };
 
+// What the window's content policy refused while the script ran.
+const refused = [];
+document.addEventListener('securitypolicyviolation', (e) => refused.push(`${e.violatedDirective} ${e.blockedURI}`));
+
 // Every value the delivery icon of an own message takes, in order, per message text.
 const statusHistory = {};
 const noteIcon = (icon) => {
@@ -125,6 +129,7 @@ const actions = {
     relay: relayStatus(),
     failure: relayFailure(),
     offMachine,
+    refused,
   }),
 
   // Registration as a new user: name, PIN twice, a generated wallet; answers its address.
@@ -289,10 +294,10 @@ const actions = {
 let unanswered = 0;
 for (;;) {
   const order = await pageFetch(`${CONTROL}/next`).then((r) => r.json(), () => ({ action: 'retry' }));
-  if (order.action === 'quit') return { offMachine };
+  if (order.action === 'quit') return { offMachine, refused };
   if (order.action === 'retry') {
     unanswered += 1;
-    if (unanswered > 50) return { abandoned: true, offMachine };
+    if (unanswered > 50) return { abandoned: true, offMachine, refused };
     await pause(200);
     continue;
   }
