@@ -1,9 +1,11 @@
 // `chatStore.bench.ts` in Chromium: its own IndexedDB (on disk, in a fresh profile) instead
 // of fake-indexeddb under Node. The chat store's modules are served by Vite's dev server; the
 // page seeds 50 chats of 200 messages, then times each addMessage with its write flushed and
-// awaited, in turns with the former whole-text write of local storage. Prints, per round, the
-// medians and means; "script" is the part of an addMessage that runs on the page's thread (the
-// action, the diff and the puts), the rest waits for the database to commit.
+// awaited, and after those the former whole-text write of local storage. (Not in turns: the
+// browser commits each text of megabytes to disk after the call returns, which would hold up
+// the next database commit and count on the other side.) Prints, per round, the medians and
+// means, and in turns with each addMessage the floor: one message put in a transaction of its
+// own, awaited (what any write to this browser's database costs at least).
 //   cd web && node bench/chatStoreChromium.mjs [ROUNDS]
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -19,7 +21,7 @@ const root = fileURLToPath(new URL('..', import.meta.url));
 // Runs in the page.
 async function run() {
   const { chatStore } = await import('/src/stores/chatStore.ts');
-  const { flushStores, storesWritten } = await import('/src/stores/persistence.ts');
+  const { storesWritten } = await import('/src/stores/persistence.ts');
   const CHATS = 50;
   const PER_CHAT = 200;
   const message = (chatId, n) => ({
@@ -39,30 +41,42 @@ async function run() {
   let legacy = seeded();
   let n = PER_CHAT;
   const ours = [];
-  const script = [];
+  const floor = [];
   const base = [];
+  const db = await new Promise((ok, fail) => {
+    const req = indexedDB.open('vesk-stores', 1);
+    req.onsuccess = () => ok(req.result);
+    req.onerror = () => fail(req.error);
+  });
+  const putOne = (value) =>
+    new Promise((ok, fail) => {
+      const tx = db.transaction('records', 'readwrite');
+      tx.objectStore('records').put(value, ['bench-floor']);
+      tx.oncomplete = ok;
+      tx.onerror = () => fail(tx.error);
+    });
+  // The first ten of each are the warm-up.
+  for (let i = 0; i < 210; i += 1) {
+    n += 1;
+    let t = performance.now();
+    chatStore.getState().addMessage(message(`chat-${n % CHATS}`, n));
+    await storesWritten();
+    if (i >= 10) ours.push(performance.now() - t);
+    t = performance.now();
+    await putOne(message('floor', n));
+    if (i >= 10) floor.push(performance.now() - t);
+  }
+  db.close();
   for (let i = 0; i < 210; i += 1) {
     n += 1;
     const chatId = `chat-${n % CHATS}`;
-    let t = performance.now();
-    chatStore.getState().addMessage(message(chatId, n));
-    flushStores();
-    const s = performance.now() - t;
-    await storesWritten();
-    const o = performance.now() - t;
-    t = performance.now();
+    const t = performance.now();
     legacy = { ...legacy, [chatId]: [...legacy[chatId], message(chatId, n)].slice(-PER_CHAT) };
     localStorage.setItem('vesk-chats-bench', JSON.stringify({ state: { chats, messages: legacy }, version: 0 }));
-    const b = performance.now() - t;
-    // The first ten are the warm-up.
-    if (i >= 10) {
-      ours.push(o);
-      script.push(s);
-      base.push(b);
-    }
+    if (i >= 10) base.push(performance.now() - t);
   }
   localStorage.removeItem('vesk-chats-bench');
-  return { ours, script, base };
+  return { ours, floor, base };
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
@@ -85,8 +99,8 @@ try {
       const r = await page.evaluate(run);
       rows.push(r);
       console.log(
-        `round ${round + 1}: addMessage with its write awaited: median ${fmt(median(r.ours))} ms, mean ${fmt(mean(r.ours))} ms ` +
-          `(script ${fmt(median(r.script))} ms); the whole store as one local-storage text: median ${fmt(median(r.base))} ms`,
+        `round ${round + 1}: addMessage with its write awaited: median ${fmt(median(r.ours))} ms, mean ${fmt(mean(r.ours))} ms; ` +
+          `floor (one message, one transaction): median ${fmt(median(r.floor))} ms; the whole store as one local-storage text: median ${fmt(median(r.base))} ms`,
       );
     } finally {
       await context.close();
@@ -99,5 +113,6 @@ try {
 const of = (k, f) => median(rows.map((r) => f(r[k])));
 console.log(
   `Chromium, ${ROUNDS} rounds of 200 (medians of the rounds): addMessage with its write awaited ${fmt(of('ours', median))} ms ` +
-    `(mean ${fmt(of('ours', mean))} ms, script ${fmt(of('script', median))} ms); whole-text write ${fmt(of('base', median))} ms (goal < 1 ms)`,
+    `(mean ${fmt(of('ours', mean))} ms), floor ${fmt(of('floor', median))} ms, ratio ${(of('ours', median) / of('floor', median)).toFixed(2)}; ` +
+    `whole-text write ${fmt(of('base', median))} ms`,
 );
