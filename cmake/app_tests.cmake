@@ -25,3 +25,19 @@ gtest_discover_tests(vesk_app_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 
 # app with.
 add_executable(vesk-bare-window bench/bare_window/bare_window.cpp)
 target_link_libraries(vesk-bare-window PRIVATE vesk_embedded PkgConfig::WEBKIT)
+
+# Whole-app tests in Node (tests/app/*.test.mjs): the window driven through the probe beside
+# Chromium and the test relay. They use the node_modules of web/ and tools/ that
+# scripts/setup.sh installs, and the front end's build in dist/.
+find_program(VESK_NODE node)
+if(VESK_NODE)
+  file(GLOB VESK_APP_NODE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/app/*.test.mjs)
+  foreach(test_file ${VESK_APP_NODE_TESTS})
+    get_filename_component(test_name ${test_file} NAME_WE)
+    add_test(NAME AppInNode.${test_name}
+             COMMAND ${VESK_NODE} --test --test-concurrency=1 ${test_file}
+             WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    set_tests_properties(AppInNode.${test_name} PROPERTIES LABELS app TIMEOUT 1800
+      ENVIRONMENT "VESK_APP_PROBE=$<TARGET_FILE:vesk-app-probe>")
+  endforeach()
+endif()

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <fstream>
 
@@ -167,21 +169,47 @@ Result<void> store_wallet_key(AppState& state, std::string_view private_key_hex)
   return {};
 }
 
-Result<std::optional<std::string>> load_wallet_key(AppState& state) {
-  auto& store = state.credentials;
-  auto entry = TRY(store.entry(state.keychain_service, kWalletKeyAccount));
-  if (auto stored = store.read(entry); stored && *stored) {
-    auto text = trim(**stored);
-    if (is_wallet_hex(text)) return std::optional<std::string>{std::string(text)};
-  }
-  auto path = wallet_file(state);
-  if (!entry_exists(path)) return std::optional<std::string>{};
+namespace {
+
+Result<std::string> read_wallet_file(AppState& state, const std::filesystem::path& path) {
   auto raw = TRY(read_whole_file(path));
   auto sealed = std::span(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
   auto plain = TRY(unwrap_with_master(state, sealed));
   auto hex = to_hex(plain);
   sodium_memzero(plain.data(), plain.size());
-  return std::optional<std::string>{hex};
+  return hex;
+}
+
+bool same_hex(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+Result<std::optional<std::string>> load_wallet_key(AppState& state) {
+  auto& store = state.credentials;
+  auto entry = TRY(store.entry(state.keychain_service, kWalletKeyAccount));
+  std::optional<std::string> from_entry;
+  if (auto stored = store.read(entry); stored && *stored) {
+    auto text = trim(**stored);
+    if (is_wallet_hex(text)) from_entry = std::string(text);
+  }
+  auto path = wallet_file(state);
+  if (!entry_exists(path)) return from_entry;
+  auto from_file = read_wallet_file(state, path);
+  if (!from_entry) {
+    if (!from_file) return std::unexpected(from_file.error());
+    return std::optional<std::string>{*from_file};
+  }
+  // The entry's name is the same for every data directory of this login session (two HOMEs
+  // side by side), while the file is this directory's own: an entry holding another key was
+  // written by another directory's user and is not this one's wallet.
+  if (from_file && !same_hex(*from_file, *from_entry))
+    return std::optional<std::string>{*from_file};
+  return from_entry;
 }
 
 Result<void> delete_wallet_key(AppState& state) {

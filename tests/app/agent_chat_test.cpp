@@ -62,8 +62,9 @@ const char* kConverse = R"JS(
     }
   }
   const stored = (key) => JSON.parse(localStorage.getItem(key) || 'null')?.state;
-  // The page keeps each chat's messages as one record of its IndexedDB store (opened by the page
-  // before the chat list shows, so this never creates it).
+  // The page keeps each chat's messages as one record of its IndexedDB store, followed by one
+  // record per message added since (opened by the page before the chat list shows, so this
+  // never creates it).
   const chatMessages = (chatId) =>
     new Promise((resolve) => {
       const req = indexedDB.open('vesk-stores');
@@ -71,8 +72,9 @@ const char* kConverse = R"JS(
       req.onsuccess = () => {
         const db = req.result;
         if (!db.objectStoreNames.contains('records')) return db.close(), resolve([]);
-        const get = db.transaction('records', 'readonly').objectStore('records').get(['vesk-chats', 'messages', chatId]);
-        get.onsuccess = () => (db.close(), resolve(Array.isArray(get.result) ? get.result : []));
+        const range = IDBKeyRange.bound(['vesk-chats', 'messages', chatId], ['vesk-chats', 'messages', chatId, []]);
+        const get = db.transaction('records', 'readonly').objectStore('records').getAll(range);
+        get.onsuccess = () => (db.close(), resolve(get.result.flatMap((r) => (Array.isArray(r) ? r : [r]))));
         get.onerror = () => (db.close(), resolve([]));
       };
     });

@@ -74,6 +74,7 @@ TEST_F(VaultCommandsTest, LoadWalletKeyTable) {
       {"entry not hex, file present", std::string(64, 'z'), std::nullopt, true, lower},
       {"entry short, file present", kKey.substr(2), std::nullopt, true, lower},
       {"entry unreadable, file present", std::nullopt, "keyring locked", true, lower},
+      {"entry of another key, file present", std::string(64, 'e'), std::nullopt, true, lower},
       {"neither", std::nullopt, std::nullopt, false, nullptr},
   };
   Blob sealed;
@@ -98,11 +99,35 @@ TEST_F(VaultCommandsTest, LoadWalletKeyTable) {
   }
 }
 
+// Two data directories (two HOMEs) in one login session share the credential store, and the
+// entry's name is the same for both: each still gets its own wallet back.
+TEST_F(VaultCommandsTest, EachDataDirectoryOfOneSessionLoadsItsOwnWallet) {
+  testing::TempHome other_home;
+  auto other = testing::make_state(other_home);
+  other->credentials = state->credentials;
+  EventSink quiet = [](std::string_view, const std::string&) {};
+  auto other_call = [&](std::string_view name, const Json& args) {
+    auto reply = command_router(*other, quiet, name, args);
+    return reply && *reply ? Json::parse(**reply) : Json("no answer");
+  };
+  const std::string second(64, 'e');
+  auto first = kKey;
+  std::transform(first.begin(), first.end(), first.begin(), ::tolower);
+  ASSERT_TRUE(call("store_wallet_key", {{"privateKeyHex", kKey}}));
+  ASSERT_EQ(other_call("store_wallet_key", {{"privateKeyHex", second}}), true);
+  EXPECT_EQ(value("load_wallet_key"), first);
+  EXPECT_EQ(other_call("load_wallet_key", Json::object()), second);
+}
+
 TEST_F(VaultCommandsTest, LoadWalletKeyFailures) {
   std::ofstream(wallet_file(), std::ios::binary) << "short";
   EXPECT_EQ(error("load_wallet_key"), "Wrapped blob too short");
   std::ofstream(wallet_file(), std::ios::binary) << std::string(40, 'x');
   EXPECT_EQ(error("load_wallet_key"), "Decryption failed");
+  // A file that cannot be opened leaves the entry's key as the answer.
+  store->entries["wallet_private_key"] = kKey;
+  EXPECT_EQ(value("load_wallet_key"), kKey);
+  store->entries.erase("wallet_private_key");
   store->fail_entry["wallet_private_key"] = "no such collection";
   EXPECT_EQ(error("load_wallet_key"), "no such collection");
   EXPECT_EQ(error("delete_wallet_key"), "no such collection");

@@ -1,10 +1,11 @@
-// One keystroke in the chat list's search with 10,000 chats: the filter and the list's rows
-// (sections, "UNREAD" divider, card pairs) against a plain lower-cased `includes` filter over
-// the same names. Run: npx vitest bench --run bench/chatListSearch.bench.ts
-// (goal: the median keystroke at most 2 times the baseline's). The screen then draws only the
-// rows in view, whatever the number of chats.
+// One keystroke in the chat list's search with 10,000 chats: the filter, the list's rows
+// (sections, "UNREAD" divider, card pairs) and the rows of the first screen to draw, against a
+// plain lower-cased `includes` filter over the same names.
+// Run: npx vitest bench --run --maxWorkers=1 bench/chatListSearch.bench.ts
+// (goal: the median keystroke at most 2 times the baseline's). The screen draws only the rows
+// in view, whatever the number of chats.
 import { afterAll, bench, describe } from 'vitest';
-import { filterChats, listRows, listSections } from '../src/screens/chat-list/chatListModel';
+import { listRows, listSections, rowAt, rowAtOffset } from '../src/screens/chat-list/chatListModel';
 import type { ChatRecord } from '../src/stores';
 
 const COUNT = 10_000;
@@ -21,7 +22,15 @@ const KEYSTROKES = ['p', 'pe', 'pee', 'peer', 'peer 1', 'w', 'wa', 'wal', 'gr', 
 let k = 0;
 const nextQuery = () => KEYSTROKES[k++ % KEYSTROKES.length];
 
-const keystroke = (q: string) => listRows(listSections(filterChats(chats, q))).length;
+// The first screen as the list draws it: 800 px and the margin below, rows of 112 and 28 px.
+const HEIGHTS = { heading: 28, cards: 112 };
+function keystroke(q: string): number {
+  const rows = listRows(listSections(chats, q));
+  const end = Math.min(rows.length, rowAtOffset(rows, 800 + 480, HEIGHTS, 8) + 1);
+  let drawn = 0;
+  for (let i = 0; i < end; i += 1) drawn += rowAt(rows, i).key.length;
+  return rows.length + drawn;
+}
 function baseline(q: string): number {
   const lower = q.trim().toLowerCase();
   let hits = 0;

@@ -1,8 +1,9 @@
 // The cost of one addMessage with 50 chats of 200 messages each, its persisted write included:
 // each call is followed by the write it causes (flushed and awaited inside the timed loop), as
 // when messages arrive more than a frame apart. The chat store is kept in IndexedDB (here the
-// in-memory fake-indexeddb), one record per chat. Run after `npm ci`:
-// npx vitest bench --run bench/chatStore.bench.ts  (goal: a mean under 1 ms; vitest prints the
+// in-memory fake-indexeddb): a record per chat, one per chat's messages and one per message
+// added since. `node bench/chatStoreChromium.mjs` runs the same in Chromium. Run after `npm ci`:
+// npx vitest bench --run --maxWorkers=1 bench/chatStore.bench.ts  (goal: a mean under 1 ms; vitest prints the
 // minimum, mean and percentiles of the calls). The second case is the same store written as
 // the single local-storage text it used to be, for comparison.
 import 'fake-indexeddb/auto';

@@ -6,7 +6,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Wallet } from 'ethers';
 import { openApp, unlockWithPin } from './harness.mjs';
-import { eventually, startTestRelay } from './testRelay.mjs';
+import { eventually, recordStatuses, startTestRelay } from './testRelay.mjs';
 
 let relay;
 before(async () => {
@@ -20,29 +20,6 @@ function storageFor(name, key, wsUrl) {
     'vesk-chats': JSON.stringify({ state: { chats: [], messages: {} }, version: 0 }),
     'vesk-settings': JSON.stringify({ state: { relayServerUrl: wsUrl }, version: 0 }),
   };
-}
-
-// Every value the delivery icons of own messages take, in order, per message text.
-function recordStatuses() {
-  const seen = {};
-  const note = (icon) => {
-    const row = icon.closest('[data-message-id]');
-    const text = row?.querySelector('.vesk-msg-text')?.textContent ?? '?';
-    const list = (seen[text] ??= []);
-    const status = icon.getAttribute('data-status');
-    if (list[list.length - 1] !== status) list.push(status);
-  };
-  new MutationObserver((records) => {
-    for (const r of records) {
-      if (r.type === 'attributes' && r.target instanceof Element && r.target.matches('.vesk-delivery-icon')) note(r.target);
-      for (const n of r.addedNodes) {
-        if (!(n instanceof Element)) continue;
-        if (n.matches('.vesk-delivery-icon')) note(n);
-        n.querySelectorAll('.vesk-delivery-icon').forEach(note);
-      }
-    }
-  }).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-status'] });
-  window.__statuses = seen;
 }
 
 const INTRO = 'Requesting a secure VESK chat.';

@@ -39,6 +39,7 @@ export async function startPeer(relay, chatId) {
       };
       ws.send(JSON.stringify({ type: 'relay', chatId, envelope }));
     },
+    subscribe: (id) => ws.send(JSON.stringify({ type: 'subscribe', chatId: id })),
     close: () => ws.close(),
   };
 }
@@ -52,4 +53,27 @@ export async function eventually(probe, { timeout = 10_000, interval = 100 } = {
     if (Date.now() > end) throw new Error('condition not met in time');
     await new Promise((r) => setTimeout(r, interval));
   }
+}
+
+/** In a page: notes every value the delivery icons of own messages take, in order, per message text (in `window.__statuses`). */
+export function recordStatuses() {
+  const seen = {};
+  const note = (icon) => {
+    const row = icon.closest('[data-message-id]');
+    const text = row?.querySelector('.vesk-msg-text')?.textContent ?? '?';
+    const list = (seen[text] ??= []);
+    const status = icon.getAttribute('data-status');
+    if (list[list.length - 1] !== status) list.push(status);
+  };
+  new MutationObserver((records) => {
+    for (const r of records) {
+      if (r.type === 'attributes' && r.target instanceof Element && r.target.matches('.vesk-delivery-icon')) note(r.target);
+      for (const n of r.addedNodes) {
+        if (!(n instanceof Element)) continue;
+        if (n.matches('.vesk-delivery-icon')) note(n);
+        n.querySelectorAll('.vesk-delivery-icon').forEach(note);
+      }
+    }
+  }).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-status'] });
+  window.__statuses = seen;
 }

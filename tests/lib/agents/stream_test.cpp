@@ -389,8 +389,9 @@ TEST_F(StreamRunTest, EdgeCases) {
                    : env.unset("VESK_AGENT_MAX_OUTPUT_BYTES");
     bool times_out = std::string(c.status) == "timeout";
     if (times_out) {
-      env.set("VESK_AGENT_TIMEOUT_MIN_MS", "500");
-      env.set("VESK_AGENT_TIMEOUT_MAX_MS", "500");
+      // Long enough for the fake to start and record its call on a loaded machine.
+      env.set("VESK_AGENT_TIMEOUT_MIN_MS", "2000");
+      env.set("VESK_AGENT_TIMEOUT_MAX_MS", "2000");
     } else {
       env.unset("VESK_AGENT_TIMEOUT_MIN_MS");
       env.unset("VESK_AGENT_TIMEOUT_MAX_MS");

@@ -1,3 +1,4 @@
+import { createElement, type ReactNode } from 'react';
 import { ICON_DRAWINGS, type IconName } from './iconDrawings';
 
 export type { IconName };
@@ -11,6 +12,23 @@ export interface IconProps {
 
 export function isIconName(name: string): name is IconName {
   return Object.prototype.hasOwnProperty.call(ICON_DRAWINGS, name);
+}
+
+// The drawings as elements, built once per icon: a long list draws many icons a frame, and
+// markup given as HTML is parsed again on every mount.
+const SHAPE_RE = /<(\w+)((?:\s+[\w-]+="[^"]*")*)\s*\/?>(?:<\/\1>)?/g;
+const ATTRIBUTE_RE = /([\w-]+)="([^"]*)"/g;
+const shapes = new Map<IconName, ReactNode[]>();
+
+function shapesOf(name: IconName): ReactNode[] {
+  let out = shapes.get(name);
+  if (!out) {
+    out = [...ICON_DRAWINGS[name].matchAll(SHAPE_RE)].map(([, tag, attributes], i) =>
+      createElement(tag, { key: i, ...Object.fromEntries([...attributes.matchAll(ATTRIBUTE_RE)].map(([, k, v]) => [k, v])) }),
+    );
+    shapes.set(name, out);
+  }
+  return out;
 }
 
 export function Icon({ name, size = 24, color = 'currentColor', className }: IconProps) {
@@ -29,8 +47,8 @@ export function Icon({ name, size = 24, color = 'currentColor', className }: Ico
       className={className}
       aria-hidden="true"
       data-icon={name}
-      // The drawings are our own constant table, never outside text.
-      dangerouslySetInnerHTML={{ __html: ICON_DRAWINGS[name] }}
-    />
+    >
+      {shapesOf(name)}
+    </svg>
   );
 }

@@ -63,10 +63,23 @@ export function orbStyles(t: number, variant: OrbVariant, pulsing: boolean) {
   return { sphere, spot };
 }
 
+// Sixteen shadings at most: each built once, not once per orb drawn (a thread draws many).
+const shadings = new Map<string, ReturnType<typeof orbStyles>>();
+
+function shadingOf(size: OrbSize, variant: OrbVariant, pulsing: boolean) {
+  const key = `${size} ${variant} ${pulsing}`;
+  let out = shadings.get(key);
+  if (!out) {
+    out = orbStyles(ORB_DIAMETERS[size], variant, pulsing);
+    shadings.set(key, out);
+  }
+  return out;
+}
+
 export function Orb({ size = 'md', variant = 'human', pulsing, online, className, style }: OrbProps) {
-  const { sphere, spot } = orbStyles(ORB_DIAMETERS[size], variant, !!pulsing);
+  const { sphere, spot } = shadingOf(size, variant, !!pulsing);
   return (
-    <div className={className} data-orb={variant} style={{ ...sphere, ...style }}>
+    <div className={className} data-orb={variant} style={style ? { ...sphere, ...style } : sphere}>
       <span data-orb-spot="" style={spot} />
       {online && (
         <span

@@ -70,7 +70,20 @@ describe('stored forms on load', () => {
       seed: async () => localStorage.setItem('vesk-chats', todays),
       chats: ['c1', 'c2'],
       counts: { c1: 1, c2: 2 },
-      after: { local: null, records: ['vesk-chats/', 'vesk-chats/messages/c1', 'vesk-chats/messages/c2'] },
+      after: { local: null, records: ['vesk-chats/', 'vesk-chats/chats/c1', 'vesk-chats/chats/c2', 'vesk-chats/messages/c1', 'vesk-chats/messages/c2'] },
+    },
+    {
+      form: 'a record per chat, in the order the list record gives (one without its record left out)',
+      seed: () =>
+        putRecords([
+          [['vesk-chats', ''], { state: {}, version: 0, order: ['c2', 'gone', 'c1'] }],
+          [['vesk-chats', 'chats', 'c1'], chat('c1')],
+          [['vesk-chats', 'chats', 'c2'], chat('c2')],
+          [['vesk-chats', 'messages', 'c1'], [msg('c1', 1)]],
+        ]),
+      chats: ['c2', 'c1'],
+      counts: { c1: 1 },
+      after: { local: null, records: ['vesk-chats/', 'vesk-chats/chats/c1', 'vesk-chats/chats/c2', 'vesk-chats/messages/c1'] },
     },
     {
       form: 'per-chat records',
@@ -82,6 +95,21 @@ describe('stored forms on load', () => {
       chats: ['c9'],
       counts: { c9: 3 },
       after: { local: null, records: ['vesk-chats/', 'vesk-chats/messages/c9'] },
+    },
+    {
+      form: 'a chat’s list followed by the messages added since, each a record: read in order, the last 200',
+      seed: () =>
+        putRecords([
+          [['vesk-chats', ''], { state: { chats: [chat('c9')] }, version: 0 }],
+          [['vesk-chats', 'messages', 'c9'], Array.from({ length: 200 }, (_, i) => msg('c9', i))],
+          [['vesk-chats', 'messages', 'c9', 1], msg('c9', 201)],
+          [['vesk-chats', 'messages', 'c9', 0], msg('c9', 200)],
+        ]),
+      chats: ['c9'],
+      counts: { c9: 200 },
+      first: 'c9-m2',
+      last: 'c9-m201',
+      after: { local: null, records: ['vesk-chats/', 'vesk-chats/messages/c9', 'vesk-chats/messages/c9/0', 'vesk-chats/messages/c9/1'] },
     },
     {
       form: 'nothing stored',
@@ -111,13 +139,14 @@ describe('stored forms on load', () => {
       counts: {},
       after: { local: null, records: ['vesk-chats/'] },
     },
-  ])('$form', async ({ seed, chats, counts, after }) => {
+  ] as Array<{ form: string; seed: () => Promise<unknown>; chats: string[]; counts: Record<string, number>; first?: string; last?: string; after: { local: string | null; records: string[] } }>)('$form', async ({ seed, chats, counts, first, last, after }) => {
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
     await seed();
     const s = await load();
     const state = s.chat.getState();
     expect(state.chats.map((c) => c.id)).toEqual(chats);
     expect(Object.fromEntries(Object.entries(state.messages).map(([id, list]) => [id, list.length]))).toEqual(counts);
+    if (first !== undefined) expect([state.messages[chats[0]][0].messageId, state.messages[chats[0]].at(-1)!.messageId]).toEqual([first, last]);
     await s.persistence.storesWritten();
     expect(localStorage.getItem('vesk-chats')).toBe(after.local);
     expect([...(await records()).keys()].sort()).toEqual(after.records);
@@ -146,7 +175,7 @@ describe('writes', () => {
   }
   const putKeys = (put: { mock: { calls: unknown[][] } }) => put.mock.calls.map((c) => (c[1] as string[]).join('/'));
 
-  it('a message writes its own chat only; a received one the list as well', async () => {
+  it('a message writes its own chat only; a received one that chat’s record as well', async () => {
     const s = await seeded();
     const put = vi.spyOn(IDBObjectStore.prototype, 'put');
     for (let i = 2; i < 12; i += 1) s.chat.getState().addMessage(msg('c2', i));
@@ -156,7 +185,7 @@ describe('writes', () => {
     s.chat.getState().addMessage(msg('c1', 2, { status: 'received', senderId: 'peer' }));
     s.chat.getState().setDraft('c1', 'typing, not stored');
     await s.persistence.storesWritten();
-    expect(putKeys(put).sort()).toEqual(['vesk-chats/', 'vesk-chats/messages/c1']);
+    expect(putKeys(put).sort()).toEqual(['vesk-chats/chats/c1', 'vesk-chats/messages/c1']);
     put.mockClear();
     s.chat.getState().setTyping('c1', 'peer', true);
     await s.persistence.storesWritten();
@@ -170,6 +199,101 @@ describe('writes', () => {
     again.addMessage(msg('c2', 50));
     await reloaded.persistence.storesWritten();
     expect(putKeys(put)).toEqual(['vesk-chats/messages/c2']);
+  });
+
+  it('a long chat’s new messages are records of their own until 48 of them, then the list is written whole', async () => {
+    const s = await seeded();
+    const put = vi.spyOn(IDBObjectStore.prototype, 'put');
+    s.chat.getState().setMessages('c1', Array.from({ length: 250 }, (_, i) => msg('c1', i)));
+    await s.persistence.storesWritten();
+    put.mockClear();
+    s.chat.getState().addMessage(msg('c1', 250));
+    await s.persistence.storesWritten();
+    expect(putKeys(put)).toEqual(['vesk-chats/messages/c1/0']);
+    expect(put.mock.calls[0][0]).toEqual(msg('c1', 250));
+    put.mockClear();
+    s.chat.getState().updateMessageStatus('c1', 'c1-m250', 'delivered');
+    await s.persistence.storesWritten();
+    expect(putKeys(put)).toEqual(['vesk-chats/messages/c1/0']);
+
+    // After a reload the new messages go on from there.
+    const reloaded = await load();
+    const list = reloaded.chat.getState().messages.c1;
+    expect([list.length, list[0].messageId, list.at(-1)!.status]).toEqual([200, 'c1-m51', 'delivered']);
+    put.mockClear();
+    for (let i = 251; i < 298; i += 1) reloaded.chat.getState().addMessage(msg('c1', i));
+    await reloaded.persistence.storesWritten();
+    expect(putKeys(put)).toEqual(Array.from({ length: 47 }, (_, i) => `vesk-chats/messages/c1/${i + 1}`));
+    put.mockClear();
+    reloaded.chat.getState().addMessage(msg('c1', 298));
+    await reloaded.persistence.storesWritten();
+    expect(putKeys(put)).toEqual(['vesk-chats/messages/c1']);
+    let keys = [...(await records()).keys()].filter((k) => k.startsWith('vesk-chats/messages/c1'));
+    expect(keys).toEqual(['vesk-chats/messages/c1']);
+
+    // A change inside the list's own record writes it whole, and drops the records after it.
+    reloaded.chat.getState().addMessage(msg('c1', 299));
+    await reloaded.persistence.storesWritten();
+    put.mockClear();
+    reloaded.chat.getState().updateMessageStatus('c1', 'c1-m200', 'read');
+    await reloaded.persistence.storesWritten();
+    expect(putKeys(put)).toEqual(['vesk-chats/messages/c1']);
+    keys = [...(await records()).keys()].filter((k) => k.startsWith('vesk-chats/messages/c1'));
+    expect(keys).toEqual(['vesk-chats/messages/c1']);
+    const again = (await load()).chat.getState().messages.c1;
+    expect([again.length, again[0].messageId, again.at(-1)!.messageId, again.find((m) => m.messageId === 'c1-m200')!.status]).toEqual([
+      200,
+      'c1-m100',
+      'c1-m299',
+      'read',
+    ]);
+  });
+
+  it('a chat’s messages dropped from the store take their records after the list with them', async () => {
+    const s = await seeded();
+    s.chat.getState().setMessages('c1', Array.from({ length: 100 }, (_, i) => msg('c1', i)));
+    await s.persistence.storesWritten();
+    s.chat.getState().addMessage(msg('c1', 100));
+    await s.persistence.storesWritten();
+    expect([...(await records()).keys()]).toContain('vesk-chats/messages/c1/0');
+    const { c1: _dropped, ...rest } = s.chat.getState().messages;
+    s.chat.setState({ messages: rest });
+    await s.persistence.storesWritten();
+    expect([...(await records()).keys()].filter((k) => k.startsWith('vesk-chats/messages/c1'))).toEqual([]);
+  });
+
+  it('a change of one chat writes its record; a chat added or removed the order as well', async () => {
+    const s = await seeded();
+    const put = vi.spyOn(IDBObjectStore.prototype, 'put');
+    s.chat.getState().pinChat('c2', true);
+    await s.persistence.storesWritten();
+    expect(putKeys(put)).toEqual(['vesk-chats/chats/c2']);
+    put.mockClear();
+    s.chat.getState().upsertChat(chat('c3'));
+    s.chat.getState().removeChat('c1');
+    await s.persistence.storesWritten();
+    expect(putKeys(put).sort()).toEqual(['vesk-chats/', 'vesk-chats/chats/c3']);
+    expect([...(await records()).keys()].filter((k) => k.startsWith('vesk-chats/chats/'))).toEqual(['vesk-chats/chats/c2', 'vesk-chats/chats/c3']);
+    const again = (await load()).chat.getState().chats;
+    expect(again.map((c) => [c.id, c.pinned])).toEqual([
+      ['c2', true],
+      ['c3', false],
+    ]);
+  });
+
+  it('a list stored whole in the list record gets a record per chat with the next change', async () => {
+    await putRecords([
+      [['vesk-chats', ''], { state: { chats: [chat('c1'), chat('c2')], syncCursors: { r: '5' } }, version: 0 }],
+      [['vesk-chats', 'messages', 'c1'], [msg('c1', 1)]],
+    ]);
+    const s = await load();
+    s.chat.getState().setSyncCursorFor('r', '6');
+    await s.persistence.storesWritten();
+    const stored = await records();
+    expect(stored.get('vesk-chats/')).toEqual({ state: { syncCursors: { r: '6' } }, version: 0, order: ['c1', 'c2'] });
+    expect([...stored.keys()].sort()).toEqual(['vesk-chats/', 'vesk-chats/chats/c1', 'vesk-chats/chats/c2', 'vesk-chats/messages/c1']);
+    const again = (await load()).chat.getState();
+    expect([again.chats.map((c) => c.id), again.syncCursors, again.messages.c1.length]).toEqual([['c1', 'c2'], { r: '6' }, 1]);
   });
 
   it('stores the last 200 of 250 messages and keeps all 250 in memory', async () => {
@@ -213,7 +337,8 @@ describe('writes', () => {
     expect(refused).toHaveBeenCalledTimes(1);
     expect(s.chat.getState().messages.c2).toHaveLength(3);
     const before = await records();
-    expect((before.get('vesk-chats/') as { state: { chats: ChatRecord[] } }).state.chats.map((c) => c.id)).toEqual(['c1', 'c2']);
+    expect((before.get('vesk-chats/') as { order: string[] }).order).toEqual(['c1', 'c2']);
+    expect(before.has('vesk-chats/chats/c3')).toBe(false);
     expect(before.get('vesk-chats/messages/c2')).toHaveLength(1);
 
     put.mockRestore();

@@ -257,7 +257,7 @@ export const useChatStore = create<ChatState>()(
         if (Object.keys(s.blockedChats).length > 0) stored.blockedChats = s.blockedChats;
         return stored;
       },
-      { field: 'messages', cut: (list) => (Array.isArray(list) ? list.slice(-STORED_MESSAGES_PER_CHAT) : list) },
+      { field: 'messages', keep: STORED_MESSAGES_PER_CHAT, list: 'chats' },
     ),
   ),
 );

@@ -1,4 +1,5 @@
 import type { PersistOptions, PersistStorage, StorageValue } from 'zustand/middleware';
+import { cutEntry, entryWrite, readEntry, type StoredEntry } from './entryWrites';
 import { isRecord, type FieldReader, type FieldReaders } from './storedShape';
 
 // A write that the browser refuses (quota, private mode) must not pass silently: the stores keep
@@ -60,18 +61,25 @@ let flushFrame: number | null = null;
 /**
  * A field of a store's persisted state that maps ids to values (a chat's messages under its
  * id), stored one record per id apart from the rest, so that a change of one entry writes that
- * entry only. `cut` gives the stored form of an entry (memory keeps it whole).
+ * entry only. With `keep`, the entries are lists of which the last `keep` items are stored
+ * (memory keeps them whole).
  */
 export interface SplitField {
   field: string;
-  cut?: (entry: unknown) => unknown;
+  keep?: number;
+  /**
+   * A list field of records with an `id` (the chat list), stored one record per item under
+   * [name, list, id] and their order in the rest's record, so that a change of one item (a
+   * chat's last message) writes that item only.
+   */
+  list?: string;
 }
 
 /** The state with each entry of the split field in its stored form. */
 function storedForm(state: unknown, split: SplitField | undefined): unknown {
-  if (!split?.cut || !isRecord(state) || !isRecord(state[split.field])) return state;
-  const cut = split.cut;
-  const entries = Object.entries(state[split.field] as Record<string, unknown>).map(([id, entry]) => [id, cut(entry)]);
+  if (split?.keep === undefined || !isRecord(state) || !isRecord(state[split.field])) return state;
+  const { keep } = split;
+  const entries = Object.entries(state[split.field] as Record<string, unknown>).map(([id, entry]) => [id, cutEntry(entry, keep)]);
   return { ...state, [split.field]: Object.fromEntries(entries) };
 }
 
@@ -227,10 +235,12 @@ export function pick<T, K extends keyof T>(s: T, keys: readonly K[]): Pick<T, K>
 
 // ---------------------------------------------------------------------------------------------
 // IndexedDB: room for far more than local storage's few megabytes, and one record per entry of
-// the split field. A store's rest (the small part: the chat list, cursors) is one record under
-// [name, ""], each entry one record under [name, field, id]. A write is one transaction holding
-// every record that changed since the last write that went through, so a refused write leaves
-// the last good copy whole and the next write carries the refused changes again.
+// the split field. A store's rest (the small part: cursors, and the order of the list field's
+// ids) is one record under [name, ""], each entry one record under [name, field, id], and the
+// items added to a long entry since are tail records under [name, field, id, n] (see
+// entryWrites); each item of the list field is a record under [name, list, id]. A write is one
+// transaction holding every record that changed since the last write that went through, so a
+// refused write leaves the last good copy whole and the next write carries the refused changes again.
 
 const DATABASE = 'vesk-stores';
 const RECORDS = 'records';
@@ -266,13 +276,44 @@ function transactionDone(tx: IDBTransaction): Promise<void> {
 }
 
 const entryRange = (name: string, field: string) => IDBKeyRange.bound([name, field], [name, field, []]);
+const tailRange = (name: string, field: string, id: string) => IDBKeyRange.bound([name, field, id, 0], [name, field, id, Infinity]);
+
+/** The list field's items as stored: each its own record, their ids in order in the rest's record. */
+interface StoredList {
+  /** The in-memory list last written (its items compared by identity). */
+  items: readonly unknown[];
+  ids: readonly string[];
+  /** Each item's record: the in-memory item it was written from. */
+  byId: Map<string, unknown>;
+}
 
 interface Written {
   /** The rest's fields as last written (compared by identity), or null when none is stored. */
   rest: Record<string, unknown> | null;
   version: number | undefined;
-  /** Each stored entry: the in-memory value it was written from. */
-  entries: Map<string, unknown>;
+  /** Each stored entry: what its records hold. */
+  entries: Map<string, StoredEntry>;
+  /** Null while the list's items have no records (nothing stored, or a rest that holds the list itself). */
+  list: StoredList | null;
+}
+
+const itemId = (item: unknown): string => String(isRecord(item) ? item.id : item);
+
+/** The item records to write for a changed list, and its ids when their order changed (null when not). */
+function listChanges(before: StoredList | null, items: readonly unknown[]): { puts: unknown[]; drops: string[]; ids: string[] | null } {
+  const puts: unknown[] = [];
+  // Mostly one item was replaced where it stood: no order to write, nothing to look up.
+  if (before !== null && items.length === before.ids.length) {
+    let i = 0;
+    for (; i < items.length && itemId(items[i]) === before.ids[i]; i += 1) if (items[i] !== before.items[i]) puts.push(items[i]);
+    if (i === items.length) return { puts, drops: [], ids: null };
+    puts.length = 0;
+  }
+  const ids = items.map(itemId);
+  for (const item of items) if (before?.byId.get(itemId(item)) !== item) puts.push(item);
+  const now = new Set(ids);
+  const drops = before === null ? [] : [...before.byId.keys()].filter((id) => !now.has(id));
+  return { puts, drops, ids };
 }
 
 /** Reads today's whole `{"state","version"}` text of local storage, when there is one to move. */
@@ -307,8 +348,8 @@ export interface IndexedStorage<S> extends PersistStorage<S> {
 }
 
 export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
-  const { field } = split;
-  let written: Written = { rest: null, version: undefined, entries: new Map() };
+  const { field, list } = split;
+  let written: Written = { rest: null, version: undefined, entries: new Map(), list: null };
   let pending: StorageValue<unknown> | null = null;
   let loaded = false;
   let legacy = false;
@@ -322,24 +363,54 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
     const map = isRecord(state[field]) ? (state[field] as Record<string, unknown>) : {};
     const rest: Record<string, unknown> = { ...state };
     delete rest[field];
+    let items: readonly unknown[] | null = null;
+    if (list !== undefined) {
+      items = Array.isArray(state[list]) ? (state[list] as unknown[]) : [];
+      delete rest[list];
+    }
     const restKeys = Object.keys(rest);
     const restChanged =
       written.rest === null ||
       written.version !== value.version ||
       restKeys.length !== Object.keys(written.rest).length ||
       restKeys.some((k) => rest[k] !== written.rest![k]);
-    const puts = Object.keys(map).filter((id) => map[id] !== written.entries.get(id));
-    const drops = [...written.entries.keys()].filter((id) => !Object.prototype.hasOwnProperty.call(map, id));
-    if (!restChanged && puts.length === 0 && drops.length === 0 && !legacy) return;
+    // One pass over the entries; the stored ones are looked through again only when some went.
+    const puts: string[] = [];
+    let kept = 0;
+    for (const id in map) {
+      const stored = written.entries.get(id);
+      if (stored !== undefined) kept += 1;
+      if (map[id] !== stored?.value) puts.push(id);
+    }
+    const drops = kept === written.entries.size ? [] : [...written.entries.keys()].filter((id) => !Object.prototype.hasOwnProperty.call(map, id));
+    const listed = items !== null && (written.list === null || items !== written.list.items) ? listChanges(written.list, items) : null;
+    const ids = listed?.ids ?? written.list?.ids ?? null;
+    const headChanged = restChanged || legacy || listed?.ids != null;
+    if (!headChanged && puts.length === 0 && drops.length === 0 && (listed === null || listed.puts.length === 0)) return;
+    const changes = puts.map((id) => ({ id, ...entryWrite(written.entries.get(id), map[id], split.keep) }));
     try {
       const db = await openDatabase();
       const tx = db.transaction(RECORDS, 'readwrite');
       const done = transactionDone(tx);
       try {
         const records = tx.objectStore(RECORDS);
-        if (restChanged || legacy) records.put({ state: rest, version: value.version }, [storeName, '']);
-        for (const id of puts) records.put(split.cut ? split.cut(map[id]) : map[id], [storeName, field, id]);
-        for (const id of drops) records.delete([storeName, field, id]);
+        if (headChanged) records.put({ state: rest, version: value.version, ...(list !== undefined ? { order: ids } : {}) }, [storeName, '']);
+        if (list !== undefined && listed !== null) {
+          for (const item of listed.puts) records.put(item, [storeName, list, itemId(item)]);
+          for (const id of listed.drops) records.delete([storeName, list, id]);
+        }
+        for (const { id, write: w } of changes) {
+          if (!w.whole) {
+            for (const [n, item] of w.items) records.put(item, [storeName, field, id, n]);
+            continue;
+          }
+          if (w.dropTail) records.delete(tailRange(storeName, field, id));
+          records.put(w.stored, [storeName, field, id]);
+        }
+        for (const id of drops) {
+          records.delete([storeName, field, id]);
+          if (written.entries.get(id)!.tail > 0) records.delete(tailRange(storeName, field, id));
+        }
       } catch (e) {
         // A value that cannot be stored: nothing of this write may land.
         tx.abort();
@@ -351,10 +422,18 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
       reportRefusedWrite(storeName, e);
       return;
     }
-    const entries = new Map(written.entries);
-    for (const id of puts) entries.set(id, map[id]);
+    // Only what went through counts as written (so a refused write is carried by the next one).
+    const { entries } = written;
+    for (const { id, after } of changes) entries.set(id, after);
     for (const id of drops) entries.delete(id);
-    written = { rest, version: value.version, entries };
+    let stored = written.list;
+    if (items !== null && listed !== null) {
+      const byId = stored?.byId ?? new Map<string, unknown>();
+      for (const item of listed.puts) byId.set(itemId(item), item);
+      for (const id of listed.drops) byId.delete(id);
+      stored = { items, ids: ids!, byId };
+    }
+    written = { rest, version: value.version, entries, list: stored };
     if (legacy) {
       legacy = false;
       try {
@@ -380,10 +459,12 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
       const db = await openDatabase();
       const tx = db.transaction(RECORDS, 'readonly');
       const records = tx.objectStore(RECORDS);
-      const [head, keys, values] = await Promise.all([
+      const [head, keys, values, itemKeys, itemValues] = await Promise.all([
         request(records.get([name, ''])),
         request(records.getAllKeys(entryRange(name, field))),
         request(records.getAll(entryRange(name, field))),
+        list === undefined ? [] : request(records.getAllKeys(entryRange(name, list))),
+        list === undefined ? [] : request(records.getAll(entryRange(name, list))),
       ]);
       if (head === undefined) {
         const moved = legacyText(name);
@@ -395,10 +476,40 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
         console.error(`[stores] ${name} could not be read; starting from defaults`);
         return null;
       }
-      const entries = new Map<string, unknown>();
-      keys.forEach((key, i) => entries.set(String((key as unknown[])[2]), values[i]));
-      written = { rest: { ...head.state }, version: head.version as number | undefined, entries };
-      return { state: { ...head.state, [field]: Object.fromEntries(entries) }, version: head.version } as StorageValue<S>;
+      // Keys come in order: each entry's record, then its tail records by number.
+      const lists = new Map<string, { record: unknown; tail: unknown[] }>();
+      keys.forEach((key, i) => {
+        const id = String((key as unknown[])[2]);
+        const at = lists.get(id) ?? { record: undefined, tail: [] };
+        if ((key as unknown[]).length > 3) at.tail.push(values[i]);
+        else at.record = values[i];
+        lists.set(id, at);
+      });
+      const entries = new Map<string, StoredEntry>();
+      const state: Record<string, unknown> = {};
+      for (const [id, { record, tail }] of lists) {
+        const value = readEntry(record, tail, split.keep);
+        state[id] = value;
+        entries.set(id, { value, tail: tail.length, aligned: tail.length === 0 || Array.isArray(record) });
+      }
+      const rest: Record<string, unknown> = { ...head.state };
+      const read: Record<string, unknown> = { [field]: state };
+      let stored: StoredList | null = null;
+      if (list !== undefined) {
+        // A rest that holds the list itself (as first written) gives it as it is; its items
+        // get records of their own with the next write of the rest or the list.
+        if (Array.isArray(head.order)) {
+          const byId = new Map<string, unknown>();
+          itemKeys.forEach((key, i) => byId.set(String((key as unknown[])[2]), itemValues[i]));
+          const ids = head.order.map(String);
+          const items = ids.filter((id) => byId.has(id)).map((id) => byId.get(id));
+          stored = { items, ids, byId };
+          read[list] = items;
+        } else if (Object.prototype.hasOwnProperty.call(head.state, list)) read[list] = head.state[list];
+        delete rest[list];
+      }
+      written = { rest, version: head.version as number | undefined, entries, list: stored };
+      return { state: { ...rest, ...read }, version: head.version } as StorageValue<S>;
     } catch (e) {
       console.error(`[stores] ${name} could not be read; starting from defaults`, e);
       return null;
@@ -418,11 +529,24 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
       if (legacy || written.rest === null) return;
       const state = value as Record<string, unknown>;
       const map = isRecord(state[field]) ? state[field] : {};
-      const entries = new Map<string, unknown>();
-      for (const id of written.entries.keys()) if (Object.prototype.hasOwnProperty.call(map, id)) entries.set(id, map[id]);
+      const entries = new Map<string, StoredEntry>();
+      for (const [id, stored] of written.entries) {
+        if (!Object.prototype.hasOwnProperty.call(map, id)) continue;
+        const copy = map[id];
+        // A damaged item the readers dropped leaves the tail records out of line with the copy.
+        const sameLength = !Array.isArray(stored.value) || (Array.isArray(copy) && copy.length === stored.value.length);
+        entries.set(id, { value: copy, tail: stored.tail, aligned: stored.aligned && sameLength });
+      }
       const rest: Record<string, unknown> = {};
       for (const k of Object.keys(written.rest)) rest[k] = k in state ? state[k] : written.rest[k];
-      written = { rest, version: written.version, entries };
+      let stored = written.list;
+      if (list !== undefined && stored !== null && Array.isArray(state[list])) {
+        const items = state[list] as unknown[];
+        const byId = new Map(stored.byId);
+        for (const item of items) byId.set(itemId(item), item);
+        stored = { items, ids: stored.ids, byId };
+      }
+      written = { rest, version: written.version, entries, list: stored };
     },
     async getItem(name) {
       if (pending) return pending as StorageValue<S>;
@@ -450,7 +574,7 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
         const done = transactionDone(tx);
         tx.objectStore(RECORDS).delete(IDBKeyRange.bound([name], [name, []]));
         await done;
-        written = { rest: null, version: undefined, entries: new Map() };
+        written = { rest: null, version: undefined, entries: new Map(), list: null };
       } catch (e) {
         reportRefusedWrite(name, e);
       }

@@ -4,7 +4,7 @@ import { initialChatFields } from '../../stores/chatStore';
 import { useChatStore, useRelayStore, type ChatRecord } from '../../stores';
 import { renderScreen } from '../../test/renderScreen';
 import { ChatListScreen } from './ChatListScreen';
-import { cardAfterKey, cardPlaces, filterChats, listRows, listSections } from './chatListModel';
+import { cardAfterKey, filterChats, listRows, listSections, rowAt, rowAtOffset, rowTop, type ListRows } from './chatListModel';
 
 const chat = (id: string, over: Partial<ChatRecord> = {}): ChatRecord => ({ id, name: id, chatType: 'direct', pinned: false, unreadCount: 0, ...over });
 
@@ -47,10 +47,10 @@ describe('list rows and keyboard moves', () => {
     chat('g', { unreadCount: 4 }),
   ];
   const rows = listRows(listSections(chats));
-  const places = cardPlaces(rows);
+  const all = (r: ListRows) => Array.from({ length: r.length }, (_, i) => rowAt(r, i));
 
   test('headings and card pairs, with each row’s first position', () => {
-    expect(rows.map((r) => (r.kind === 'heading' ? r.label : `${r.first}:${r.chats.map((c) => c.id).join('')}`))).toEqual([
+    expect(all(rows).map((r) => (r.kind === 'heading' ? r.label : `${r.first}:${r.chats.map((c) => c.id).join('')}`))).toEqual([
       'PINNED',
       '0:ab',
       '2:c',
@@ -58,8 +58,19 @@ describe('list rows and keyboard moves', () => {
       'UNREAD',
       '5:fg',
     ]);
+    expect(rows.cards).toBe(7);
     const unreadAtOdd = listRows(listSections([chat('x'), chat('y', { unreadCount: 1 }), chat('z')]));
-    expect(unreadAtOdd.map((r) => (r.kind === 'heading' ? r.label : r.chats.map((c) => c.id).join('')))).toEqual(['x', 'UNREAD', 'yz']);
+    expect(all(unreadAtOdd).map((r) => (r.kind === 'heading' ? r.label : r.chats.map((c) => c.id).join('')))).toEqual(['x', 'UNREAD', 'yz']);
+    const filtered = listRows(listSections(chats, ' F'));
+    expect(all(filtered).map((r) => (r.kind === 'heading' ? r.label : r.chats.map((c) => c.id).join('')))).toEqual(['f']);
+    expect(listRows(listSections([])).length).toBe(0);
+  });
+
+  test('row offsets by kind, and the row at an offset', () => {
+    const heights = { heading: 10, cards: 20 };
+    const tops = Array.from({ length: rows.length + 1 }, (_, i) => rowTop(rows, i, heights, 1));
+    expect(tops).toEqual([0, 11, 32, 53, 74, 85, 106]);
+    expect([-50, 0, 10, 11, 31, 32, 84, 85, 105, 106, 500].map((y) => rowAtOffset(rows, y, heights, 1))).toEqual([0, 0, 0, 1, 1, 2, 4, 5, 5, 5, 5]);
   });
 
   test.each([
@@ -78,7 +89,7 @@ describe('list rows and keyboard moves', () => {
     ['a', 'PageDown', null],
     ['nobody', 'ArrowDown', null],
   ])('from %s, %s goes to %s', (from, key, to) => {
-    expect(cardAfterKey(rows, places, from, key)).toBe(to);
+    expect(cardAfterKey(rows, from, key)).toBe(to);
   });
 });
 

@@ -11,7 +11,7 @@ import { useChatStore, useRelayStore } from '../../stores';
 import { WidgetContextMenu } from '../../widgets/WidgetContextMenu';
 import { ChatCard } from './ChatCard';
 import { NameHintPanel } from './NameHintPanel';
-import { cardAfterKey, cardPlaces, filterChats, listRows, listSections, type ListRow } from './chatListModel';
+import { cardAfterKey, cardPlace, listRows, listSections, rowAt, type ListRow } from './chatListModel';
 import { useListWindow } from './useListWindow';
 import './chatList.css';
 
@@ -54,9 +54,7 @@ export function ChatListScreen() {
     return () => clearTimeout(timer);
   }, []);
 
-  const visible = useMemo(() => filterChats(chats, query), [chats, query]);
-  const rows = useMemo(() => listRows(listSections(visible)), [visible]);
-  const places = useMemo(() => cardPlaces(rows), [rows]);
+  const rows = useMemo(() => listRows(listSections(chats, query)), [chats, query]);
   const empty = chats.length === 0 && query.trim() === '';
   const shown = !loading && !empty && rows.length > 0;
   const { start, end, padTop, padBottom, reveal } = useListWindow(list, rows, shown);
@@ -114,12 +112,12 @@ export function ChatListScreen() {
       open(id);
       return;
     }
-    const next = cardAfterKey(rows, places, id, e.key);
+    const next = cardAfterKey(rows, id, e.key);
     if (next === null) return;
     e.preventDefault();
     setFocusId(next);
     pendingFocus.current = next;
-    reveal(places.get(next)!.row);
+    reveal(cardPlace(rows, next)!.row);
   };
   const onFocus = (e: ReactFocusEvent) => {
     const id = cardOf(e.target)?.dataset.chatId;
@@ -127,11 +125,10 @@ export function ChatListScreen() {
   };
 
   // Tab stops at the last focused card while it is drawn, else at the first drawn one.
-  const drawnRows = rows.slice(start, end);
-  const tabStop =
-    focusId !== null && places.has(focusId) && places.get(focusId)!.row >= start && places.get(focusId)!.row < end
-      ? focusId
-      : (drawnRows.find((r) => r.kind === 'cards') as Extract<ListRow, { kind: 'cards' }> | undefined)?.chats[0].id;
+  const drawnRows: ListRow[] = [];
+  for (let i = start; i < end; i += 1) drawnRows.push(rowAt(rows, i));
+  const drawnCards = drawnRows.flatMap((r) => (r.kind === 'cards' ? r.chats : []));
+  const tabStop = focusId !== null && drawnCards.some((c) => c.id === focusId) ? focusId : drawnCards[0]?.id;
 
   return (
     <div className="vesk-chat-list vesk-screen-enter">
@@ -182,7 +179,7 @@ export function ChatListScreen() {
         <EmptyState title="Start a conversation" subtitle="Your chats will appear here" icon="chat" action={{ label: '+ New Chat', onClick: openNewChat }} />
       ) : (
         <>
-          {visible.length === 0 && <p className="vesk-chat-list__none">No results for “{query}”</p>}
+          {rows.cards === 0 && <p className="vesk-chat-list__none">No results for “{query}”</p>}
           {rows.length > 0 && (
             <WidgetContextMenu items={menuItems}>
               <div
@@ -214,7 +211,7 @@ export function ChatListScreen() {
                           typing={typingByChatId[chat.id]}
                           draft={drafts[chat.id]}
                           position={row.first + i + 1}
-                          count={visible.length}
+                          count={rows.cards}
                           tabbable={chat.id === tabStop}
                         />
                       ))}

@@ -3,15 +3,15 @@
 // with the header above it), so the view is read against the list's own top. Every row of one
 // kind has the same height (a card's texts are one line each), so one measurement per kind
 // places every row, drawn or not.
-import { useCallback, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
-import type { ListRow } from './chatListModel';
+import { useCallback, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { rowAtOffset, rowKind, rowTop, type ListRows, type RowKind } from './chatListModel';
 
 /** Lists of up to this many rows are drawn whole. */
 export const WINDOW_FROM = 40;
 const OVERSCAN_PX = 480;
 export const ROW_GAP_PX = 8;
 const FIRST_ROWS = 12;
-const ESTIMATES: Record<ListRow['kind'], number> = { heading: 28, cards: 112 };
+const ESTIMATES: Record<RowKind, number> = { heading: 28, cards: 112 };
 
 export interface ListWindow {
   /** Rows `start` to `end` (exclusive) are drawn, with the space of the others above and below. */
@@ -31,19 +31,7 @@ function scrollParent(el: HTMLElement): HTMLElement | null {
   return null;
 }
 
-/** The first index whose row ends below `y` (rows as offsets `tops`, one more than rows). */
-function rowAt(tops: readonly number[], y: number): number {
-  let lo = 0;
-  let hi = tops.length - 2;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (tops[mid + 1] <= y) lo = mid + 1;
-    else hi = mid;
-  }
-  return Math.max(0, lo);
-}
-
-export function useListWindow(list: RefObject<HTMLElement | null>, rows: readonly ListRow[], shown: boolean): ListWindow {
+export function useListWindow(list: RefObject<HTMLElement | null>, rows: ListRows, shown: boolean): ListWindow {
   const [heights, setHeights] = useState(ESTIMATES);
   // Null until the panel was first read, or when nothing can be measured (no layout): then a
   // long list draws its first rows only, a short one all of them.
@@ -51,17 +39,8 @@ export function useListWindow(list: RefObject<HTMLElement | null>, rows: readonl
   const scroller = useRef<HTMLElement | null>(null);
   const long = rows.length > WINDOW_FROM;
 
-  // tops[i]: offset of row i from the list's top; tops[n]: the list's height plus one gap.
-  const tops = useMemo(() => {
-    const out = new Array<number>(rows.length + 1);
-    let sum = 0;
-    for (let i = 0; i < rows.length; i += 1) {
-      out[i] = sum;
-      sum += heights[rows[i].kind] + ROW_GAP_PX;
-    }
-    out[rows.length] = sum;
-    return out;
-  }, [rows, heights]);
+  // The offset of row i from the list's top (of row `rows.length`: the list's height plus one gap).
+  const top = useCallback((i: number) => rowTop(rows, i, heights, ROW_GAP_PX), [rows, heights]);
 
   const read = useCallback(() => {
     const el = list.current;
@@ -103,7 +82,7 @@ export function useListWindow(list: RefObject<HTMLElement | null>, rows: readonl
   useLayoutEffect(() => {
     const el = list.current;
     if (!el || !long) return;
-    let next: Record<ListRow['kind'], number> | null = null;
+    let next: Record<RowKind, number> | null = null;
     for (const kind of ['heading', 'cards'] as const) {
       const row = el.querySelector<HTMLElement>(`:scope > [data-row-kind="${kind}"]`);
       const h = row?.offsetHeight ?? 0;
@@ -118,13 +97,13 @@ export function useListWindow(list: RefObject<HTMLElement | null>, rows: readonl
       const panel = scroller.current;
       if (!el || !panel || index < 0 || index >= rows.length) return;
       const offset = el.getBoundingClientRect().top - panel.getBoundingClientRect().top + panel.scrollTop;
-      const top = offset + tops[index];
-      const bottom = top + heights[rows[index].kind];
-      if (top < panel.scrollTop) panel.scrollTop = top;
-      else if (bottom > panel.scrollTop + panel.clientHeight) panel.scrollTop = bottom - panel.clientHeight;
+      const from = offset + top(index);
+      const to = from + heights[rowKind(rows, index)];
+      if (from < panel.scrollTop) panel.scrollTop = from;
+      else if (to > panel.scrollTop + panel.clientHeight) panel.scrollTop = to - panel.clientHeight;
       read();
     },
-    [list, rows, tops, heights, read],
+    [list, rows, top, heights, read],
   );
 
   const n = rows.length;
@@ -132,8 +111,8 @@ export function useListWindow(list: RefObject<HTMLElement | null>, rows: readonl
   let start = 0;
   let end = Math.min(n, FIRST_ROWS);
   if (view !== null) {
-    start = rowAt(tops, view.top - OVERSCAN_PX);
-    end = Math.min(n, rowAt(tops, view.top + view.height + OVERSCAN_PX) + 1);
+    start = rowAtOffset(rows, view.top - OVERSCAN_PX, heights, ROW_GAP_PX);
+    end = Math.min(n, rowAtOffset(rows, view.top + view.height + OVERSCAN_PX, heights, ROW_GAP_PX) + 1);
   }
-  return { start, end, padTop: tops[start], padBottom: tops[n] - tops[end], reveal };
+  return { start, end, padTop: top(start), padBottom: top(n) - top(end), reveal };
 }

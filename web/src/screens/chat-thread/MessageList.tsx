@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { Icon } from '../../components/Icon';
 import { Orb } from '../../components/Orb';
 import { PillRow } from '../../components/PillRow';
@@ -53,6 +53,48 @@ const estimateOf = (items: readonly ThreadItem[], own: string) => (i: number) =>
     (text.includes('http') ? 34 : 0)
   );
 };
+
+interface ThreadItemViewProps {
+  item: ThreadItem;
+  measure: (el: HTMLElement | null) => void;
+  variant: BubbleVariant | null;
+  ownSenderId: string;
+  quoted: MessageRecord | null;
+  reactions: Record<string, string[]> | undefined;
+}
+
+// Memoised with a ref that stays the same: a scrolled frame draws only the items that came
+// into the window, and a redraw after measuring touches none of them.
+const ThreadItemView = memo(function ThreadItemView({ item, measure, variant, ownSenderId, quoted, reactions }: ThreadItemViewProps) {
+  let body;
+  if (item.kind === 'date') {
+    body = (
+      <div className="vesk-date-divider" role="separator">
+        <span>{item.label}</span>
+      </div>
+    );
+  } else if (item.kind === 'time') {
+    body = <div className="vesk-time-line">{item.label}</div>;
+  } else {
+    body = (
+      <MessageRow
+        message={item.message}
+        position={item.position}
+        variant={variant ?? 'incoming'}
+        leads={item.leads}
+        ownSenderId={ownSenderId}
+        quoted={quoted}
+        reactions={reactions}
+      />
+    );
+  }
+  const gap = item.kind === 'message' && item.groupEnd ? ' vesk-thread-item--group-end' : '';
+  return (
+    <div ref={measure} className={`vesk-thread-item${gap}`}>
+      {body}
+    </div>
+  );
+});
 
 export function MessageList({ chatId, ai, messages, ownSenderId, loading }: MessageListProps) {
   const area = useRef<HTMLDivElement>(null);
@@ -139,41 +181,23 @@ export function MessageList({ chatId, ai, messages, ownSenderId, loading }: Mess
     return () => el.removeEventListener('scroll', onScroll);
   }, []);
 
-  const variantOf = (m: MessageRecord): BubbleVariant => (m.senderId === ownSenderId ? 'outgoing' : ai ? 'agent' : 'incoming');
   const start = range?.start ?? 0;
   const end = range?.end ?? items.length;
 
   const drawn = [];
   for (let i = start; i < end; i += 1) {
     const item = items[i];
-    let body;
-    if (item.kind === 'date') {
-      body = (
-        <div className="vesk-date-divider" role="separator">
-          <span>{item.label}</span>
-        </div>
-      );
-    } else if (item.kind === 'time') {
-      body = <div className="vesk-time-line">{item.label}</div>;
-    } else {
-      const m = item.message;
-      body = (
-        <MessageRow
-          message={m}
-          position={item.position}
-          variant={variantOf(m)}
-          leads={item.leads}
-          ownSenderId={ownSenderId}
-          quoted={m.replyTo ? (byId.get(m.replyTo) ?? null) : null}
-          reactions={reactions[m.messageId]}
-        />
-      );
-    }
-    const gap = item.kind === 'message' && item.groupEnd ? ' vesk-thread-item--group-end' : '';
+    const m = item.kind === 'message' ? item.message : null;
     drawn.push(
-      <div key={item.key} ref={measureRef(i, item.key)} className={`vesk-thread-item${gap}`}>
-        {body}
-      </div>,
+      <ThreadItemView
+        key={item.key}
+        item={item}
+        measure={measureRef(item.key)}
+        variant={m === null ? null : m.senderId === ownSenderId ? 'outgoing' : ai ? 'agent' : 'incoming'}
+        ownSenderId={ownSenderId}
+        quoted={m?.replyTo ? (byId.get(m.replyTo) ?? null) : null}
+        reactions={m ? reactions[m.messageId] : undefined}
+      />,
     );
   }
 

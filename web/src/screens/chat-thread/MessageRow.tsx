@@ -63,7 +63,7 @@ function HoverToolbar({ onCopy }: { onCopy: () => void }) {
   );
 }
 
-function Bubble({ message, position, variant, leads }: Pick<MessageRowProps, 'message' | 'position' | 'variant' | 'leads'>) {
+function Bubble({ message, position, variant, leads, time }: Pick<MessageRowProps, 'message' | 'position' | 'variant' | 'leads'> & { time: string }) {
   const [copied, copy] = useCopy();
   const outgoing = variant === 'outgoing';
   const [tl, tr, br, bl] = bubbleCorners(position, outgoing);
@@ -82,7 +82,7 @@ function Bubble({ message, position, variant, leads }: Pick<MessageRowProps, 'me
         <button type="button" className="vesk-bubble__copy" aria-label="Copy message" onClick={() => copy(message.plaintext)}>
           <Icon name={copied ? 'check' : 'copy'} size={11} color={copied ? 'var(--vk-good)' : undefined} />
         </button>
-        <span>{messageTime(message.timestamp)}</span>
+        <span>{time}</span>
         {/* Only a message the peer has is marked so: a pending, failed or local one never looks read. */}
         {outgoing && (message.status === 'delivered' || message.status === 'read') && <span className="vesk-bubble__ticks"> · ✓✓</span>}
       </div>
@@ -92,7 +92,8 @@ function Bubble({ message, position, variant, leads }: Pick<MessageRowProps, 'me
 
 function MessageRowView({ message, position, variant, leads, ownSenderId, quoted, reactions }: MessageRowProps) {
   const outgoing = variant === 'outgoing';
-  const time = <span className="vesk-hover-time">{messageTime(message.timestamp)}</span>;
+  const clock = messageTime(message.timestamp);
+  const time = <span className="vesk-hover-time">{clock}</span>;
   const gutter = outgoing ? null : leads ? <Orb size="sm" variant={variant === 'agent' ? 'agent' : 'human'} /> : <span className="vesk-orb-gap" />;
   if (message.deleted) {
     return (
@@ -109,7 +110,7 @@ function MessageRowView({ message, position, variant, leads, ownSenderId, quoted
         {gutter}
         <div className="vesk-msg-column">
           {quoted && <ReplyQuote message={quoted} />}
-          <Bubble message={message} position={position} variant={variant} leads={leads} />
+          <Bubble message={message} position={position} variant={variant} leads={leads} time={clock} />
           {links.map((url, i) => (
             <LinkCard key={i} url={url} />
           ))}

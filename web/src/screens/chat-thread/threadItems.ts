@@ -29,15 +29,3 @@ export function threadItems(groups: readonly MessageGroup[], now: number): Threa
   });
   return items;
 }
-
-/** Index of the item that covers `y`, given each item's top offset (ascending). */
-export function itemAt(tops: readonly number[], y: number): number {
-  let lo = 0;
-  let hi = tops.length - 1;
-  while (lo < hi) {
-    const mid = (lo + hi + 1) >> 1;
-    if (tops[mid] <= y) lo = mid;
-    else hi = mid - 1;
-  }
-  return lo;
-}

@@ -1,7 +1,8 @@
 import { describe, expect, test } from 'vitest';
 import type { MessageRecord } from '../../stores';
 import { findLinks, linkHost, parseMessageText } from './messageText';
-import { itemAt, threadItems } from './threadItems';
+import { threadItems } from './threadItems';
+import { HeightIndex } from './heightIndex';
 import { suggestionsFor } from './suggestions';
 import { bubbleCorners, dividerBefore, groupMessages, groupPosition, newMessageId, ownSenderId } from './threadModel';
 
@@ -123,13 +124,36 @@ describe('thread items for the windowed list', () => {
   });
 
   test.each([
+    [-5, 0],
     [0, 0],
     [9, 0],
     [10, 1],
     [25, 1],
     [30, 2],
     [1000, 3],
-  ])('itemAt(%i) is %i', (y, index) => {
-    expect(itemAt([0, 10, 30, 60], y)).toBe(index);
+  ])('the item at %i is %i', (y, index) => {
+    expect(new HeightIndex(Float64Array.from([10, 20, 30, 5])).at(y)).toBe(index);
+  });
+
+  test('tops, totals and the item at an offset follow every height written, empty items included', () => {
+    // A fixed pseudo-random walk, checked against plain sums after each write.
+    let seed = 7;
+    const next = (n: number) => (seed = (seed * 1_103_515_245 + 12_345) % 2_147_483_648) % n;
+    const sizes = Array.from({ length: 37 }, () => next(4) * 10);
+    const index = new HeightIndex(Float64Array.from(sizes));
+    for (let round = 0; round < 60; round += 1) {
+      const i = next(sizes.length);
+      sizes[i] = next(5) * 7;
+      index.set(i, sizes[i]);
+      const tops = sizes.map((_, k) => sizes.slice(0, k).reduce((a, b) => a + b, 0));
+      const total = sizes.reduce((a, b) => a + b, 0);
+      expect(index.total).toBe(total);
+      expect(tops.map((_, k) => index.top(k))).toEqual(tops);
+      expect(index.top(sizes.length)).toBe(total);
+      for (const y of [0, next(total + 1), total, total + 50]) {
+        const last = tops.reduce((found, t, k) => (t <= y ? k : found), 0);
+        expect(index.at(y), `y ${y}`).toBe(last);
+      }
+    }
   });
 });

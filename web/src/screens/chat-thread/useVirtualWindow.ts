@@ -7,7 +7,7 @@
 // `scrollToEnd`) until the reader scrolls back up, so content that grows below, or a smooth
 // scroll still on its way down, does not count as the reader leaving the end.
 import { useCallback, useLayoutEffect, useMemo, useRef, useState, type RefObject } from 'react';
-import { itemAt } from './threadItems';
+import { HeightIndex } from './heightIndex';
 
 export const VIRTUAL_FROM = 200;
 const OVERSCAN_PX = 240;
@@ -16,7 +16,8 @@ const FIRST_DRAW = 40;
 export interface VirtualWindow {
   /** Null: draw every item (short lists, or no layout to measure). */
   range: { start: number; end: number; top: number; bottom: number } | null;
-  measureRef: (index: number, key: string) => (el: HTMLElement | null) => void;
+  /** The ref of the item drawn for `key`: one callback per key, the same on every draw. */
+  measureRef: (key: string) => (el: HTMLElement | null) => void;
   scrollToEnd: (behavior: ScrollBehavior) => void;
   /** Whether the reader was at the end when the scroller last moved. */
   isAtEnd: () => boolean;
@@ -26,27 +27,31 @@ export interface VirtualWindow {
 export const AT_END_PX = 16;
 
 export function useVirtualWindow(scroller: RefObject<HTMLElement | null>, keys: readonly string[], estimate: (index: number) => number): VirtualWindow {
-  const heights = useRef(new Map<string, number>());
-  const elements = useRef(new Map<string, { node: HTMLElement; index: number }>());
+  // Measured heights by key outlive the list: a message keeps its height when others arrive.
+  const measured = useRef(new Map<string, number>());
+  const elements = useRef(new Map<string, HTMLElement>());
+  const refs = useRef(new Map<string, (el: HTMLElement | null) => void>());
   const atEnd = useRef(true);
   const ownScroll = useRef<number | null>(null);
   const lastTop = useRef(0);
   // Null until the scroller was first read: a long list then draws only its end.
   const [view, setView] = useState<{ top: number; height: number } | null>(null);
-  const [version, setVersion] = useState(0);
+  // Counts the measurements written into `heights`, to draw again after them.
+  const [, setMeasured] = useState(0);
   const long = keys.length > VIRTUAL_FROM;
   const virtual = long && (view === null || view.height > 0);
 
-  // Offsets change only with the list or a measurement, not with every scrolled frame.
-  const { tops, total } = useMemo(() => {
-    const out: number[] = new Array(keys.length);
-    let sum = 0;
+  // One height per item, estimated once per list; a measurement updates it in place, so a
+  // scrolled frame neither asks the map and the estimate again nor adds up every height.
+  const { heights, indexOf } = useMemo(() => {
+    const sizes = new Float64Array(keys.length);
+    const index = new Map<string, number>();
     for (let i = 0; i < keys.length; i += 1) {
-      out[i] = sum;
-      sum += heights.current.get(keys[i]) ?? estimate(i);
+      sizes[i] = measured.current.get(keys[i]) ?? estimate(i);
+      index.set(keys[i], i);
     }
-    return { tops: out, total: sum };
-  }, [keys, estimate, version]);
+    return { heights: new HeightIndex(sizes), indexOf: index };
+  }, [keys, estimate]);
 
   const setTop = useCallback((el: HTMLElement, top: number) => {
     el.scrollTop = top;
@@ -88,33 +93,45 @@ export function useVirtualWindow(scroller: RefObject<HTMLElement | null>, keys: 
   }, [scroller, read]);
 
   // After each draw: record the heights of the drawn items and keep the view where it was.
+  // All reads come before the one scroll write, so the draw is laid out once here.
   useLayoutEffect(() => {
     const el = scroller.current;
     if (!el || !virtual) return;
-    const anchor = itemAt(tops, el.scrollTop);
+    const anchor = heights.at(el.scrollTop);
     let shiftAbove = 0;
     let changed = false;
-    for (const [key, { node, index }] of elements.current) {
-      if (keys[index] !== key) continue;
+    for (const [key, node] of elements.current) {
+      const index = indexOf.get(key);
+      if (index === undefined) continue;
       const h = node.offsetHeight;
-      const old = heights.current.get(key) ?? estimate(index);
+      const old = heights.size(index);
       if (h === old) continue;
-      heights.current.set(key, h);
+      heights.set(index, h);
+      measured.current.set(key, h);
       changed = true;
       if (index < anchor) shiftAbove += h - old;
     }
     if (atEnd.current) setTop(el, el.scrollHeight);
     else if (shiftAbove !== 0) setTop(el, el.scrollTop + shiftAbove);
-    if (changed) setVersion((n) => n + 1);
+    if (changed) setMeasured((n) => n + 1);
   });
 
-  const measureRef = useCallback(
-    (index: number, key: string) => (node: HTMLElement | null) => {
-      if (node) elements.current.set(key, { node, index });
-      else if (elements.current.get(key)?.index === index) elements.current.delete(key);
-    },
-    [],
-  );
+  // A ref that stays the same from draw to draw: React then leaves a drawn item's ref alone
+  // instead of detaching and attaching it on every draw.
+  const measureRef = useCallback((key: string) => {
+    let ref = refs.current.get(key);
+    if (!ref) {
+      ref = (node: HTMLElement | null) => {
+        if (node) elements.current.set(key, node);
+        else {
+          elements.current.delete(key);
+          refs.current.delete(key);
+        }
+      };
+      refs.current.set(key, ref);
+    }
+    return ref;
+  }, []);
 
   const scrollToEnd = useCallback(
     (behavior: ScrollBehavior) => {
@@ -133,10 +150,11 @@ export function useVirtualWindow(scroller: RefObject<HTMLElement | null>, keys: 
   if (!virtual) return { range: null, measureRef, scrollToEnd, isAtEnd };
   if (view === null) {
     const start = Math.max(0, keys.length - FIRST_DRAW);
-    return { range: { start, end: keys.length, top: tops[start], bottom: 0 }, measureRef, scrollToEnd, isAtEnd };
+    return { range: { start, end: keys.length, top: heights.top(start), bottom: 0 }, measureRef, scrollToEnd, isAtEnd };
   }
+  const total = heights.total;
   const top = atEnd.current ? Math.max(0, total - view.height) : view.top;
-  const start = itemAt(tops, Math.max(0, top - OVERSCAN_PX));
-  const end = itemAt(tops, top + view.height + OVERSCAN_PX) + 1;
-  return { range: { start, end, top: tops[start], bottom: total - (end < keys.length ? tops[end] : total) }, measureRef, scrollToEnd, isAtEnd };
+  const start = heights.at(Math.max(0, top - OVERSCAN_PX));
+  const end = heights.at(top + view.height + OVERSCAN_PX) + 1;
+  return { range: { start, end, top: heights.top(start), bottom: total - heights.top(end) }, measureRef, scrollToEnd, isAtEnd };
 }

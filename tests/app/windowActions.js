@@ -1,0 +1,315 @@
+// Runs in the desktop window's page through vesk-app-probe (as the body of an async function)
+// and does what the Node test asks, one order at a time, the way a person would: clicks and
+// typing in the screens. Orders come from the test's control server on the loopback
+// (windowDriver.mjs puts its address in CONTROL); the script resolves, and the window closes,
+// on the order "quit".
+const CONTROL = __CONTROL__;
+const WAIT_MS = __WAIT_MS__;
+
+// Only this machine may be reached, as in the browser tests: a request elsewhere (the default
+// relay of a fresh sign-up) is refused in the page and noted, and its socket goes to a closed
+// loopback port so that it fails as an unreachable relay does.
+const offMachine = [];
+const onMachine = (url) => {
+  try {
+    const u = new URL(String(url), location.href);
+    return ['vesk:', 'data:', 'blob:'].includes(u.protocol) || u.hostname === '127.0.0.1' || u.hostname === 'localhost';
+  } catch {
+    return false;
+  }
+};
+const pageFetch = window.fetch.bind(window);
+window.fetch = (input, init) => {
+  const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
+  if (onMachine(url)) return pageFetch(input, init);
+  offMachine.push(url);
+  return Promise.reject(new TypeError('Load failed'));
+};
+const PageSocket = window.WebSocket;
+window.WebSocket = class extends PageSocket {
+  constructor(url, protocols) {
+    if (!onMachine(url)) offMachine.push(String(url));
+    super(onMachine(url) ? url : 'ws://127.0.0.1:9/', protocols);
+  }
+};
+
+// What the window's content policy refused while the script ran.
+const refused = [];
+document.addEventListener('securitypolicyviolation', (e) => refused.push(`${e.violatedDirective} ${e.blockedURI}`));
+
+// Every value the delivery icon of an own message takes, in order, per message text.
+const statusHistory = {};
+const noteIcon = (icon) => {
+  const text = icon.closest('[data-message-id]')?.querySelector('.vesk-msg-text')?.textContent ?? '?';
+  const list = (statusHistory[text] ??= []);
+  const status = icon.getAttribute('data-status');
+  if (list[list.length - 1] !== status) list.push(status);
+};
+// What the page showed before the PIN was entered, for the check that a restart shows nothing.
+const beforePin = { texts: new Set([document.body.innerText]), open: true };
+new MutationObserver((records) => {
+  if (beforePin.open && beforePin.texts.size < 500) beforePin.texts.add(document.body.innerText + '\n' + document.body.textContent);
+  for (const r of records) {
+    if (r.type === 'attributes' && r.target instanceof Element && r.target.matches('.vesk-delivery-icon')) noteIcon(r.target);
+    for (const n of r.addedNodes) {
+      if (!(n instanceof Element)) continue;
+      if (n.matches('.vesk-delivery-icon')) noteIcon(n);
+      n.querySelectorAll('.vesk-delivery-icon').forEach(noteIcon);
+    }
+  }
+}).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ['data-status'] });
+
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+// Waits for `find` to give a truthy value; names what never came.
+const until = async (what, find, ms = WAIT_MS) => {
+  const end = performance.now() + ms;
+  for (;;) {
+    const value = find();
+    if (value) return value;
+    if (performance.now() > end) throw new Error(`${what}: not seen within ${Math.round(ms / 1000)} s`);
+    await pause(50);
+  }
+};
+const $ = (selector, root = document) => root.querySelector(selector);
+const $$ = (selector, root = document) => [...root.querySelectorAll(selector)];
+const label = (el) => (el.getAttribute('aria-label') ?? el.textContent).trim();
+const button = (name, root = document) =>
+  until(`the button "${name}"`, () => $$('button', root).find((b) => label(b) === name && !b.disabled));
+const typeInto = (field, value) => {
+  const proto = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+  field.focus();
+  Object.getOwnPropertyDescriptor(proto, 'value').set.call(field, value);
+  field.dispatchEvent(new Event('input', { bubbles: true }));
+};
+const enterPin = async (pin) => {
+  const keypad = await until('the PIN keypad', () => $('[role="group"][aria-label="PIN keypad"]'));
+  for (const digit of pin) (await button(digit, keypad)).click();
+  (await button('Done', keypad)).click();
+};
+const relayStatus = () => $('.vk-rail__status')?.getAttribute('data-status') ?? null;
+const relayFailure = () => $('[data-testid="relay-failure"]')?.textContent ?? null;
+const openTab = async (name) => {
+  const tab = await until(`the rail's ${name} tab`, () => $$('.vk-rail__btn').find((b) => b.querySelector('.vk-rail__label')?.textContent === name));
+  tab.click();
+  await frame();
+};
+const threadRows = () =>
+  $$('.vesk-thread [data-message-id]')
+    .filter((row) => row.querySelector('.vesk-msg-text'))
+    .map((row) => ({
+      id: row.dataset.messageId,
+      text: row.querySelector('.vesk-msg-text').textContent,
+      status: row.querySelector('.vesk-delivery-icon')?.getAttribute('data-status') ?? null,
+    }));
+const rowOf = (text) => $$('.vesk-thread [data-message-id]').find((row) => row.querySelector('.vesk-msg-text')?.textContent === text);
+// The page's stored chats (IndexedDB records), as one text.
+const storedChats = () =>
+  new Promise((resolve) => {
+    const req = indexedDB.open('vesk-stores', 1);
+    req.onupgradeneeded = () => req.result.createObjectStore('records');
+    req.onerror = () => resolve('');
+    req.onsuccess = () => {
+      const db = req.result;
+      const all = db.transaction('records', 'readonly').objectStore('records').getAll(IDBKeyRange.bound(['vesk-chats'], ['vesk-chats', []]));
+      all.onsuccess = () => {
+        db.close();
+        resolve(JSON.stringify(all.result));
+      };
+      all.onerror = () => resolve('');
+    };
+  });
+
+const actions = {
+  // Which screen is up, and what the page tried to reach off this machine.
+  look: () => ({
+    welcome: !!$('[data-testid="welcome-screen"]'),
+    login: !!$('[data-testid="login-screen"]'),
+    main: !!$('.vk-rail'),
+    relay: relayStatus(),
+    failure: relayFailure(),
+    offMachine,
+    refused,
+  }),
+
+  // Registration as a new user: name, PIN twice, a generated wallet; answers its address.
+  async signUp({ name, pin }) {
+    (await button('Get Started')).click();
+    typeInto(await until('the name field', () => $('input[placeholder="e.g. Nightjar"]')), name);
+    (await button('Continue')).click();
+    await until('the PIN step', () => $('[data-step="pin"] .vk-keypad'));
+    await enterPin(pin);
+    await until('the PIN confirmation step', () => $('[data-step="confirm"] .vk-keypad'));
+    await enterPin(pin);
+    (await button('Generate New Wallet')).click();
+    const address = (await until('the new wallet address', () => $('[data-testid="wallet-address"]')?.textContent.trim())).toLowerCase();
+    (await button('Reveal Recovery Phrase (save it!)')).click();
+    await until('the recovery phrase', () => $$('[data-testid="recovery-phrase"] li').length === 12);
+    (await button('Continue')).click();
+    await until('the main layout after sign-up', () => $('.vk-rail'));
+    beforePin.open = false;
+    return address;
+  },
+
+  // Settings' relay section: type the URL, Save; answers what the section said.
+  async saveRelay({ url }) {
+    await openTab('Settings');
+    const field = await until('the relay server field', () => $('input[aria-label="Relay server URL"]'));
+    field.scrollIntoView({ block: 'center' });
+    typeInto(field, url);
+    (await button('Save')).click();
+    const said = await until('the answer of Save', () => field.closest('.vk-box').querySelector('[role="status"]')?.textContent);
+    return said;
+  },
+
+  async relaySection() {
+    await openTab('Settings');
+    const field = await until('the relay server field', () => $('input[aria-label="Relay server URL"]'));
+    field.scrollIntoView({ block: 'center' });
+    await frame();
+    const box = field.closest('.vk-box');
+    return { field: field.value, status: box.querySelector('.vk-muted')?.textContent ?? null, failure: relayFailure() };
+  },
+
+  // Waits for the rail's relay status to be `status` (or, with `not`, to be anything else).
+  async waitRelay({ status, not, ms }) {
+    const wanted = status ? `relay status "${status}"` : `relay status other than "${not}"`;
+    try {
+      await until(wanted, () => (status ? relayStatus() === status : relayStatus() !== not), ms);
+    } catch (e) {
+      throw new Error(`${e.message} (it is "${relayStatus()}"; failure: ${relayFailure() ?? 'none shown'}; refused off this machine: ${offMachine.length})`);
+    }
+    return relayStatus();
+  },
+
+  // New Chat with a wallet address: Link Chat opens the thread; answers the chat id.
+  async openWalletChat({ address, intro }) {
+    await openTab('Chats');
+    (await until('the New Chat button', () => $$('button').find((b) => /^\+? ?New Chat$/.test(label(b))))).click();
+    typeInto(await until('the contact field', () => $('input[aria-label="Wallet address or name"]')), address);
+    if (intro) typeInto(await until('the intro field', () => $('textarea[aria-label="Intro message"]')), intro);
+    (await button('Link Chat')).click();
+    await until('the composer of the new chat', () => $('textarea[aria-label="Message"]'));
+    return $('.vesk-thread').getAttribute('data-chat-id');
+  },
+
+  // The chat list's cards: id and what a screen reader says (name, unread count).
+  async chatCards() {
+    await openTab('Chats');
+    await until('the chat list', () => $('.vesk-chat-list'));
+    return $$('[role="button"][data-chat-id]').map((c) => ({ chatId: c.dataset.chatId, label: c.getAttribute('aria-label') }));
+  },
+
+  async waitCard({ chatId }) {
+    await openTab('Chats');
+    return until(`the card of chat ${chatId}`, () => $(`[role="button"][data-chat-id="${chatId}"]`)?.getAttribute('aria-label'));
+  },
+
+  async openChat({ chatId }) {
+    await openTab('Chats');
+    const card = await until(`the card of chat ${chatId}`, () => $(`[role="button"][data-chat-id="${chatId}"]`));
+    (card.firstElementChild ?? card).click();
+    await until(`the thread of chat ${chatId}`, () => $(`.vesk-thread[data-chat-id="${chatId}"]`) && $('textarea[aria-label="Message"]'));
+    return chatId;
+  },
+
+  // Types a message and presses Enter; answers once its row is drawn.
+  async say({ text }) {
+    const field = await until('the composer', () => $('textarea[aria-label="Message"]'));
+    typeInto(field, text);
+    field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', code: 'Enter', bubbles: true, cancelable: true }));
+    await until(`the row of "${text}"`, () => rowOf(text));
+    return threadRows().find((r) => r.text === text);
+  },
+
+  waitMessage: ({ text }) => until(`the message "${text}" in the thread`, () => rowOf(text) && threadRows().find((r) => r.text === text)),
+
+  // Waits for an own message's delivery icon to show `status`; answers every status it showed.
+  async waitStatus({ text, status }) {
+    try {
+      await until(`"${text}" shown as ${status}`, () => rowOf(text)?.querySelector('.vesk-delivery-icon')?.getAttribute('data-status') === status);
+    } catch (e) {
+      throw new Error(`${e.message} (its icon went ${JSON.stringify(statusHistory[text] ?? [])}; relay ${relayStatus()})`);
+    }
+    return statusHistory[text];
+  },
+
+  thread: () => threadRows(),
+  async paint() {
+    for (let i = 0; i < 3; i += 1) await frame();
+    return true;
+  },
+  history: ({ text }) => statusHistory[text] ?? [],
+
+  toasts: () => $$('[data-toast-type]').map((t) => t.textContent),
+
+  // Right-click on an own message, then Delete.
+  async deleteMessage({ text }) {
+    const row = await until(`the row of "${text}"`, () => rowOf(text));
+    const box = row.getBoundingClientRect();
+    row.querySelector('.vesk-msg-text').dispatchEvent(
+      new MouseEvent('contextmenu', { bubbles: true, cancelable: true, button: 2, clientX: box.left + 20, clientY: box.top + 10 }),
+    );
+    (await until('the menu item Delete', () => $$('[role="menuitem"]').find((m) => m.textContent.includes('Delete')))).click();
+    await until(`"${text}" gone from the thread`, () => !rowOf(text));
+    return threadRows().map((r) => r.text);
+  },
+
+  // Waits until the page's stored chats hold `text` (the store writes after the screen shows it).
+  async waitStored({ text }) {
+    const needle = JSON.stringify(text).slice(1, -1);
+    const end = performance.now() + WAIT_MS;
+    while (!(await storedChats()).includes(needle)) {
+      if (performance.now() > end) throw new Error(`"${text}" not stored within ${Math.round(WAIT_MS / 1000)} s`);
+      await pause(100);
+    }
+    return true;
+  },
+
+  // After a restart: the login screen, what the page showed before the PIN, then the PIN.
+  async unlock({ pin, secrets }) {
+    await until('the login screen', () => $('[data-testid="login-screen"]'));
+    await frame();
+    const shown = [...beforePin.texts, document.body.innerText, document.body.textContent].join('\n');
+    const out = {
+      mainBeforePin: !!$('.vk-rail'),
+      threadBeforePin: !!$('.vesk-thread') || !!$('.vesk-chat-card'),
+      secretsBeforePin: secrets.filter((s) => shown.includes(s)),
+      backEndBeforePin: await window.__VESK_SHELL__.invoke('list_chats', {}).then(() => 'open', (e) => String(e)),
+    };
+    beforePin.open = false;
+    await enterPin(pin);
+    await until('the main layout after the PIN', () => $('.vk-rail'));
+    return out;
+  },
+
+  // The window closes as it does for a person: the page is told first, then the window goes.
+  leave() {
+    window.dispatchEvent(new Event('pagehide'));
+    return true;
+  },
+};
+
+// A test that went away (its control server no longer answers) closes the window.
+let unanswered = 0;
+for (;;) {
+  const order = await pageFetch(`${CONTROL}/next`).then((r) => r.json(), () => ({ action: 'retry' }));
+  if (order.action === 'quit') return { offMachine, refused };
+  if (order.action === 'retry') {
+    unanswered += 1;
+    if (unanswered > 50) return { abandoned: true, offMachine, refused };
+    await pause(200);
+    continue;
+  }
+  unanswered = 0;
+  if (order.action === 'idle') continue;
+  let answer;
+  try {
+    const act = actions[order.action];
+    if (!act) throw new Error(`no action "${order.action}" in the window`);
+    answer = { id: order.id, value: (await act(order.args ?? {})) ?? null };
+  } catch (e) {
+    answer = { id: order.id, error: String(e?.message ?? e) };
+  }
+  await pageFetch(`${CONTROL}/done`, { method: 'POST', body: JSON.stringify(answer) }).catch(() => {});
+}
