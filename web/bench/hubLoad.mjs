@@ -1,13 +1,18 @@
 // The hub with all 55 catalogue widgets installed and enabled, against an empty hub, in one
-// run: time from the hub tab's click to the hub's first frame (median of each, and their
-// ratio), the first frame with cards, the time until every card has replaced its loading
-// placeholder (each against the empty hub), and whether any
-// widget module was requested while the hub's placeholders still showed. Every outside origin goes to
-// the loopback fake; tool commands are unanswered, so widgets show their failure states.
+// run (rounds interleaved, a fresh browser each): time from the hub tab's click to the hub's
+// first frame (its placeholders), to the first frame with cards (the empty hub: its empty
+// state), and to all cards painted. A card is painted when it shows its widget's first content:
+// past the card's module placeholder and with no loading skeleton of the widget's own left in
+// it (a widget waiting for its first answer shows the shared shimmer); for the empty hub, when
+// its empty state is drawn. Medians, and each ratio against the empty hub. Also: the widget
+// modules fetched, and how many of them were asked for while the hub's placeholders showed.
+// Every outside origin goes to the loopback fake; tool commands fail at once, so the widgets
+// on them show their failure states.
 //   cd web && npm run build && node bench/hubLoad.mjs [ROUNDS]
 import { authenticatedStorage, openApp } from '../e2e/harness.mjs';
 import { startFakeServices } from '../e2e/fakeServices.mjs';
 import { readFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 
 const ROUNDS = Number(process.argv[2] ?? 5);
 const ids = [...readFileSync(new URL('../src/widgets/catalogue.ts', import.meta.url), 'utf8').matchAll(/^  \['([^']+)'/gm)].map((m) => m[1]);
@@ -43,25 +48,40 @@ async function openHub(installed) {
         let firstCards = null;
         let lastPlaceholderFrame = null;
         let allCards = null;
+        let pastPlaceholders = null;
+        // Each frame asks the cheapest question first and stops at the first that says "not
+        // yet": the checks run in the page they measure, so they must cost it little. A card
+        // counts once it is on the page to see, not while it is built out of sight behind the
+        // placeholders (one out of view counts: it is drawn when scrolled to); that check forces
+        // a style pass, so it runs only on frames that pass all the others.
+        const shown = (screen) => {
+          const list = screen.querySelectorAll('[data-hub-card]');
+          return list.length === expected && [...list].every((c) => c.checkVisibility());
+        };
         for (;;) {
           const now = await frame();
+          if (now - t0 > 60_000) throw new Error(`stuck: ${document.querySelectorAll('[data-hub-card]').length} cards`);
           const screen = document.querySelector('[data-screen="hub-home"]');
-          if (screen && firstFrame === null) firstFrame = now - t0;
-          // The first frame past the placeholders: the cards (or the empty state) are drawn.
-          if (screen && firstCards === null && !document.querySelector('[data-hub-loading]')) firstCards = now - t0;
-          // The last frame still showing the hub's placeholders: cards have not mounted yet.
-          if (screen && document.querySelector('[data-hub-loading]')) lastPlaceholderFrame = now;
-          const cards = document.querySelectorAll('[data-hub-card]').length;
-          const done = expected === 0 ? screen && document.body.textContent.includes('No widgets installed') : cards === expected && !document.querySelector('[data-card-loading]');
-          if (done) {
-            allCards = now - t0;
-            break;
+          if (!screen) continue;
+          if (firstFrame === null) firstFrame = now - t0;
+          if (screen.querySelector('[data-hub-loading]')) {
+            lastPlaceholderFrame = now; // cards not drawn yet
+            continue;
           }
-          if (now - t0 > 60_000) throw new Error(`stuck at ${cards} cards`);
+          // The first frame past the placeholders: the cards (or the empty state) are drawn.
+          if (firstCards === null) firstCards = now - t0;
+          if (screen.querySelector('[data-card-loading]')) continue;
+          if (pastPlaceholders === null) {
+            if (!shown(screen)) continue;
+            pastPlaceholders = now - t0;
+          }
+          if (expected === 0 ? !screen.textContent.includes('No widgets installed') : screen.querySelector('[data-hub-card] .vesk-shimmer') || !shown(screen)) continue;
+          allCards = now - t0;
+          break;
         }
         await new Promise((ok) => setTimeout(ok, 200)); // resource entries are delivered asynchronously
         const early = moduleRequests.filter((t) => lastPlaceholderFrame !== null && t < lastPlaceholderFrame).length;
-        return { firstFrame, firstCards, allCards, early, modules: moduleRequests.length };
+        return { firstFrame, firstCards, allCards, pastPlaceholders, early, modules: moduleRequests.length };
       },
       { expected: installed.length, names: components },
     );
@@ -75,22 +95,22 @@ async function openHub(installed) {
 
 const empty = [];
 const full = [];
+const loadBefore = loadavg();
 for (let i = 0; i < ROUNDS; i += 1) {
   empty.push(await openHub([]));
   full.push(await openHub(ids));
 }
+const loadAfter = loadavg();
 const f = (x) => x.toFixed(1);
-const emptyFirst = median(empty.map((r) => r.firstFrame));
-const fullFirst = median(full.map((r) => r.firstFrame));
-console.log(`rounds: ${ROUNDS}`);
-console.log(`first frame, empty hub: ${f(emptyFirst)} ms`);
-console.log(`first frame, 55 widgets: ${f(fullFirst)} ms`);
-console.log(`ratio (goal <= 1.2): ${(fullFirst / emptyFirst).toFixed(2)}`);
-const emptyCards = median(empty.map((r) => r.firstCards));
-const fullCards = median(full.map((r) => r.firstCards));
-const emptyAll = median(empty.map((r) => r.allCards));
-const fullAll = median(full.map((r) => r.allCards));
-console.log(`first frame with cards, empty hub: ${f(emptyCards)} ms; 55 widgets: ${f(fullCards)} ms; ratio (goal <= 1.2): ${(fullCards / emptyCards).toFixed(2)}`);
-console.log(`all cards painted, empty hub: ${f(emptyAll)} ms; 55 widgets: ${f(fullAll)} ms; ratio (goal <= 1.5): ${(fullAll / emptyAll).toFixed(2)}`);
-console.log(`every card past its placeholder, 55 widgets: ${f(median(full.map((r) => r.allCards)))} ms (empty state: ${f(median(empty.map((r) => r.allCards)))} ms)`);
-console.log(`widget modules fetched: ${full[0].modules}; requested while the hub's placeholders still showed: ${Math.max(...full.map((r) => r.early))}`);
+const load = (l) => l.map((x) => x.toFixed(2)).join(' ');
+const line = (label, key, goal) => {
+  const e = median(empty.map((r) => r[key]));
+  const a = median(full.map((r) => r[key]));
+  console.log(`${label}: empty hub ${f(e)} ms; 55 widgets ${f(a)} ms; ratio ${(a / e).toFixed(2)}${goal ? ` (goal <= ${goal})` : ''}`);
+};
+console.log(`rounds: ${ROUNDS}, interleaved; load average ${load(loadBefore)} before, ${load(loadAfter)} after`);
+line('first frame (placeholders)', 'firstFrame', 1.2);
+line('first frame with cards', 'firstCards', 1.2);
+line('all cards painted', 'allCards', 1.5);
+console.log(`every card past its module placeholder, 55 widgets: ${f(median(full.map((r) => r.pastPlaceholders)))} ms`);
+console.log(`widget modules fetched: ${full[0].modules}; asked for while the hub's placeholders showed: ${Math.min(...full.map((r) => r.early))}-${Math.max(...full.map((r) => r.early))}`);

@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { WidgetCatalogueEntry } from './catalogue';
 import { widgetRegistry, type WidgetModule, type WidgetProps, type WidgetRegistration } from './registry';
 import { Suspense } from 'react';
-import { FAILED_MODULE_HOLD_MS } from './lazyWidget';
+import { FAILED_MODULE_HOLD_MS, preloadWidget } from './lazyWidget';
 import { useStripForm } from './kit';
 import { LoadedWidget, WidgetErrorBoundary, WidgetRenderer, type WidgetZone } from './WidgetRenderer';
 
@@ -168,6 +168,29 @@ describe('WidgetRenderer', () => {
     render(card());
     expect(await screen.findByText('back again')).toBeInTheDocument();
     expect(load).toHaveBeenCalledTimes(2);
+  });
+
+  it('mounts a module fetched ahead at once, and shows a failed one its first mount meets, however late', async () => {
+    const ready = vi.fn(async () => moduleOf(() => <span>fetched ahead</span>));
+    inject('probe-ahead', ready);
+    await preloadWidget(registry.get('probe-ahead')!);
+    const { container } = render(<WidgetRenderer id="probe-ahead" />);
+    expect(screen.getByText('fetched ahead')).toBeInTheDocument(); // no placeholder frame
+    expect(container.querySelector('.vesk-shimmer')).toBeNull();
+    expect(ready).toHaveBeenCalledTimes(1);
+
+    const flaky = vi.fn<() => Promise<WidgetModule>>()
+      .mockRejectedValueOnce(new Error('offline ahead'))
+      .mockResolvedValue(moduleOf(() => <span>fetched on Retry</span>));
+    inject('probe-ahead-fails', flaky);
+    await preloadWidget(registry.get('probe-ahead-fails')!);
+    vi.spyOn(Date, 'now').mockReturnValue(Date.now() + 10 * FAILED_MODULE_HOLD_MS); // the mount comes long after
+    render(<WidgetRenderer id="probe-ahead-fails" />);
+    expect(await screen.findByText('offline ahead')).toBeInTheDocument();
+    expect(flaky).toHaveBeenCalledTimes(1); // the failure is shown, not hidden behind a second fetch
+    fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+    expect(await screen.findByText('fetched on Retry')).toBeInTheDocument();
+    expect(flaky).toHaveBeenCalledTimes(2);
   });
 
   it('shows the skeleton while the module loads', async () => {

@@ -2,7 +2,7 @@ import { Component, Suspense, useState, type CSSProperties, type ErrorInfo, type
 import { SkeletonCard } from '../components/SkeletonCard';
 import { getWidgetMeta, type WidgetSize } from './catalogue';
 import { widgetRegistry, type WidgetRegistration } from './registry';
-import { forgetFailedWidget, lazyWidget } from './lazyWidget';
+import { forgetFailedWidget, lazyWidget, loadedWidget } from './lazyWidget';
 import { WidgetZoneContext, type WidgetZone as MountZone } from './kit/zone';
 
 /** The renderer's frames (a hub card mounts its widget without one). */
@@ -100,7 +100,9 @@ export function GuardedWidget({
 
 /** The widget's module, loaded on first use; also used directly by the hub's cards. */
 export function LoadedWidget({ reg, id, size }: { reg: WidgetRegistration; id: string; size: WidgetSize }) {
-  const Widget = lazyWidget(reg);
+  // A module already here is rendered as it is: through the lazy wrapper even a loaded module
+  // would suspend once and show its placeholder for a frame.
+  const Widget = loadedWidget(reg) ?? lazyWidget(reg);
   return <Widget id={id} size={size} />;
 }
 

@@ -1,4 +1,4 @@
-import { useState, type DragEvent, type KeyboardEvent } from 'react';
+import { memo, useState, type DragEvent, type KeyboardEvent } from 'react';
 import { Icon } from '../../components/Icon';
 import { SkeletonCard } from '../../components/SkeletonCard';
 import { widgetRegistry } from '../../widgets/registry';
@@ -11,6 +11,8 @@ export interface HubCardProps {
   entry: HubEntry;
   /** Left out by the filter: kept mounted, not shown. */
   hidden?: boolean;
+  /** Whether the widget is mounted yet; until then the card shows its loading placeholder. */
+  widgetMounted: boolean;
   query: string;
   favourite: boolean;
   pinned: boolean;
@@ -65,6 +67,16 @@ function Grip() {
     </span>
   );
 }
+
+// The card redraws on every change of the hub (hover, filter, pins, the next widgets mounting):
+// its widget, whose properties do not change, is not drawn again for any of them.
+const CardWidget = memo(GuardedWidget);
+
+const loadingPlaceholder = (
+  <div data-card-loading="" style={{ padding: 12 }}>
+    <SkeletonCard />
+  </div>
+);
 
 /** The height of the card's top-right cluster (8 px from the top, 24 px tall buttons) and a gap. */
 const HEADERLESS_CLEARANCE = 38;
@@ -195,17 +207,10 @@ export function HubCard(p: HubCardProps) {
 
         {/* A widget that draws its own header gets it below the card's badges, never under them. */}
         <div className="cyber-scroll" style={{ flex: 1, minHeight: 0, overflowY: 'auto', padding: HEADERLESS.has(entry.id) ? `${HEADERLESS_CLEARANCE}px 0 0` : '0 4px 4px' }}>
-          {reg ? (
-            <GuardedWidget
-              reg={reg}
-              id={entry.id}
-              size="medium"
-              fallback={
-                <div data-card-loading="" style={{ padding: 12 }}>
-                  <SkeletonCard />
-                </div>
-              }
-            />
+          {reg && !p.widgetMounted ? (
+            loadingPlaceholder
+          ) : reg ? (
+            <CardWidget reg={reg} id={entry.id} size="medium" fallback={loadingPlaceholder} />
           ) : (
             <div style={{ padding: 12, fontSize: 12, color: 'var(--vk-fg-3)' }}>
               <Highlight text={entry.description} query={query} />

@@ -1,8 +1,8 @@
-import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { initialWidgetFields, useWidgetStore } from '../../stores/widgetStore';
 import { renderScreen } from '../../test/renderScreen';
-import { HubHomeScreen } from './HubHomeScreen';
+import { HUB_LOADING_MS, HubHomeScreen } from './HubHomeScreen';
 import { arrowTarget, gridColumns, pinToggle, reorderedBoard } from './hubModel';
 import { widgetRegistry, type WidgetRegistration } from '../../widgets/registry';
 
@@ -36,6 +36,29 @@ describe('HubHomeScreen', () => {
     expect(nav.navigateHub).toHaveBeenCalledWith('store');
     fireEvent.click(screen.getByRole('button', { name: /Call Lab/ }));
     expect(nav.navigateHub).toHaveBeenLastCalledWith('call-lab');
+  });
+
+  it('fetches and mounts the widgets behind its placeholders, so the cards come with them', async () => {
+    vi.useFakeTimers();
+    try {
+      seed({ installedWidgets: ['kanban-board', 'totp-vault'] });
+      const load = vi.spyOn(widgetRegistry.get('kanban-board')!, 'load');
+      renderScreen(<HubHomeScreen />);
+      expect(load).toHaveBeenCalledTimes(1); // at once, not when the placeholders go
+      await act(async () => {}); // the module arrives
+      await act(async () => vi.advanceTimersByTime(HUB_LOADING_MS - 10));
+      expect(document.querySelector('[data-hub-loading]')).not.toBeNull();
+      const body = screen.getByText('KanbanBoard body'); // mounted, out of sight
+      expect(body).not.toBeVisible();
+      expect(screen.queryByRole('group', { name: /Kanban Board/ })).toBeNull();
+      await act(async () => vi.advanceTimersByTime(10));
+      expect(document.querySelector('[data-hub-loading]')).toBeNull();
+      expect(body).toBeVisible(); // the same mount, now shown
+      expect(screen.getByText('TotpVault body')).toBeVisible();
+      expect(document.querySelector('[data-card-loading]')).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('builds entries in installation order, titles registry-only ids and skips unknown ones', async () => {

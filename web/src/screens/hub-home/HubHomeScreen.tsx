@@ -1,4 +1,4 @@
-import { useContext, useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useContext, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { EmptyState } from '../../components/EmptyState';
 import { Icon } from '../../components/Icon';
 import { SearchBar } from '../../components/SearchBar';
@@ -8,6 +8,7 @@ import { useToast } from '../../frame/toast';
 import { useWidgetStore } from '../../stores/widgetStore';
 import { HubCard } from './HubCard';
 import { RuntimePanel } from './RuntimePanel';
+import { useCardWidgets } from './useCardWidgets';
 import {
   arrowTarget,
   gridColumns,
@@ -40,15 +41,9 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
 
   const [query, setQuery] = useState('');
   const [category, setCategory] = useState('all');
-  const [loading, setLoading] = useState(true);
   const [runtimeId, setRuntimeId] = useState<string | null>(null);
   const [drag, setDrag] = useState<{ section: SectionId; index: number } | null>(null);
   const liveGrid = useRef<HTMLDivElement>(null);
-
-  useEffect(() => {
-    const t = setTimeout(() => setLoading(false), HUB_LOADING_MS);
-    return () => clearTimeout(t);
-  }, []);
 
   const go = (sub: HubSub) => {
     if (onNavigate) onNavigate(sub === 'home' ? 'hub-home' : sub);
@@ -66,6 +61,7 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
     { id: 'live' as const, title: 'Live', subtitle: 'connected to real data', all: entries.filter((e) => !favourites.includes(e.id) && e.tier === 'real') },
     { id: 'preview' as const, title: 'Preview', subtitle: 'shell ready, data wiring next', all: entries.filter((e) => !favourites.includes(e.id) && e.tier === 'demo') },
   ].map((section) => ({ ...section, cards: section.all.filter((e) => shown.has(e.id)) }));
+  const { loading, built, mounted } = useCardWidgets(sections.flatMap((section) => section.all.map((e) => e.id)), HUB_LOADING_MS);
   const runtimeEntry = runtimeId === null ? undefined : entries.find((e) => e.id === runtimeId);
 
   const togglePin = (entry: HubEntry) => {
@@ -160,13 +156,14 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
         })}
       </div>
 
-      {loading ? (
+      {loading && (
         <div data-hub-loading="" style={{ display: 'grid', gridTemplateColumns: 'repeat(auto-fill, minmax(260px, 1fr))', gap: 12 }}>
           {[0, 1, 2, 3].map((i) => (
             <SkeletonCard key={i} />
           ))}
         </div>
-      ) : (
+      )}
+      {!loading && (
         <>
           {runtimeEntry && (
             <RuntimePanel
@@ -183,77 +180,81 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
               }}
             />
           )}
-          {entries.length === 0 ? (
+          {entries.length === 0 && (
             <EmptyState
               title="No widgets installed"
               subtitle="Add widgets from the App Store to build your Hub."
               icon="hub"
               action={{ label: 'Browse App Store', onClick: () => go('store') }}
             />
-          ) : (
-            <>
-              {filtered.length === 0 && (
-                <p data-hub-no-match="" style={{ color: 'var(--vk-fg-3)', fontSize: 13, padding: '24px 0', textAlign: 'center' }}>
-                  {noMatchText(category, query)}
-                </p>
-              )}
-              {sections.map(
-                (section) =>
-                  section.all.length > 0 && (
-                    <section key={section.id} data-hub-section={section.id} hidden={section.cards.length === 0} style={{ marginBottom: 20 }}>
-                      <div style={{ display: 'flex', alignItems: 'center', gap: 10, marginBottom: 10 }}>
-                        <h2 style={{ margin: 0, fontSize: 13, fontWeight: 700, color: 'var(--vk-fg-1)' }}>{section.title}</h2>
-                        <span className="hub-chip">{section.cards.length}</span>
-                        <span style={{ flex: 1, height: 1, background: 'var(--vk-line)' }} />
-                        <span style={{ fontSize: 11, color: 'var(--vk-fg-4)' }}>{section.subtitle}</span>
-                      </div>
-                      <div className="hub-grid" ref={section.id === 'live' ? liveGrid : undefined}>
-                        {section.all.map((entry) => {
-                          const index = section.cards.indexOf(entry);
-                          return (
-                            <HubCard
-                              key={entry.id}
-                              entry={entry}
-                              hidden={index < 0}
-                              query={query}
-                              favourite={favourites.includes(entry.id)}
-                              pinned={pinned.includes(entry.id)}
-                              dragging={index >= 0 && drag?.section === section.id && drag.index === index}
-                              onOpen={() => open(entry)}
-                              onToggleFavourite={() => store().toggleFavorite(entry.id)}
-                              onTogglePin={() => togglePin(entry)}
-                              onOpenManager={() => go('manager')}
-                              onUninstall={() => uninstall(entry)}
-                              onKeyArrow={section.id === 'live' ? onArrow(index, section.cards.length) : undefined}
-                              onDragStart={() => setDrag({ section: section.id, index })}
-                              onDragOver={() => dragOver(section.id, index)}
-                              onDragEnd={() => setDrag(null)}
-                            />
-                          );
-                        })}
-                      </div>
-                    </section>
-                  ),
-              )}
-              <button
-                type="button"
-                onClick={() => go('store')}
-                style={{
-                  width: '100%',
-                  padding: 14,
-                  borderRadius: 12,
-                  border: '1px dashed var(--vk-line-2)',
-                  background: 'transparent',
-                  color: 'var(--vk-fg-3)',
-                  fontSize: 12,
-                  cursor: 'pointer',
-                }}
-              >
-                Browse the App Store for more widgets
-              </button>
-            </>
           )}
         </>
+      )}
+      {/* While the placeholders show, the cards are already built behind them, out of sight,
+          and their widgets mount as their modules arrive. */}
+      {built && entries.length > 0 && (
+        <div hidden={loading}>
+          {filtered.length === 0 && (
+            <p data-hub-no-match="" style={{ color: 'var(--vk-fg-3)', fontSize: 13, padding: '24px 0', textAlign: 'center' }}>
+              {noMatchText(category, query)}
+            </p>
+          )}
+          {sections.map(
+            (section) =>
+              section.all.length > 0 && (
+                <section key={section.id} data-hub-section={section.id} hidden={section.cards.length === 0} style={{ marginBottom: 20 }}>
+                  <div style={{ display: 'flex', alignItems: 'center', gap: 10, marginBottom: 10 }}>
+                    <h2 style={{ margin: 0, fontSize: 13, fontWeight: 700, color: 'var(--vk-fg-1)' }}>{section.title}</h2>
+                    <span className="hub-chip">{section.cards.length}</span>
+                    <span style={{ flex: 1, height: 1, background: 'var(--vk-line)' }} />
+                    <span style={{ fontSize: 11, color: 'var(--vk-fg-4)' }}>{section.subtitle}</span>
+                  </div>
+                  <div className="hub-grid" ref={section.id === 'live' ? liveGrid : undefined}>
+                    {section.all.map((entry) => {
+                      const index = section.cards.indexOf(entry);
+                      return (
+                        <HubCard
+                          key={entry.id}
+                          entry={entry}
+                          hidden={index < 0}
+                          widgetMounted={mounted.has(entry.id)}
+                          query={query}
+                          favourite={favourites.includes(entry.id)}
+                          pinned={pinned.includes(entry.id)}
+                          dragging={index >= 0 && drag?.section === section.id && drag.index === index}
+                          onOpen={() => open(entry)}
+                          onToggleFavourite={() => store().toggleFavorite(entry.id)}
+                          onTogglePin={() => togglePin(entry)}
+                          onOpenManager={() => go('manager')}
+                          onUninstall={() => uninstall(entry)}
+                          onKeyArrow={section.id === 'live' ? onArrow(index, section.cards.length) : undefined}
+                          onDragStart={() => setDrag({ section: section.id, index })}
+                          onDragOver={() => dragOver(section.id, index)}
+                          onDragEnd={() => setDrag(null)}
+                        />
+                      );
+                    })}
+                  </div>
+                </section>
+              ),
+          )}
+          <button
+            type="button"
+            onClick={() => go('store')}
+            style={{
+              width: '100%',
+              padding: 14,
+              borderRadius: 12,
+              border: '1px dashed var(--vk-line-2)',
+              background: 'transparent',
+              color: 'var(--vk-fg-3)',
+              fontSize: 12,
+              cursor: 'pointer',
+            }}
+          >
+            Browse the App Store for more widgets
+          </button>
+        </div>
       )}
 
       <footer style={{ display: 'flex', alignItems: 'center', gap: 6, marginTop: 18, fontSize: 11, color: 'var(--vk-fg-4)' }}>

@@ -20,9 +20,28 @@ export const ZONES = [
   'Pacific/Auckland',
 ];
 
+// Building a formatter costs far more than using one, and every clock formats each second:
+// one formatter per zone and kind, made on first use.
+const FORMATS = {
+  parts: { hourCycle: 'h23', year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit', second: '2-digit' },
+  date: { weekday: 'short', month: 'short', day: 'numeric' },
+  time: { hourCycle: 'h23', hour: '2-digit', minute: '2-digit', second: '2-digit' },
+} satisfies Record<string, Intl.DateTimeFormatOptions>;
+const formatters = new Map<string, Intl.DateTimeFormat>();
+
+function formatter(zone: string, kind: keyof typeof FORMATS): Intl.DateTimeFormat {
+  const key = `${kind} ${zone}`;
+  let f = formatters.get(key);
+  if (!f) {
+    f = new Intl.DateTimeFormat('en-US', { timeZone: zone, ...FORMATS[kind] });
+    formatters.set(key, f);
+  }
+  return f;
+}
+
 /** The wall clock of a zone at a moment. */
 export function zoneParts(zone: string, at: Date) {
-  const parts = new Intl.DateTimeFormat('en-US', { timeZone: zone, hourCycle: 'h23', year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit', second: '2-digit' }).formatToParts(at);
+  const parts = formatter(zone, 'parts').formatToParts(at);
   const n = (type: string) => Number(parts.find((p) => p.type === type)?.value ?? 0);
   return { year: n('year'), month: n('month'), day: n('day'), hour: n('hour') % 24, minute: n('minute'), second: n('second') };
 }
@@ -108,10 +127,10 @@ export default function WorldClock({ size }: WidgetProps) {
                 {isLocal && <span style={{ fontSize: 9, color: 'var(--vk-accent)' }}>LOCAL</span>}
               </div>
               <div style={{ fontSize: 10, color: 'var(--vk-fg-4)' }}>
-                <span data-offset>{offsetText(zone, now)}</span> · {now.toLocaleDateString('en-US', { timeZone: zone, weekday: 'short', month: 'short', day: 'numeric' })}
+                <span data-offset>{offsetText(zone, now)}</span> · {formatter(zone, 'date').format(now)}
               </div>
             </div>
-            <span data-time style={{ ...NUMERIC, color: 'var(--vk-fg-1)' }}>{now.toLocaleTimeString('en-US', { timeZone: zone, hourCycle: 'h23', hour: '2-digit', minute: '2-digit', second: '2-digit' })}</span>
+            <span data-time style={{ ...NUMERIC, color: 'var(--vk-fg-1)' }}>{formatter(zone, 'time').format(now)}</span>
             <button type="button" title="Remove" aria-label={`Remove ${zoneName(zone)}`} style={plainButton} onClick={() => setZones((l) => l.filter((z) => z !== zone))}>✕</button>
           </div>
         );
