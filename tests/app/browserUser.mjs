@@ -1,6 +1,7 @@
 // The other person of the whole-app tests: the built front end in Chromium as a plain browser
 // (no page API: the front end's own in-page back end), signed up through the screens with a
 // generated wallet and pointed at the test relay in Settings.
+import { join } from 'node:path';
 import { openApp } from '../../web/e2e/harness.mjs';
 import { WAIT_MS } from './windowDriver.mjs';
 
@@ -51,6 +52,10 @@ export async function browserUser(relay, name, { pin = '1357' } = {}) {
     waitText: (text) => page.locator('.vesk-thread .vesk-msg-text', { hasText: text }).first().waitFor(),
     texts: () => page.locator('.vesk-thread .vesk-msg-text').allTextContents(),
     statuses: (text) => page.evaluate((t) => window.__statuses?.[t] ?? [], text),
+    // A picture of the page beside the window's (see screenshot in windowDriver.mjs).
+    async screenshot(name) {
+      if (process.env.VESK_WINDOW_SHOTS) await page.screenshot({ path: join(process.env.VESK_WINDOW_SHOTS, `${name}.png`) });
+    },
     close: () => app.close(),
   };
   return user;

@@ -74,6 +74,7 @@ test('the window and a browser user sign up, find each other by address and talk
     await waitFor('the reply shown as read at the browser', async () => (await bea.statuses(REPLY)).at(-1) === 'read');
     assert.deepEqual((await bea.statuses(REPLY)).filter((s) => s !== 'pending'), ['sent', 'delivered', 'read']);
     await screenshot('02-window-thread-both-ways', win);
+    await bea.screenshot('02-browser-thread-both-ways');
     const cards = await win.call('chatCards');
     assert.deepEqual(cards.map((c) => c.chatId), [chatId]);
     await screenshot('03-window-chat-list', win);
@@ -127,6 +128,7 @@ test('the window and a browser user sign up, find each other by address and talk
     const rows = await again.call('thread');
     assert.equal(new Set(rows.map((r) => r.id)).size, rows.length, 'no message twice');
     await screenshot('05-window-after-restart-thread', again);
+    await bea.screenshot('05-browser-after-the-window-restarted');
     // The browser got everything once, the message typed offline too.
     assert.deepEqual(await bea.texts(), [INTRO, FIRST, REPLY, DELETED, OFFLINE]);
     assert.deepEqual(bea.errors, []);

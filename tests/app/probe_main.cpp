@@ -1,8 +1,9 @@
 // The whole-app tests' driver: the app's own start-up, host configuration and shell, with a
 // script (read from standard input) that runs in the page once it has loaded. Prints one
 // line, {"resolved": bool, "result": ...}, and exits 0 when the script resolved, 1 when it
-// rejected, 3 when the page did not answer within the time limit (first argument, seconds).
-// A second argument names an origin that the page may frame (frame-src).
+// rejected or the window closed before it ended, 3 when the page did not answer within the
+// time limit (first argument, seconds). A second argument names an origin that the page may
+// frame (frame-src).
 
 #include <unistd.h>
 
@@ -29,8 +30,10 @@ int main(int argc, char** argv) {
   if (argc > 2) probe.frame_origin = argv[2];
   probe.script.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   bool resolved = false;
+  bool answered = false;
   probe.done = [&](bool ok, const std::string& result) {
     resolved = ok;
+    answered = true;
     vesk::Json line = vesk::Json::object();
     line["resolved"] = ok;
     vesk::Json value = vesk::Json::parse(result, nullptr, false);
@@ -39,5 +42,9 @@ int main(int argc, char** argv) {
   };
   int code = vesk::run_app(&probe);
   if (code != 0) return code;
+  // A window closed from outside (SIGTERM, SIGINT) before the script ended says so.
+  if (!answered)
+    std::cout << R"({"resolved":false,"result":"the window closed before the script ended"})"
+              << std::endl;
   return resolved ? 0 : 1;
 }

@@ -290,10 +290,30 @@ const actions = {
   },
 };
 
+// The next order; a request or answer that failed on its way is asked again ("retry").
+const nextOrder = async () => {
+  try {
+    const order = await (await pageFetch(`${CONTROL}/next`)).json();
+    return order && typeof order.action === 'string' ? order : { action: 'retry' };
+  } catch {
+    return { action: 'retry' };
+  }
+};
+const reply = async (answer) => {
+  for (let i = 0; i < 5; i += 1) {
+    try {
+      if ((await pageFetch(`${CONTROL}/done`, { method: 'POST', body: JSON.stringify(answer) })).ok) return;
+    } catch {
+      /* asked again below */
+    }
+    await pause(200);
+  }
+};
+
 // A test that went away (its control server no longer answers) closes the window.
 let unanswered = 0;
 for (;;) {
-  const order = await pageFetch(`${CONTROL}/next`).then((r) => r.json(), () => ({ action: 'retry' }));
+  const order = await nextOrder();
   if (order.action === 'quit') return { offMachine, refused };
   if (order.action === 'retry') {
     unanswered += 1;
@@ -308,8 +328,9 @@ for (;;) {
     const act = actions[order.action];
     if (!act) throw new Error(`no action "${order.action}" in the window`);
     answer = { id: order.id, value: (await act(order.args ?? {})) ?? null };
+    JSON.stringify(answer);
   } catch (e) {
     answer = { id: order.id, error: String(e?.message ?? e) };
   }
-  await pageFetch(`${CONTROL}/done`, { method: 'POST', body: JSON.stringify(answer) }).catch(() => {});
+  await reply(answer);
 }

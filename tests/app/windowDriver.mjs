@@ -89,6 +89,8 @@ export async function openWindow(home, { name = 'window', limitSeconds = 1500 } 
     res.writeHead(404, { 'access-control-allow-origin': '*' }).end();
     return undefined;
   });
+  // The page asks again at once after each answer; a kept connection outlives that pause.
+  server.keepAliveTimeout = 30_000;
   await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
   const control = `http://127.0.0.1:${server.address().port}`;
   const give = (order) => {
@@ -123,7 +125,8 @@ export async function openWindow(home, { name = 'window', limitSeconds = 1500 } 
   });
   child.stdin.on('error', () => {});
   child.stdin.end(script);
-  const lastWords = () => stderr.trim().split('\n').slice(-12).join('\n');
+  // The probe's own line (why the page's script ended) and the end of its error output.
+  const lastWords = () => [stdout.trim().split('\n').pop() ?? '', ...stderr.trim().split('\n').slice(-12)].join('\n');
 
   const call = (action, args = {}, { timeoutMs = WAIT_MS + 30_000 } = {}) =>
     new Promise((resolvePromise, reject) => {

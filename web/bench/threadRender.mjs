@@ -76,6 +76,10 @@ for (let round = 0; round < ROUNDS; round += 1) {
     app.painted.push(r.painted);
     app.longest.push(r.longest);
 
+    // A document and a global of their own: the app's heap (its stores, its detached rows) must
+    // not stay behind for the plain rows' garbage collector to walk, as it would after
+    // setContent alone, which keeps the app's window.
+    await opened.page.goto('about:blank');
     await opened.page.setContent('<style>#root{height:700px;overflow:auto;font:13px sans-serif}.row{padding:8px 12px}</style><div id="root"></div>');
     await opened.page.evaluate((html) => (window.__rows = html), rows);
     const p = await measure(opened.page, { open: 'plain', last: '#root .row:last-child', scroller: '#root' });

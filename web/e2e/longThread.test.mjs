@@ -1,6 +1,7 @@
 // A thread far longer than its window, in Chromium: it opens at its newest message, draws only
-// the rows around the view, keeps the message a reader looks at still while the rows above it
-// are measured on the way up, reaches the first message, and goes back down on request.
+// the rows around the view (and a bubble's toolbar only under the pointer), keeps the message a
+// reader looks at still while the rows above it are measured on the way up, reaches the first
+// message, and goes back down on request.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openApp } from './harness.mjs';
@@ -61,6 +62,11 @@ test('a long thread opens at its end, keeps the row read still while measuring a
     await page.locator(`[data-message-id="m-${COUNT - 1}"]`).waitFor();
     await eventually(async () => (await view(page)).fromEnd < 2);
     assert.ok((await view(page)).rows < 100, 'only a window of the rows is drawn');
+    // A bubble's toolbar is there under the pointer, and only there.
+    const newest = page.locator(`[data-message-id="m-${COUNT - 1}"] .vesk-bubble`);
+    await newest.hover();
+    await newest.getByRole('button', { name: 'Forward' }).waitFor();
+    assert.equal(await page.locator('.vesk-hover-toolbar').count(), 1);
 
     // A reader in the middle scrolls up a little at a time: each time the row they were
     // reading moves down by exactly what they scrolled, however the rows above measure.

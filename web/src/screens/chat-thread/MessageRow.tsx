@@ -1,4 +1,4 @@
-import { memo } from 'react';
+import { memo, useState } from 'react';
 import { Icon } from '../../components/Icon';
 import { Orb } from '../../components/Orb';
 import type { MessageRecord } from '../../stores';
@@ -65,11 +65,19 @@ function HoverToolbar({ onCopy }: { onCopy: () => void }) {
 
 function Bubble({ message, position, variant, leads, time }: Pick<MessageRowProps, 'message' | 'position' | 'variant' | 'leads'> & { time: string }) {
   const [copied, copy] = useCopy();
+  // The toolbar shows only under the pointer: it is drawn the first time the pointer comes,
+  // not with every bubble that scrolls by.
+  const [pointed, setPointed] = useState(false);
   const outgoing = variant === 'outgoing';
   const [tl, tr, br, bl] = bubbleCorners(position, outgoing);
   return (
-    <div className={`vesk-bubble vesk-bubble--${variant}`} style={{ borderRadius: `${tl}px ${tr}px ${br}px ${bl}px` }} data-position={position}>
-      <HoverToolbar onCopy={() => copy(message.plaintext)} />
+    <div
+      className={`vesk-bubble vesk-bubble--${variant}`}
+      style={{ borderRadius: `${tl}px ${tr}px ${br}px ${bl}px` }}
+      data-position={position}
+      onPointerEnter={pointed ? undefined : () => setPointed(true)}
+    >
+      {pointed && <HoverToolbar onCopy={() => copy(message.plaintext)} />}
       {leads && !outgoing && <div className="vesk-bubble__sender"><BidiText text={message.senderId} /></div>}
       <MessageText text={message.plaintext} />
       {(message.editedAt || outgoing) && (
