@@ -1,9 +1,9 @@
 // When the hub's cards get their widgets. The screen shows its placeholders for its first
-// `loadingMs`, and that time is put to use: every card's widget module is fetched at once, in
-// card order, and each widget is mounted (out of sight, behind the placeholders) as soon as its
-// module has arrived, so the cards come with their widgets, most of them with their first
-// answers too. The mounts go in small batches, a batch per frame, as transitions: the
-// placeholders keep drawing and a click still answers while dozens of widgets mount.
+// `loadingMs`, and that time is put to use: from its first frame on, every card's widget
+// module is fetched, in card order, and each widget is mounted (out of sight, behind the
+// placeholders) as soon as its module has arrived, so the cards come with their widgets, most
+// of them with their first answers too. The mounts go in small batches, a batch per frame, as
+// transitions: the placeholders keep drawing and a click still answers while dozens mount.
 import { startTransition, useEffect, useRef, useState } from 'react';
 import { preloadWidget } from '../../widgets/lazyWidget';
 import { widgetRegistry } from '../../widgets/registry';
@@ -67,17 +67,22 @@ export function useCardWidgets(order: readonly string[], loadingMs: number) {
       });
     };
     let live = true;
-    for (const id of key.split(' ')) {
-      const reg = widgetRegistry.get(id);
-      if (!reg) continue;
-      void preloadWidget(reg).then(() => {
-        if (!live) return;
-        s.ready.add(id);
-        schedule();
-      });
-    }
+    // From the next frame: starting dozens of fetches in this one would hold back the frame
+    // that first shows the placeholders.
+    const cancelStart = nextFrame(() => {
+      for (const id of key.split(' ')) {
+        const reg = widgetRegistry.get(id);
+        if (!reg) continue;
+        void preloadWidget(reg).then(() => {
+          if (!live) return;
+          s.ready.add(id);
+          schedule();
+        });
+      }
+    });
     return () => {
       live = false;
+      cancelStart();
       s.cancel?.();
       s.cancel = null;
     };
