@@ -28,6 +28,19 @@ const waitFor = (what, probe, timeout = WAIT_MS) =>
     throw new Error(`${what}: not reached within ${timeout / 1000} s`);
   });
 
+// An own message's icon goes forward through sent, delivered and read and ends at read. A fast
+// relay can bring a state and the next within one rendered frame, so a state may be skipped,
+// never shown out of order.
+function assertTicksInOrder(seen, text) {
+  const order = ['sent', 'delivered', 'read'];
+  const shown = seen.filter((s) => s !== 'pending');
+  const ranks = shown.map((s) => order.indexOf(s));
+  assert.ok(
+    shown.length > 0 && shown.at(-1) === 'read' && ranks.every((r, i) => r >= 0 && (i === 0 || r > ranks[i - 1])),
+    `"${text}" went ${JSON.stringify(seen)}`,
+  );
+}
+
 test('the window and a browser user sign up, find each other by address and talk; the window restarts behind its PIN and loses nothing', async () => {
   const relay = await startTestRelay();
   const home = await makeHome('messaging');
@@ -68,11 +81,11 @@ test('the window and a browser user sign up, find each other by address and talk
     await win.call('say', { text: FIRST });
     await bea.waitText(FIRST);
     const firstTicks = await win.call('waitStatus', { text: FIRST, status: 'read' });
-    assert.deepEqual(firstTicks.filter((s) => s !== 'pending'), ['sent', 'delivered', 'read']);
+    assertTicksInOrder(firstTicks, FIRST);
     await bea.say(REPLY);
     await win.call('waitMessage', { text: REPLY });
     await waitFor('the reply shown as read at the browser', async () => (await bea.statuses(REPLY)).at(-1) === 'read');
-    assert.deepEqual((await bea.statuses(REPLY)).filter((s) => s !== 'pending'), ['sent', 'delivered', 'read']);
+    assertTicksInOrder(await bea.statuses(REPLY), REPLY);
     await screenshot('02-window-thread-both-ways', win);
     await bea.screenshot('02-browser-thread-both-ways');
     const cards = await win.call('chatCards');

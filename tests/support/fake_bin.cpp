@@ -36,14 +36,11 @@ std::vector<std::vector<std::string>> FakeBin::calls(const std::string& name) co
     auto file = home_.path() / "calls" / (name + "." + std::to_string(n));
     auto claim = home_.path() / "calls" / (name + "." + std::to_string(n) + ".claim");
     if (!fs::exists(claim) && !fs::exists(file)) break;
+    // A number claimed but not written yet is a call still starting, or one a time limit
+    // killed on a busy machine before it wrote its arguments: it is not counted, and it does
+    // not hide the calls after it.
+    if (!fs::exists(file)) continue;
     std::vector<std::string> args;
-    // A call killed between claiming its number and writing its arguments (a time limit that
-    // ran out on a busy machine) still counts, with no arguments, and leaves no gap that would
-    // hide the calls after it.
-    if (!fs::exists(file)) {
-      result.push_back(args);
-      continue;
-    }
     std::string text = read_text(file);
     std::size_t start = 0;
     // Arguments are ended by the record separator, so line feeds inside them survive.
