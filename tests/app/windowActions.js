@@ -37,27 +37,14 @@ window.WebSocket = class extends PageSocket {
 const refused = [];
 document.addEventListener('securitypolicyviolation', (e) => refused.push(`${e.violatedDirective} ${e.blockedURI}`));
 
-// Every value the delivery icon of an own message takes, in order, per message text.
-const statusHistory = {};
-const noteIcon = (icon) => {
-  const text = icon.closest('[data-message-id]')?.querySelector('.vesk-msg-text')?.textContent ?? '?';
-  const list = (statusHistory[text] ??= []);
-  const status = icon.getAttribute('data-status');
-  if (list[list.length - 1] !== status) list.push(status);
-};
+// Every value the delivery icon of an own message takes, in order, per message text: kept by
+// the browser tests' recorder, which windowDriver.mjs runs before this script.
+const statusHistory = window.__statuses;
 // What the page showed before the PIN was entered, for the check that a restart shows nothing.
 const beforePin = { texts: new Set([document.body.innerText]), open: true };
-new MutationObserver((records) => {
+new MutationObserver(() => {
   if (beforePin.open && beforePin.texts.size < 500) beforePin.texts.add(document.body.innerText + '\n' + document.body.textContent);
-  for (const r of records) {
-    if (r.type === 'attributes' && r.target instanceof Element && r.target.matches('.vesk-delivery-icon')) noteIcon(r.target);
-    for (const n of r.addedNodes) {
-      if (!(n instanceof Element)) continue;
-      if (n.matches('.vesk-delivery-icon')) noteIcon(n);
-      n.querySelectorAll('.vesk-delivery-icon').forEach(noteIcon);
-    }
-  }
-}).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true, attributeFilter: ['data-status'] });
+}).observe(document.body, { subtree: true, childList: true, characterData: true });
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const frame = () => new Promise((r) => requestAnimationFrame(() => r()));

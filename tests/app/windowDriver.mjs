@@ -10,6 +10,7 @@ import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { recordStatuses } from '../../web/e2e/testRelay.mjs';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 export const PROBE = process.env.VESK_APP_PROBE ?? resolve(HERE, '..', '..', 'build', 'vesk-app-probe');
@@ -102,7 +103,7 @@ export async function openWindow(home, { name = 'window', limitSeconds = 1500 } 
     } else orders.push(order);
   };
 
-  const script = PAGE_SCRIPT.replace('__CONTROL__', JSON.stringify(control)).replace('__WAIT_MS__', String(WAIT_MS));
+  const script = `(${recordStatuses})();\n` + PAGE_SCRIPT.replace('__CONTROL__', JSON.stringify(control)).replace('__WAIT_MS__', String(WAIT_MS));
   // Its own process group, so that the web processes it starts end with it.
   const child = spawn(PROBE, [String(limitSeconds)], { env: windowEnv(home), stdio: ['pipe', 'pipe', 'pipe'], detached: true });
   let stdout = '';
