@@ -30,7 +30,7 @@ function widgets(installed) {
 
 async function openHub(installed) {
   const fake = await startFakeServices();
-  const app = await openApp({ viewport: { width: 1280, height: 900 }, storage: { ...authenticatedStorage(), 'vesk-widgets': widgets(installed) }, shell: { app_status: { value: { initialized: true } } }, services: fake });
+  const app = await openApp({ viewport: { width: 1280, height: 900 }, storage: { ...authenticatedStorage(), 'vesk-widgets': widgets(installed) }, shell: { app_status: { value: { initialized: true } } }, services: fake, proxied: true });
   try {
     await app.page.locator('.vk-shell').waitFor();
     const figures = await app.page.evaluate(

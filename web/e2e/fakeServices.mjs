@@ -9,8 +9,13 @@
 //   fake.set('publicIp', { failTimes: 2 });   // the next two requests answer 503
 //   fake.requests                              // [{ service, method, path }] in order
 //   await openApp({ services: fake, ... })     // the harness routes every origin to the fake
+//   await openApp({ services: fake, proxied: true, ... })   // the same through a loopback proxy
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { readFileSync } from 'node:fs';
+import { createServer as createTlsServer } from 'node:https';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const ORIGINS = JSON.parse(readFileSync(fileURLToPath(new URL('../src/services/origins.json', import.meta.url)), 'utf8'));
@@ -27,6 +32,34 @@ const DEFAULT_FIXTURES = {
   publicIp: { '/': { body: { ip: '203.0.113.7' } } },
 };
 
+/**
+ * The service name that answers for `origin` ("https://host[:port]" or "http://host:port"), by
+ * the table's origins, `*.` standing for any subdomain; the first name of a shared origin.
+ */
+export function serviceForOrigin(origin) {
+  const { protocol, host } = new URL(origin);
+  for (const [name, pattern] of serviceOrigins()) {
+    const p = new URL(pattern.replace('*.', 'wildcard.'));
+    if (p.protocol !== protocol) continue;
+    if (pattern.includes('://*.') ? host.endsWith(p.host.slice('wildcard'.length)) : host === p.host) return name;
+  }
+  return null;
+}
+
+// A certificate for the proxy's TLS end, made for the run and removed with it (the browser is
+// told to take it: it names no real host).
+function makeCertificate() {
+  const dir = mkdtempSync(join(tmpdir(), 'vesk-fake-tls-'));
+  try {
+    const key = join(dir, 'key.pem');
+    const cert = join(dir, 'cert.pem');
+    execFileSync('openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes', '-keyout', key, '-out', cert, '-days', '1', '-subj', '/CN=vesk-fake-services'], { stdio: 'ignore' });
+    return { key: readFileSync(key), cert: readFileSync(cert) };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 const CORS = {
   'access-control-allow-origin': '*',
   'access-control-allow-methods': 'GET, POST, PUT, DELETE, OPTIONS',
@@ -41,7 +74,7 @@ export async function startFakeServices() {
     fixtures.set(name, new Map(Object.entries(paths)));
   }
 
-  const server = createServer(async (req, res) => {
+  const handle = async (req, res) => {
     const url = new URL(req.url ?? '/', 'http://127.0.0.1');
     const [, service = '', ...rest] = url.pathname.split('/');
     const path = '/' + rest.join('/');
@@ -75,8 +108,10 @@ export async function startFakeServices() {
     const body = typeof fixture.body === 'string' ? fixture.body : JSON.stringify(fixture.body ?? null);
     const type = typeof fixture.body === 'string' ? 'text/plain; charset=utf-8' : 'application/json';
     res.writeHead(sw.status ?? fixture.status ?? 200, { ...CORS, 'content-type': type, ...(fixture.headers ?? {}) }).end(body);
-  });
+  };
+  const server = createServer(handle);
   await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  const proxies = [];
   const base = `http://127.0.0.1:${server.address().port}`;
 
   return {
@@ -125,6 +160,68 @@ export async function startFakeServices() {
         });
       }
     },
-    close: () => new Promise((ok) => server.close(() => ok())),
+    /**
+     * A loopback HTTP proxy that answers every origin of origins.json from this fake, with no
+     * per-request round trip through the test's process (as `route` makes): HTTPS through
+     * CONNECT, ended here with a certificate of the run's own, plain HTTP (the local LLM) by
+     * absolute address. Any other host is refused. Returns `{ url, close }`.
+     */
+    async proxy() {
+      const tls = createTlsServer(makeCertificate(), (req, res) => forward(req, res, `https://${req.headers.host ?? ''}`));
+      const forward = (req, res, origin) => {
+        const name = serviceForOrigin(origin);
+        if (!name) {
+          res.writeHead(403, { 'content-type': 'text/plain' }).end('not a service of origins.json');
+          return;
+        }
+        req.url = `/${name}${new URL(req.url ?? '/', origin).pathname}${new URL(req.url ?? '/', origin).search}`;
+        void handle(req, res);
+      };
+      const front = createServer((req, res) => {
+        let url;
+        try {
+          url = new URL(req.url ?? '');
+        } catch {
+          res.writeHead(400).end();
+          return;
+        }
+        req.url = url.pathname + url.search;
+        forward(req, res, url.origin);
+      });
+      front.on('connect', (req, socket, head) => {
+        const target = `https://${req.url ?? ''}`.replace(/:443$/, '');
+        let allowed = false;
+        try {
+          allowed = serviceForOrigin(target) !== null;
+        } catch {
+          allowed = false;
+        }
+        if (!allowed) {
+          socket.end('HTTP/1.1 403 Forbidden\r\n\r\n');
+          return;
+        }
+        socket.write('HTTP/1.1 200 Connection Established\r\n\r\n');
+        if (head.length) socket.unshift(head);
+        tls.emit('connection', socket);
+      });
+      const sockets = new Set();
+      front.on('connection', (socket) => {
+        sockets.add(socket);
+        socket.on('close', () => sockets.delete(socket));
+      });
+      await new Promise((ok) => front.listen(0, '127.0.0.1', ok));
+      const close = () =>
+        new Promise((ok) => {
+          for (const socket of sockets) socket.destroy();
+          tls.close();
+          front.close(() => ok());
+        });
+      proxies.push(close);
+      return { url: `http://127.0.0.1:${front.address().port}`, close };
+    },
+    close: async () => {
+      await Promise.all(proxies.splice(0).map((close) => close()));
+      await new Promise((ok) => server.close(() => ok()));
+    },
   };
 }

@@ -181,7 +181,10 @@ export async function unlockWithPin(page, pin = SEEDED_PIN) {
  * needs beyond the window's policy, which the page is served under; the `allowOrigins` and the
  * wallet's chain join its connect-src), `media` (default false: fake camera and microphone,
  * granted, and loopback peer connections, for calls; with them the clipboard and notifications
- * are granted too), `locale` and `timezoneId` (fixed for the page).
+ * are granted too), `locale` and `timezoneId` (fixed for the page), `proxied` (default false:
+ * the browser reaches the page's own server directly and the `services` through their loopback
+ * proxy, with no request held up in this process, as a benchmark needs; other hosts are refused
+ * by the proxy and resolve to nothing).
  */
 export async function openApp({
   shell = {},
@@ -197,6 +200,7 @@ export async function openApp({
   policyExtra = {},
   locale,
   timezoneId,
+  proxied = false,
 } = {}) {
   // Seeded sign-ins get through the login screen with a PIN the fake shell accepts (a table
   // that answers `verify_pin` itself decides for itself).
@@ -205,24 +209,37 @@ export async function openApp({
   const declared = wallet ? [...allowOrigins, new URL(wallet.rpcUrl).origin] : allowOrigins;
   const served = await serveDist(DIST_DIR, { ...policyExtra, 'connect-src': [...declared, ...(policyExtra['connect-src'] ?? [])] });
   const profile = await mkdtemp(join(tmpdir(), 'vesk-e2e-'));
+  const origins = [new URL(served.url).origin, ...declared.filter((o) => new URL(o).hostname === '127.0.0.1')];
+  const proxy = proxied && services ? await services.proxy() : null;
+  const proxyArgs = proxy
+    ? [
+        `--proxy-server=${proxy.url}`,
+        // Loopback goes through the proxy too (the local LLM is a service), but for our own servers.
+        `--proxy-bypass-list=<-loopback>;${origins.map((o) => new URL(o).host).join(';')}`,
+        '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1',
+        '--ignore-certificate-errors',
+      ]
+    : [];
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM_PATH,
     headless: true,
-    args: media ? [...CHROMIUM_ARGS, ...MEDIA_ARGS] : CHROMIUM_ARGS,
+    args: [...(media ? [...CHROMIUM_ARGS, ...MEDIA_ARGS] : CHROMIUM_ARGS), ...proxyArgs],
+    ...(proxy ? { ignoreHTTPSErrors: true } : {}),
     viewport,
     ...(locale ? { locale } : {}),
     ...(timezoneId ? { timezoneId } : {}),
     ...(media ? { permissions: ['camera', 'microphone', ...PAGE_PERMISSIONS] } : {}),
   });
-  const origins = [new URL(served.url).origin, ...declared.filter((o) => new URL(o).hostname === '127.0.0.1')];
-  // Nothing but the loopback servers may be reached.
-  await context.route('**/*', (route) => {
-    const url = route.request().url();
-    if (origins.some((o) => url.startsWith(o + '/')) || url.startsWith('data:') || url.startsWith('blob:')) return route.continue();
-    return route.abort('blockedbyclient');
-  });
-  // Routes added later take precedence over the catch-all above.
-  if (services) await services.route(context);
+  if (!proxy) {
+    // Nothing but the loopback servers may be reached.
+    await context.route('**/*', (route) => {
+      const url = route.request().url();
+      if (origins.some((o) => url.startsWith(o + '/')) || url.startsWith('data:') || url.startsWith('blob:')) return route.continue();
+      return route.abort('blockedbyclient');
+    });
+    // Routes added later take precedence over the catch-all above.
+    if (services) await services.route(context);
+  }
   if (shell) await context.addInitScript(installFakeShell, { table: shell, inDesktop });
   if (wallet) await context.addInitScript(installFakeWallet, wallet);
   if (storage) {
@@ -250,6 +267,7 @@ export async function openApp({
     policy: served.policy,
     async close() {
       await context.close();
+      await proxy?.close();
       await served.close();
       await rm(profile, { recursive: true, force: true });
     },

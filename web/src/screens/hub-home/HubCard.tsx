@@ -5,6 +5,7 @@ import { widgetRegistry } from '../../widgets/registry';
 import { GuardedWidget } from '../../widgets/WidgetRenderer';
 import { WidgetContextMenu } from '../../widgets/WidgetContextMenu';
 import { Highlight } from './Highlight';
+import { useCardMounted, type CardMounts } from './useCardWidgets';
 import { categoryColour, HEADERLESS, showsSampleData, type HubEntry } from './hubModel';
 
 export interface HubCardProps {
@@ -12,7 +13,7 @@ export interface HubCardProps {
   /** Left out by the filter: kept mounted, not shown. */
   hidden?: boolean;
   /** Whether the widget is mounted yet; until then the card shows its loading placeholder. */
-  widgetMounted: boolean;
+  mounts: CardMounts;
   query: string;
   favourite: boolean;
   pinned: boolean;
@@ -84,6 +85,7 @@ const HEADERLESS_CLEARANCE = 38;
 export function HubCard(p: HubCardProps) {
   const { entry, query, favourite, pinned } = p;
   const [hover, setHover] = useState(false);
+  const widgetMounted = useCardMounted(p.mounts, entry.id);
   const reg = widgetRegistry.get(entry.id);
   const showControls = hover;
   const colour = categoryColour(entry.category);
@@ -207,7 +209,7 @@ export function HubCard(p: HubCardProps) {
 
         {/* A widget that draws its own header gets it below the card's badges, never under them. */}
         <div className="cyber-scroll" style={{ flex: 1, minHeight: 0, overflowY: 'auto', padding: HEADERLESS.has(entry.id) ? `${HEADERLESS_CLEARANCE}px 0 0` : '0 4px 4px' }}>
-          {reg && !p.widgetMounted ? (
+          {reg && !widgetMounted ? (
             loadingPlaceholder
           ) : reg ? (
             <CardWidget reg={reg} id={entry.id} size="medium" fallback={loadingPlaceholder} />

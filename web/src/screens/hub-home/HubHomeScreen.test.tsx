@@ -44,9 +44,9 @@ describe('HubHomeScreen', () => {
       seed({ installedWidgets: ['kanban-board', 'totp-vault'] });
       const load = vi.spyOn(widgetRegistry.get('kanban-board')!, 'load');
       renderScreen(<HubHomeScreen />);
-      await act(async () => vi.advanceTimersByTime(100)); // the placeholders' first frame has passed
-      expect(load).toHaveBeenCalledTimes(1); // not when the placeholders go
+      expect(load).toHaveBeenCalledTimes(1); // asked for as the screen first draws, not when the placeholders go
       await act(async () => {}); // the module arrives
+      await act(async () => vi.advanceTimersByTime(100)); // the placeholders' first frame has passed
       await act(async () => vi.advanceTimersByTime(HUB_LOADING_MS - 110));
       expect(document.querySelector('[data-hub-loading]')).not.toBeNull();
       const body = screen.getByText('KanbanBoard body'); // mounted, out of sight

@@ -61,7 +61,7 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
     { id: 'live' as const, title: 'Live', subtitle: 'connected to real data', all: entries.filter((e) => !favourites.includes(e.id) && e.tier === 'real') },
     { id: 'preview' as const, title: 'Preview', subtitle: 'shell ready, data wiring next', all: entries.filter((e) => !favourites.includes(e.id) && e.tier === 'demo') },
   ].map((section) => ({ ...section, cards: section.all.filter((e) => shown.has(e.id)) }));
-  const { loading, built, mounted } = useCardWidgets(sections.flatMap((section) => section.all.map((e) => e.id)), HUB_LOADING_MS);
+  const { loading, built, mounts } = useCardWidgets(sections.flatMap((section) => section.all.map((e) => e.id)), HUB_LOADING_MS);
   const runtimeEntry = runtimeId === null ? undefined : entries.find((e) => e.id === runtimeId);
 
   const togglePin = (entry: HubEntry) => {
@@ -217,7 +217,7 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
                           key={entry.id}
                           entry={entry}
                           hidden={index < 0}
-                          widgetMounted={mounted.has(entry.id)}
+                          mounts={mounts}
                           query={query}
                           favourite={favourites.includes(entry.id)}
                           pinned={pinned.includes(entry.id)}

@@ -1,15 +1,73 @@
 // When the hub's cards get their widgets. The screen shows its placeholders for its first
-// `loadingMs`, and that time is put to use: from its first frame on, every card's widget
-// module is fetched, in card order, and each widget is mounted (out of sight, behind the
-// placeholders) as soon as its module has arrived, so the cards come with their widgets, most
-// of them with their first answers too. The mounts go in small batches, a batch per frame, as
-// transitions: the placeholders keep drawing and a click still answers while dozens mount.
-import { startTransition, useEffect, useRef, useState } from 'react';
+// `loadingMs`, and that time is put to use: every card's widget module is asked for in the
+// screen's first render, and each widget is mounted (out of sight, behind the placeholders) as
+// soon as its module has arrived, so the cards come with their widgets, most of them with their
+// first answers too.
+//
+// The first render, not an effect: React holds a screen's first commit back for a while after
+// its module's placeholder showed, and the modules are fetched in that time instead of after it.
+//
+// Which widgets are mounted is kept outside React state and read by each card alone, so one
+// more widget draws its own card, not the hub with every card in it. The mounts go a few per
+// frame, within a time budget, as synchronous draws: the placeholders keep drawing and a click
+// still answers while dozens mount. (Transitions starve here: every widget arriving would start
+// the hub's unfinished draw over.)
+import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
+import { flushSync } from 'react-dom';
 import { preloadWidget } from '../../widgets/lazyWidget';
 import { widgetRegistry } from '../../widgets/registry';
 
-/** Widgets mounted per frame. */
-export const CARD_WIDGETS_PER_FRAME = 8;
+/**
+ * Time per frame spent mounting widgets, while the placeholders show and after; at least one
+ * widget is mounted per frame. Behind the placeholders there is nothing else to draw.
+ */
+export const CARD_MOUNT_BUDGET_LOADING_MS = 40;
+export const CARD_MOUNT_BUDGET_MS = 12;
+
+/** Which cards may draw their widget: those whose module has arrived (or failed to, so that the card shows the crash form). */
+export interface CardMounts {
+  has(id: string): boolean;
+  subscribe(listener: () => void): () => void;
+}
+
+/** Whether the card of `id` draws its widget yet; a mounted widget stays mounted. */
+export function useCardMounted(mounts: CardMounts, id: string): boolean {
+  return useSyncExternalStore(mounts.subscribe, () => mounts.has(id));
+}
+
+interface Schedule {
+  order: readonly string[];
+  requested: Set<string>;
+  ready: Set<string>;
+  mounted: Set<string>;
+  listeners: Set<() => void>;
+  mounts: CardMounts;
+  live: boolean;
+  loading: boolean;
+  cancel: (() => void) | null;
+}
+
+function createSchedule(): Schedule {
+  const mounted = new Set<string>();
+  const listeners = new Set<() => void>();
+  return {
+    order: [],
+    requested: new Set(),
+    ready: new Set(),
+    mounted,
+    listeners,
+    mounts: {
+      has: (id) => mounted.has(id),
+      subscribe(listener) {
+        listeners.add(listener);
+        return () => listeners.delete(listener);
+      },
+    },
+    live: false,
+    loading: true,
+    cancel: null,
+  };
+}
 
 // A frame's callback, or a timer where no frame comes (a page not shown draws none), whichever
 // is first: the widgets still mount in a window that is not on screen.
@@ -31,71 +89,71 @@ function nextFrame(run: () => void): () => void {
   };
 }
 
+const nextWaiting = (s: Schedule) => s.order.find((id) => s.ready.has(id) && !s.mounted.has(id));
+
+function schedule(s: Schedule): void {
+  if (s.cancel || !s.live || nextWaiting(s) === undefined) return;
+  s.cancel = nextFrame(() => {
+    s.cancel = null;
+    const start = performance.now();
+    const budget = s.loading ? CARD_MOUNT_BUDGET_LOADING_MS : CARD_MOUNT_BUDGET_MS;
+    for (let id = nextWaiting(s); id !== undefined; id = nextWaiting(s)) {
+      s.mounted.add(id);
+      // Drawn now, card by card, so that the budget counts what the widgets took.
+      flushSync(() => {
+        for (const listener of [...s.listeners]) listener();
+      });
+      if (performance.now() - start >= budget) break;
+    }
+    schedule(s);
+  });
+}
+
+function request(s: Schedule, id: string): void {
+  if (s.requested.has(id)) return;
+  s.requested.add(id);
+  const reg = widgetRegistry.get(id);
+  if (!reg) return;
+  void preloadWidget(reg).then(() => {
+    s.ready.add(id);
+    schedule(s);
+  });
+}
+
 /**
  * `order`: the card ids in the order they are laid out. Returns whether the placeholders still
  * show; whether the cards are to be built yet (from the frame after the placeholders' first:
- * building them in the same render would hold back the placeholders' own first frame); and
- * the ids whose widgets are mounted: those whose module has arrived (or failed to, so that the
- * card shows the crash form). A mounted widget stays mounted.
+ * building them in the same render would hold back the placeholders' own first frame); and the
+ * cards' `mounts`.
  */
 export function useCardWidgets(order: readonly string[], loadingMs: number) {
   const [loading, setLoading] = useState(true);
   const [built, setBuilt] = useState(false);
-  const [mounted, setMounted] = useState<ReadonlySet<string>>(() => new Set());
-  const state = useRef({ ready: new Set<string>(), mounted: new Set<string>(), order, cancel: null as (() => void) | null });
-  state.current.order = order;
+  const ref = useRef<Schedule | null>(null);
+  ref.current ??= createSchedule();
+  const s = ref.current;
+  s.order = order;
+  s.loading = loading;
+  for (const id of order) request(s, id);
 
-  const key = order.join(' ');
   useEffect(() => {
-    const s = state.current;
-    const waiting = () => s.order.some((id) => s.ready.has(id) && !s.mounted.has(id));
-    const schedule = () => {
-      if (s.cancel || !waiting()) return;
-      s.cancel = nextFrame(() => {
-        s.cancel = null;
-        let added = 0;
-        for (const id of s.order) {
-          if (added >= CARD_WIDGETS_PER_FRAME) break;
-          if (s.ready.has(id) && !s.mounted.has(id)) {
-            s.mounted.add(id);
-            added += 1;
-          }
-        }
-        const next = new Set(s.mounted);
-        startTransition(() => setMounted(next));
-        schedule();
-      });
-    };
-    let live = true;
-    // From the next frame: starting dozens of fetches in this one would hold back the frame
-    // that first shows the placeholders.
-    const cancelStart = nextFrame(() => {
-      for (const id of key.split(' ')) {
-        const reg = widgetRegistry.get(id);
-        if (!reg) continue;
-        void preloadWidget(reg).then(() => {
-          if (!live) return;
-          s.ready.add(id);
-          schedule();
-        });
-      }
-    });
+    s.live = true;
+    schedule(s);
     return () => {
-      live = false;
-      cancelStart();
+      s.live = false;
       s.cancel?.();
       s.cancel = null;
     };
-  }, [key]);
+  }, [s]);
 
   useEffect(() => {
     const t = setTimeout(() => setLoading(false), loadingMs);
-    const cancel = nextFrame(() => startTransition(() => setBuilt(true)));
+    const cancel = nextFrame(() => setBuilt(true));
     return () => {
       clearTimeout(t);
       cancel();
     };
   }, [loadingMs]);
 
-  return { loading, built: built || !loading, mounted };
+  return { loading, built: built || !loading, mounts: s.mounts };
 }

@@ -1,0 +1,102 @@
+import { act, render } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { widgetRegistry } from '../../widgets/registry';
+import { CARD_MOUNT_BUDGET_LOADING_MS, useCardMounted, useCardWidgets, type CardMounts } from './useCardWidgets';
+
+vi.mock('../../widgets/registry', async (orig) => (await import('../../test/probeWidgets')).probeRegistry(orig));
+
+// Components with modules of their own, so that each card's fetch is its own.
+const IDS = ['calculator', 'kanban-board', 'totp-vault', 'pomodoro-timer', 'habit-streak', 'quick-notes'];
+
+const renders = new Map<string, number>();
+/** The clock the budget reads, and what drawing a card with its widget costs on it. */
+const clock = { now: 0, cardCost: 0 };
+
+function Card({ id, mounts }: { id: string; mounts: CardMounts }) {
+  const mounted = useCardMounted(mounts, id);
+  renders.set(id, (renders.get(id) ?? 0) + 1);
+  if (mounted) clock.now += clock.cardCost;
+  return <span data-card={id} data-mounted={mounted ? 'yes' : 'no'} />;
+}
+
+function Hub({ order, onRender }: { order: string[]; onRender?: () => void }) {
+  const { loading, mounts } = useCardWidgets(order, 250);
+  onRender?.();
+  return (
+    <div data-loading={loading ? 'yes' : 'no'}>
+      {order.map((id) => (
+        <Card key={id} id={id} mounts={mounts} />
+      ))}
+    </div>
+  );
+}
+
+const mountedIds = () => [...document.querySelectorAll<HTMLElement>('[data-mounted="yes"]')].map((e) => e.dataset.card);
+
+describe('useCardWidgets', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    renders.clear();
+    clock.cardCost = 0;
+  });
+
+  it('asks for every module in its first render, and mounts the arrived ones from the next frame, in card order', async () => {
+    vi.useFakeTimers();
+    const loads = IDS.slice(0, 3).map((id) => vi.spyOn(widgetRegistry.get(id)!, 'load'));
+    render(<Hub order={IDS.slice(0, 3)} />);
+    for (const load of loads) expect(load).toHaveBeenCalledTimes(1);
+    expect(mountedIds()).toEqual([]);
+    await act(async () => {}); // the modules arrive
+    expect(mountedIds()).toEqual([]); // not in the middle of a frame
+    await act(async () => vi.advanceTimersByTime(100));
+    expect(mountedIds()).toEqual(IDS.slice(0, 3));
+    expect(document.querySelector('[data-loading]')?.getAttribute('data-loading')).toBe('yes'); // behind the placeholders
+  });
+
+  it('mounts within a time budget per frame, at least one a frame, and draws only the cards it mounts', async () => {
+    // Outside act(), whose queue would hold every draw to its end: the budget counts draws as
+    // they happen in the page.
+    const g = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    const actEnvironment = g.IS_REACT_ACT_ENVIRONMENT;
+    g.IS_REACT_ACT_ENVIRONMENT = false;
+    try {
+      vi.useFakeTimers();
+      vi.spyOn(performance, 'now').mockImplementation(() => clock.now);
+      // Frames come when the test says.
+      const frames: FrameRequestCallback[] = [];
+      vi.stubGlobal('requestAnimationFrame', (run: FrameRequestCallback) => frames.push(run));
+      vi.stubGlobal('cancelAnimationFrame', () => {});
+      let hubRenders = 0;
+      const view = render(<Hub order={IDS} onRender={() => (hubRenders += 1)} />);
+      await vi.advanceTimersByTimeAsync(0); // the modules arrive
+      const perFrame = (cardCost: number) => {
+        clock.cardCost = cardCost;
+        const had = mountedIds().length;
+        for (const run of frames.splice(0)) run(clock.now);
+        return mountedIds().length - had;
+      };
+      expect(perFrame(CARD_MOUNT_BUDGET_LOADING_MS / 3)).toBe(3); // three fit in the budget
+      const before = hubRenders;
+      const rendersBefore = new Map(renders);
+      expect(perFrame(CARD_MOUNT_BUDGET_LOADING_MS * 2)).toBe(1); // one that overruns it still mounts
+      expect(perFrame(0)).toBe(2);
+      expect(mountedIds()).toEqual(IDS);
+      expect(hubRenders).toBe(before); // the hub itself is not drawn again for a mount
+      for (const id of IDS.slice(3)) expect(renders.get(id)).toBe(rendersBefore.get(id)! + 1); // each card once more: when it mounts
+      for (const id of IDS.slice(0, 3)) expect(renders.get(id)).toBe(rendersBefore.get(id)); // and the mounted ones not at all
+      view.unmount();
+    } finally {
+      vi.unstubAllGlobals();
+      g.IS_REACT_ACT_ENVIRONMENT = actEnvironment;
+    }
+  });
+
+  it('mounts nothing after it is gone', async () => {
+    vi.useFakeTimers();
+    const view = render(<Hub order={IDS.slice(0, 2)} />);
+    view.unmount();
+    await act(async () => {});
+    await act(async () => vi.advanceTimersByTime(200));
+    expect(mountedIds()).toEqual([]);
+  });
+});
