@@ -20,35 +20,42 @@ export const ZONES = [
   'Pacific/Auckland',
 ];
 
-// Building a formatter costs far more than using one, and every clock formats each second:
-// one formatter per zone and kind, made on first use.
-const FORMATS = {
-  parts: { hourCycle: 'h23', year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit', second: '2-digit' },
-  date: { weekday: 'short', month: 'short', day: 'numeric' },
-  time: { hourCycle: 'h23', hour: '2-digit', minute: '2-digit', second: '2-digit' },
-} satisfies Record<string, Intl.DateTimeFormatOptions>;
+// Building a formatter costs far more than using one, and every clock formats each second: one
+// formatter per zone, made on first use, gives a zone's wall clock, and the time and the date
+// are written from it (the date's names by one formatter of the wall-clock day, for every zone).
+const PARTS: Intl.DateTimeFormatOptions = { hourCycle: 'h23', year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit', second: '2-digit' };
 const formatters = new Map<string, Intl.DateTimeFormat>();
+let dayNames: Intl.DateTimeFormat | null = null;
 
-function formatter(zone: string, kind: keyof typeof FORMATS): Intl.DateTimeFormat {
-  const key = `${kind} ${zone}`;
-  let f = formatters.get(key);
+function formatter(zone: string): Intl.DateTimeFormat {
+  let f = formatters.get(zone);
   if (!f) {
-    f = new Intl.DateTimeFormat('en-US', { timeZone: zone, ...FORMATS[kind] });
-    formatters.set(key, f);
+    f = new Intl.DateTimeFormat('en-US', { timeZone: zone, ...PARTS });
+    formatters.set(zone, f);
   }
   return f;
 }
 
+const two = (n: number) => String(n).padStart(2, '0');
+
+/** "14:05:09": a wall clock's time, in 24 hours. */
+export const timeText = (p: ReturnType<typeof zoneParts>) => `${two(p.hour)}:${two(p.minute)}:${two(p.second)}`;
+
+/** "Thu, Dec 17": a wall clock's day. */
+export function dayText(p: ReturnType<typeof zoneParts>): string {
+  dayNames ??= new Intl.DateTimeFormat('en-US', { timeZone: 'UTC', weekday: 'short', month: 'short', day: 'numeric' });
+  return dayNames.format(Date.UTC(p.year, p.month - 1, p.day));
+}
+
 /** The wall clock of a zone at a moment. */
 export function zoneParts(zone: string, at: Date) {
-  const parts = formatter(zone, 'parts').formatToParts(at);
+  const parts = formatter(zone).formatToParts(at);
   const n = (type: string) => Number(parts.find((p) => p.type === type)?.value ?? 0);
   return { year: n('year'), month: n('month'), day: n('day'), hour: n('hour') % 24, minute: n('minute'), second: n('second') };
 }
 
 /** "UTC" with the zone's offset rounded to whole hours: "UTC+6" for Asia/Kolkata. */
-export function offsetText(zone: string, at: Date): string {
-  const p = zoneParts(zone, at);
+export function offsetText(zone: string, at: Date, p = zoneParts(zone, at)): string {
   const wall = Date.UTC(p.year, p.month - 1, p.day, p.hour, p.minute, p.second);
   const minutes = (wall - Math.floor(at.getTime() / 1000) * 1000) / 60_000;
   const hours = Math.round(minutes / 60) + 0;
@@ -127,10 +134,10 @@ export default function WorldClock({ size }: WidgetProps) {
                 {isLocal && <span style={{ fontSize: 9, color: 'var(--vk-accent)' }}>LOCAL</span>}
               </div>
               <div style={{ fontSize: 10, color: 'var(--vk-fg-4)' }}>
-                <span data-offset>{offsetText(zone, now)}</span> · {formatter(zone, 'date').format(now)}
+                <span data-offset>{offsetText(zone, now, p)}</span> · {dayText(p)}
               </div>
             </div>
-            <span data-time style={{ ...NUMERIC, color: 'var(--vk-fg-1)' }}>{formatter(zone, 'time').format(now)}</span>
+            <span data-time style={{ ...NUMERIC, color: 'var(--vk-fg-1)' }}>{timeText(p)}</span>
             <button type="button" title="Remove" aria-label={`Remove ${zoneName(zone)}`} style={plainButton} onClick={() => setZones((l) => l.filter((z) => z !== zone))}>✕</button>
           </div>
         );

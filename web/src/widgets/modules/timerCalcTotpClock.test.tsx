@@ -6,7 +6,7 @@ import PomodoroTimer from './PomodoroTimer';
 import { defaultTimer, endPhase, type TimerState } from '../logic/pomodoro';
 import TotpVault, { newEntry } from './TotpVault';
 import { totpCode } from '../logic/totp';
-import WorldClock, { offsetText, zoneName } from './WorldClock';
+import WorldClock, { dayText, offsetText, timeText, zoneName, zoneParts } from './WorldClock';
 
 afterEach(() => {
   vi.useRealTimers();
@@ -197,6 +197,14 @@ describe('WorldClock', () => {
     ['Australia/Sydney', 'UTC+11'],
   ])('%s on 15 January shows %s', (zone, text) => {
     expect(offsetText(zone, new Date(Date.UTC(2026, 0, 15, 12)))).toBe(text);
+  });
+
+  // Across a year's end, where the zones' days differ from UTC's.
+  it.each(['UTC', 'Asia/Kolkata', 'Pacific/Auckland', 'America/Los_Angeles'])('%s: its time and day read as a formatter of the zone writes them', (zone) => {
+    const at = new Date(Date.UTC(2026, 11, 31, 23, 5, 9));
+    const p = zoneParts(zone, at);
+    expect(timeText(p)).toBe(new Intl.DateTimeFormat('en-US', { timeZone: zone, hourCycle: 'h23', hour: '2-digit', minute: '2-digit', second: '2-digit' }).format(at));
+    expect(dayText(p)).toBe(new Intl.DateTimeFormat('en-US', { timeZone: zone, weekday: 'short', month: 'short', day: 'numeric' }).format(at));
   });
 
   it('names zones by their last part, marks the local one, and adds and removes zones', () => {
