@@ -20,16 +20,18 @@ function Card({ id, mounts }: { id: string; mounts: CardMounts }) {
 }
 
 function Hub({ order, onRender }: { order: string[]; onRender?: () => void }) {
-  const { loading, mounts } = useCardWidgets(order, 250);
+  const { loading, built, mounts } = useCardWidgets(order, 250);
   onRender?.();
   return (
     <div data-loading={loading ? 'yes' : 'no'}>
-      {order.map((id) => (
+      {built && order.map((id) => (
         <Card key={id} id={id} mounts={mounts} />
       ))}
     </div>
   );
 }
+
+const realImmediate = setImmediate;
 
 const mountedIds = () => [...document.querySelectorAll<HTMLElement>('[data-mounted="yes"]')].map((e) => e.dataset.card);
 
@@ -40,7 +42,7 @@ describe('useCardWidgets', () => {
     clock.cardCost = 0;
   });
 
-  it('asks for every module in its first render, and mounts the arrived ones from the next frame, in card order', async () => {
+  it('asks for every module in its first render, and mounts the arrived ones once the cards are built, in card order', async () => {
     vi.useFakeTimers();
     const loads = IDS.slice(0, 3).map((id) => vi.spyOn(widgetRegistry.get(id)!, 'load'));
     render(<Hub order={IDS.slice(0, 3)} />);
@@ -48,6 +50,8 @@ describe('useCardWidgets', () => {
     expect(mountedIds()).toEqual([]);
     await act(async () => {}); // the modules arrive
     expect(mountedIds()).toEqual([]); // not in the middle of a frame
+    await act(async () => vi.advanceTimersByTime(100)); // the cards are built
+    expect(mountedIds()).toEqual([]);
     await act(async () => vi.advanceTimersByTime(100));
     expect(mountedIds()).toEqual(IDS.slice(0, 3));
     expect(document.querySelector('[data-loading]')?.getAttribute('data-loading')).toBe('yes'); // behind the placeholders
@@ -69,17 +73,21 @@ describe('useCardWidgets', () => {
       let hubRenders = 0;
       const view = render(<Hub order={IDS} onRender={() => (hubRenders += 1)} />);
       await vi.advanceTimersByTimeAsync(0); // the modules arrive
-      const perFrame = (cardCost: number) => {
+      const perFrame = async (cardCost: number) => {
         clock.cardCost = cardCost;
         const had = mountedIds().length;
         for (const run of frames.splice(0)) run(clock.now);
+        // Until the next frame is asked for: React's own scheduled work runs on the timers it
+        // took before they were faked, and the frames' fallback timer never fires.
+        for (let i = 0; i < 100 && frames.length === 0 && mountedIds().length < IDS.length; i += 1) await new Promise((done) => realImmediate(done));
         return mountedIds().length - had;
       };
-      expect(perFrame(CARD_MOUNT_BUDGET_LOADING_MS / 3)).toBe(3); // three fit in the budget
+      expect(await perFrame(0)).toBe(0); // the cards are built
+      expect(await perFrame(CARD_MOUNT_BUDGET_LOADING_MS / 3)).toBe(3); // three fit in the budget
       const before = hubRenders;
       const rendersBefore = new Map(renders);
-      expect(perFrame(CARD_MOUNT_BUDGET_LOADING_MS * 2)).toBe(1); // one that overruns it still mounts
-      expect(perFrame(0)).toBe(2);
+      expect(await perFrame(CARD_MOUNT_BUDGET_LOADING_MS * 2)).toBe(1); // one that overruns it still mounts
+      expect(await perFrame(0)).toBe(2);
       expect(mountedIds()).toEqual(IDS);
       expect(hubRenders).toBe(before); // the hub itself is not drawn again for a mount
       for (const id of IDS.slice(3)) expect(renders.get(id)).toBe(rendersBefore.get(id)! + 1); // each card once more: when it mounts

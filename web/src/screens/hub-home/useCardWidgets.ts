@@ -136,7 +136,11 @@ export function useCardWidgets(order: readonly string[], loadingMs: number) {
   s.loading = loading;
   for (const id of order) request(s, id);
 
+  // Widgets mount once there are cards to draw them: before, a mount would draw nothing, the
+  // budget would count nothing, and the cards would come with every arrived widget in one draw.
+  const cardsBuilt = built || !loading;
   useEffect(() => {
+    if (!cardsBuilt) return;
     s.live = true;
     schedule(s);
     return () => {
@@ -144,7 +148,7 @@ export function useCardWidgets(order: readonly string[], loadingMs: number) {
       s.cancel?.();
       s.cancel = null;
     };
-  }, [s]);
+  }, [s, cardsBuilt]);
 
   useEffect(() => {
     const t = setTimeout(() => setLoading(false), loadingMs);
@@ -155,5 +159,5 @@ export function useCardWidgets(order: readonly string[], loadingMs: number) {
     };
   }, [loadingMs]);
 
-  return { loading, built: built || !loading, mounts: s.mounts };
+  return { loading, built: cardsBuilt, mounts: s.mounts };
 }
