@@ -1,10 +1,11 @@
 // The hub with all 55 catalogue widgets installed and enabled, against an empty hub, in one
 // run (rounds interleaved, a fresh browser each): time from the hub tab's click to the hub's
 // first frame (its placeholders), to the first frame with cards (the empty hub: its empty
-// state), and to all cards painted. A card is painted when it shows its widget's first content:
-// past the card's module placeholder and with no loading skeleton of the widget's own left in
-// it (a widget waiting for its first answer shows the shared shimmer); for the empty hub, when
-// its empty state is drawn. Medians, and each ratio against the empty hub. Also: the widget
+// state), to the frame after that one (by then the first with cards is laid out and painted:
+// each time is that of a frame's callback, when the frame begins), and to all cards painted. A
+// card is painted when it shows its widget's first content: past the card's module placeholder
+// and with no loading skeleton of the widget's own left in it (a widget waiting for its first
+// answer shows the shared shimmer); for the empty hub, when its empty state is drawn. Medians, and each ratio against the empty hub. Also: the widget
 // modules fetched, and how many of them were asked for while the hub's placeholders showed.
 // Every outside origin goes to the loopback fake; tool commands fail at once, so the widgets
 // on them show their failure states.
@@ -46,6 +47,7 @@ async function openHub(installed) {
         hubButton.click();
         let firstFrame = null;
         let firstCards = null;
+        let firstCardsDone = null;
         let lastPlaceholderFrame = null;
         let allCards = null;
         let pastPlaceholders = null;
@@ -70,6 +72,7 @@ async function openHub(installed) {
           }
           // The first frame past the placeholders: the cards (or the empty state) are drawn.
           if (firstCards === null) firstCards = now - t0;
+          else if (firstCardsDone === null) firstCardsDone = now - t0;
           if (screen.querySelector('[data-card-loading]')) continue;
           if (pastPlaceholders === null) {
             if (!shown(screen)) continue;
@@ -79,9 +82,10 @@ async function openHub(installed) {
           allCards = now - t0;
           break;
         }
+        firstCardsDone ??= (await frame()) - t0;
         await new Promise((ok) => setTimeout(ok, 200)); // resource entries are delivered asynchronously
         const early = moduleRequests.filter((t) => lastPlaceholderFrame !== null && t < lastPlaceholderFrame).length;
-        return { firstFrame, firstCards, allCards, pastPlaceholders, early, modules: moduleRequests.length };
+        return { firstFrame, firstCards, firstCardsDone, allCards, pastPlaceholders, early, modules: moduleRequests.length };
       },
       { expected: installed.length, names: components },
     );
@@ -111,6 +115,7 @@ const line = (label, key, goal) => {
 console.log(`rounds: ${ROUNDS}, interleaved; load average ${load(loadBefore)} before, ${load(loadAfter)} after`);
 line('first frame (placeholders)', 'firstFrame', 1.2);
 line('first frame with cards', 'firstCards', 1.2);
+line('the frame after it (the first frame with cards laid out and painted)', 'firstCardsDone');
 line('all cards painted', 'allCards', 1.5);
 console.log(`every card past its module placeholder, 55 widgets: ${f(median(full.map((r) => r.pastPlaceholders)))} ms`);
 console.log(`widget modules fetched: ${full[0].modules}; asked for while the hub's placeholders showed: ${Math.min(...full.map((r) => r.early))}-${Math.max(...full.map((r) => r.early))}`);

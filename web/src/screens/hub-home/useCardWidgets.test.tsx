@@ -1,7 +1,7 @@
 import { act, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { widgetRegistry } from '../../widgets/registry';
-import { CARD_MOUNT_BUDGET_LOADING_MS, useCardMounted, useCardWidgets, type CardMounts } from './useCardWidgets';
+import { CARD_MOUNT_BUDGET_LOADING_MS, CARD_MOUNT_BUDGET_MS, useCardMounted, useCardWidgets, type CardMounts } from './useCardWidgets';
 
 vi.mock('../../widgets/registry', async (orig) => (await import('../../test/probeWidgets')).probeRegistry(orig));
 
@@ -40,6 +40,7 @@ describe('useCardWidgets', () => {
     vi.useRealTimers();
     renders.clear();
     clock.cardCost = 0;
+    clock.now = 0;
   });
 
   it('asks for every module in its first render, and mounts the arrived ones once the cards are built, in card order', async () => {
@@ -92,6 +93,41 @@ describe('useCardWidgets', () => {
       expect(hubRenders).toBe(before); // the hub itself is not drawn again for a mount
       for (const id of IDS.slice(3)) expect(renders.get(id)).toBe(rendersBefore.get(id)! + 1); // each card once more: when it mounts
       for (const id of IDS.slice(0, 3)) expect(renders.get(id)).toBe(rendersBefore.get(id)); // and the mounted ones not at all
+      view.unmount();
+    } finally {
+      vi.unstubAllGlobals();
+      g.IS_REACT_ACT_ENVIRONMENT = actEnvironment;
+    }
+  });
+
+  it('stops mounting where the placeholders end, and shows the cards then, not after the next mounts', async () => {
+    const g = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    const actEnvironment = g.IS_REACT_ACT_ENVIRONMENT;
+    g.IS_REACT_ACT_ENVIRONMENT = false;
+    try {
+      vi.useFakeTimers();
+      vi.spyOn(performance, 'now').mockImplementation(() => clock.now);
+      const frames: FrameRequestCallback[] = [];
+      vi.stubGlobal('requestAnimationFrame', (run: FrameRequestCallback) => frames.push(run));
+      vi.stubGlobal('cancelAnimationFrame', () => {});
+      const view = render(<Hub order={IDS} />);
+      await vi.advanceTimersByTimeAsync(0); // the modules arrive
+      const perFrame = async (cardCost: number) => {
+        clock.cardCost = cardCost;
+        const had = mountedIds().length;
+        for (const run of frames.splice(0)) run(clock.now);
+        for (let i = 0; i < 100 && frames.length === 0 && mountedIds().length < IDS.length; i += 1) await new Promise((done) => realImmediate(done));
+        return mountedIds().length - had;
+      };
+      const loading = () => document.querySelector('[data-loading]')?.getAttribute('data-loading');
+      expect(await perFrame(0)).toBe(0); // the cards are built
+      clock.now = 250 - CARD_MOUNT_BUDGET_LOADING_MS / 2; // half a budget before the placeholders end
+      expect(await perFrame(CARD_MOUNT_BUDGET_LOADING_MS / 4)).toBe(2);
+      expect(await perFrame(CARD_MOUNT_BUDGET_LOADING_MS / 4)).toBe(0); // their time is up: nothing more behind them
+      expect(loading()).toBe('yes');
+      vi.advanceTimersByTime(250);
+      expect(loading()).toBe('no'); // drawn in the timer's task
+      expect(await perFrame(CARD_MOUNT_BUDGET_MS / 2)).toBe(2); // and the mounts go on, within the shown cards' budget
       view.unmount();
     } finally {
       vi.unstubAllGlobals();

@@ -19,7 +19,8 @@ import { widgetRegistry } from '../../widgets/registry';
 
 /**
  * Time per frame spent mounting widgets, while the placeholders show and after; at least one
- * widget is mounted per frame. Behind the placeholders there is nothing else to draw.
+ * widget is mounted per frame, except that behind the placeholders the mounts stop where the
+ * placeholders end. Behind them there is nothing else to draw.
  */
 export const CARD_MOUNT_BUDGET_LOADING_MS = 40;
 export const CARD_MOUNT_BUDGET_MS = 12;
@@ -44,6 +45,8 @@ interface Schedule {
   mounts: CardMounts;
   live: boolean;
   loading: boolean;
+  /** When the placeholders end (`performance.now()` time). */
+  revealAt: number;
   cancel: (() => void) | null;
 }
 
@@ -65,6 +68,7 @@ function createSchedule(): Schedule {
     },
     live: false,
     loading: true,
+    revealAt: Infinity,
     cancel: null,
   };
 }
@@ -96,7 +100,13 @@ function schedule(s: Schedule): void {
   s.cancel = nextFrame(() => {
     s.cancel = null;
     const start = performance.now();
-    const budget = s.loading ? CARD_MOUNT_BUDGET_LOADING_MS : CARD_MOUNT_BUDGET_MS;
+    // Behind the placeholders the mounts stop where the placeholders end, so that the cards are
+    // shown on time; the frames until then mount nothing and wait for it.
+    const budget = s.loading ? Math.min(CARD_MOUNT_BUDGET_LOADING_MS, s.revealAt - start) : CARD_MOUNT_BUDGET_MS;
+    if (budget <= 0) {
+      schedule(s);
+      return;
+    }
     for (let id = nextWaiting(s); id !== undefined; id = nextWaiting(s)) {
       s.mounted.add(id);
       // Drawn now, card by card, so that the budget counts what the widgets took.
@@ -151,13 +161,15 @@ export function useCardWidgets(order: readonly string[], loadingMs: number) {
   }, [s, cardsBuilt]);
 
   useEffect(() => {
-    const t = setTimeout(() => setLoading(false), loadingMs);
+    s.revealAt = performance.now() + loadingMs;
+    // Drawn in the timer's own task, ahead of the next frame's mounts.
+    const t = setTimeout(() => flushSync(() => setLoading(false)), loadingMs);
     const cancel = nextFrame(() => setBuilt(true));
     return () => {
       clearTimeout(t);
       cancel();
     };
-  }, [loadingMs]);
+  }, [s, loadingMs]);
 
   return { loading, built: cardsBuilt, mounts: s.mounts };
 }
