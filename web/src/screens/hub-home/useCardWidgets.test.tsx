@@ -58,23 +58,23 @@ describe('useCardWidgets', () => {
     expect(document.querySelector('[data-loading]')?.getAttribute('data-loading')).toBe('yes'); // behind the placeholders
   });
 
-  it('mounts within a time budget per frame, at least one a frame, and draws only the cards it mounts', async () => {
-    // Outside act(), whose queue would hold every draw to its end: the budget counts draws as
-    // they happen in the page.
+  /**
+   * Runs `body` with frames that come when it says (`perFrame(cardCost)` runs the asked-for
+   * frames, drawing each mounted card at that cost on the clock the budget reads, and answers how
+   * many mounted), outside act(), whose queue would hold every draw to its end: the budget counts
+   * draws as they happen in the page.
+   */
+  async function withFrames(body: (perFrame: (cardCost: number) => Promise<number>) => Promise<void>) {
     const g = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
     const actEnvironment = g.IS_REACT_ACT_ENVIRONMENT;
     g.IS_REACT_ACT_ENVIRONMENT = false;
     try {
       vi.useFakeTimers();
       vi.spyOn(performance, 'now').mockImplementation(() => clock.now);
-      // Frames come when the test says.
       const frames: FrameRequestCallback[] = [];
       vi.stubGlobal('requestAnimationFrame', (run: FrameRequestCallback) => frames.push(run));
       vi.stubGlobal('cancelAnimationFrame', () => {});
-      let hubRenders = 0;
-      const view = render(<Hub order={IDS} onRender={() => (hubRenders += 1)} />);
-      await vi.advanceTimersByTimeAsync(0); // the modules arrive
-      const perFrame = async (cardCost: number) => {
+      await body(async (cardCost) => {
         clock.cardCost = cardCost;
         const had = mountedIds().length;
         for (const run of frames.splice(0)) run(clock.now);
@@ -82,7 +82,18 @@ describe('useCardWidgets', () => {
         // took before they were faked, and the frames' fallback timer never fires.
         for (let i = 0; i < 100 && frames.length === 0 && mountedIds().length < IDS.length; i += 1) await new Promise((done) => realImmediate(done));
         return mountedIds().length - had;
-      };
+      });
+    } finally {
+      vi.unstubAllGlobals();
+      g.IS_REACT_ACT_ENVIRONMENT = actEnvironment;
+    }
+  }
+
+  it('mounts within a time budget per frame, at least one a frame, and draws only the cards it mounts', () =>
+    withFrames(async (perFrame) => {
+      let hubRenders = 0;
+      const view = render(<Hub order={IDS} onRender={() => (hubRenders += 1)} />);
+      await vi.advanceTimersByTimeAsync(0); // the modules arrive
       expect(await perFrame(0)).toBe(0); // the cards are built
       expect(await perFrame(CARD_MOUNT_BUDGET_LOADING_MS / 3)).toBe(3); // three fit in the budget
       const before = hubRenders;
@@ -94,31 +105,12 @@ describe('useCardWidgets', () => {
       for (const id of IDS.slice(3)) expect(renders.get(id)).toBe(rendersBefore.get(id)! + 1); // each card once more: when it mounts
       for (const id of IDS.slice(0, 3)) expect(renders.get(id)).toBe(rendersBefore.get(id)); // and the mounted ones not at all
       view.unmount();
-    } finally {
-      vi.unstubAllGlobals();
-      g.IS_REACT_ACT_ENVIRONMENT = actEnvironment;
-    }
-  });
+    }));
 
-  it('stops mounting where the placeholders end, and shows the cards then, not after the next mounts', async () => {
-    const g = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
-    const actEnvironment = g.IS_REACT_ACT_ENVIRONMENT;
-    g.IS_REACT_ACT_ENVIRONMENT = false;
-    try {
-      vi.useFakeTimers();
-      vi.spyOn(performance, 'now').mockImplementation(() => clock.now);
-      const frames: FrameRequestCallback[] = [];
-      vi.stubGlobal('requestAnimationFrame', (run: FrameRequestCallback) => frames.push(run));
-      vi.stubGlobal('cancelAnimationFrame', () => {});
+  it('stops mounting where the placeholders end, and shows the cards then, not after the next mounts', () =>
+    withFrames(async (perFrame) => {
       const view = render(<Hub order={IDS} />);
       await vi.advanceTimersByTimeAsync(0); // the modules arrive
-      const perFrame = async (cardCost: number) => {
-        clock.cardCost = cardCost;
-        const had = mountedIds().length;
-        for (const run of frames.splice(0)) run(clock.now);
-        for (let i = 0; i < 100 && frames.length === 0 && mountedIds().length < IDS.length; i += 1) await new Promise((done) => realImmediate(done));
-        return mountedIds().length - had;
-      };
       const loading = () => document.querySelector('[data-loading]')?.getAttribute('data-loading');
       expect(await perFrame(0)).toBe(0); // the cards are built
       clock.now = 250 - CARD_MOUNT_BUDGET_LOADING_MS / 2; // half a budget before the placeholders end
@@ -129,11 +121,7 @@ describe('useCardWidgets', () => {
       expect(loading()).toBe('no'); // drawn in the timer's task
       expect(await perFrame(CARD_MOUNT_BUDGET_MS / 2)).toBe(2); // and the mounts go on, within the shown cards' budget
       view.unmount();
-    } finally {
-      vi.unstubAllGlobals();
-      g.IS_REACT_ACT_ENVIRONMENT = actEnvironment;
-    }
-  });
+    }));
 
   it('mounts nothing after it is gone', async () => {
     vi.useFakeTimers();
