@@ -5,8 +5,9 @@
 // each time is that of a frame's callback, when the frame begins), and to all cards painted. A
 // card is painted when it shows its widget's first content: past the card's module placeholder
 // and with no loading skeleton of the widget's own left in it (a widget waiting for its first
-// answer shows the shared shimmer); for the empty hub, when its empty state is drawn. Medians, and each ratio against the empty hub. Also: the widget
-// modules fetched, and how many of them were asked for while the hub's placeholders showed.
+// answer shows the shared shimmer); for the empty hub, when its empty state is drawn. Medians,
+// and each ratio against the empty hub. Also: the widget modules fetched, and how many of them
+// were asked for while the hub's placeholders showed.
 // Every outside origin goes to the loopback fake; tool commands fail at once, so the widgets
 // on them show their failure states.
 //   cd web && npm run build && node bench/hubLoad.mjs [ROUNDS]

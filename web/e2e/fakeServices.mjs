@@ -34,9 +34,11 @@ const DEFAULT_FIXTURES = {
 
 /**
  * The service name that answers for `origin` ("https://host[:port]" or "http://host:port"), by
- * the table's origins, `*.` standing for any subdomain; the first name of a shared origin.
+ * the table's origins, `*.` standing for any subdomain; the first name of a shared origin; null
+ * for any other origin and for one that is not an address at all.
  */
 export function serviceForOrigin(origin) {
+  if (!URL.canParse(origin)) return null;
   const { protocol, host } = new URL(origin);
   for (const [name, pattern] of serviceOrigins()) {
     const p = new URL(pattern.replace('*.', 'wildcard.'));
@@ -174,7 +176,8 @@ export async function startFakeServices() {
           res.writeHead(403, { 'content-type': 'text/plain' }).end('not a service of origins.json');
           return;
         }
-        req.url = `/${name}${new URL(req.url ?? '/', origin).pathname}${new URL(req.url ?? '/', origin).search}`;
+        const { pathname, search } = new URL(req.url ?? '/', origin);
+        req.url = `/${name}${pathname}${search}`;
         void handle(req, res);
       };
       const front = createServer((req, res) => {
@@ -189,14 +192,7 @@ export async function startFakeServices() {
         forward(req, res, url.origin);
       });
       front.on('connect', (req, socket, head) => {
-        const target = `https://${req.url ?? ''}`.replace(/:443$/, '');
-        let allowed = false;
-        try {
-          allowed = serviceForOrigin(target) !== null;
-        } catch {
-          allowed = false;
-        }
-        if (!allowed) {
+        if (serviceForOrigin(`https://${req.url ?? ''}`.replace(/:443$/, '')) === null) {
           socket.end('HTTP/1.1 403 Forbidden\r\n\r\n');
           return;
         }
