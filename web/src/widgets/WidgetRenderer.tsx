@@ -4,6 +4,9 @@ import { getWidgetMeta, type WidgetSize } from './catalogue';
 import { widgetRegistry, type WidgetRegistration } from './registry';
 import { forgetFailedWidget, lazyWidget, loadedWidget } from './lazyWidget';
 import { WidgetZoneContext, type WidgetZone as MountZone } from './kit/zone';
+// The kit's parts are styled here, where every widget is mounted, and not by the kit's own
+// module: a widget's module would otherwise wait for a style sheet each time it loads.
+import './kit/kit.css';
 
 /** The renderer's frames (a hub card mounts its widget without one). */
 export type WidgetZone = Exclude<MountZone, 'card'>;

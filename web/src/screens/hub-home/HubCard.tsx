@@ -1,7 +1,7 @@
 import { memo, useState, type DragEvent, type KeyboardEvent } from 'react';
 import { Icon } from '../../components/Icon';
 import { SkeletonCard } from '../../components/SkeletonCard';
-import { widgetRegistry } from '../../widgets/registry';
+import { widgetRegistry, type WidgetRegistration } from '../../widgets/registry';
 import { GuardedWidget } from '../../widgets/WidgetRenderer';
 import { WidgetContextMenu } from '../../widgets/WidgetContextMenu';
 import { Highlight } from './Highlight';
@@ -32,31 +32,13 @@ export interface HubCardProps {
 function TierBadge({ tier, sample }: { tier: HubEntry['tier']; sample: boolean }) {
   if (sample) {
     return (
-      <span
-        data-tier-badge="sample"
-        title="Sample figures, not read from a live source"
-        style={{ padding: '2px 7px', borderRadius: 999, font: '700 9px var(--vk-font-mono)', letterSpacing: '0.05em', textTransform: 'uppercase', color: 'var(--vk-warn)', background: 'rgba(255, 213, 125, 0.1)' }}
-      >
+      <span className="hub-tier hub-tier--sample" data-tier-badge="sample" title="Sample figures, not read from a live source">
         Sample
       </span>
     );
   }
   const live = tier === 'real';
-  return (
-    <span
-      style={{
-        padding: '2px 7px',
-        borderRadius: 999,
-        font: '700 9px var(--vk-font-mono)',
-        letterSpacing: '0.05em',
-        textTransform: 'uppercase',
-        color: live ? 'var(--vk-accent)' : 'var(--vk-warn)',
-        background: live ? 'var(--vk-accent-soft)' : 'rgba(255, 213, 125, 0.1)',
-      }}
-    >
-      {live ? 'Live' : 'Preview'}
-    </span>
-  );
+  return <span className={live ? 'hub-tier hub-tier--live' : 'hub-tier hub-tier--sample'}>{live ? 'Live' : 'Preview'}</span>;
 }
 
 function Grip() {
@@ -69,23 +51,26 @@ function Grip() {
   );
 }
 
-// The card redraws on every change of the hub (hover, filter, pins, the next widgets mounting):
-// its widget, whose properties do not change, is not drawn again for any of them.
+// The card redraws on every change of the hub (hover, filter, pins): its widget, whose
+// properties do not change, is not drawn again for any of them.
 const CardWidget = memo(GuardedWidget);
 
 const loadingPlaceholder = (
-  <div data-card-loading="" style={{ padding: 12 }}>
+  <div data-card-loading="" className="hub-card-loading">
     <SkeletonCard />
   </div>
 );
 
-/** The height of the card's top-right cluster (8 px from the top, 24 px tall buttons) and a gap. */
-const HEADERLESS_CLEARANCE = 38;
+// The part of the card that waits for its widget: the widget's mount redraws it alone, not the
+// card around it.
+function CardContent({ reg, id, mounts }: { reg: WidgetRegistration; id: string; mounts: CardMounts }) {
+  const mounted = useCardMounted(mounts, id);
+  return mounted ? <CardWidget reg={reg} id={id} size="medium" fallback={loadingPlaceholder} /> : loadingPlaceholder;
+}
 
 export function HubCard(p: HubCardProps) {
   const { entry, query, favourite, pinned } = p;
   const [hover, setHover] = useState(false);
-  const widgetMounted = useCardMounted(p.mounts, entry.id);
   const reg = widgetRegistry.get(entry.id);
   const showControls = hover;
   const colour = categoryColour(entry.category);
@@ -146,7 +131,7 @@ export function HubCard(p: HubCardProps) {
         }}
         onDragEnd={p.onDragEnd}
       >
-        <div style={{ position: 'absolute', top: 8, right: 8, zIndex: 3, display: 'flex', alignItems: 'center', gap: 4 }}>
+        <div className="hub-card-cluster">
           {(showControls || favourite) && (
             <button
               type="button"
@@ -170,11 +155,7 @@ export function HubCard(p: HubCardProps) {
             </button>
           ) : (
             pinned && (
-              <span
-                title="Pinned to chats"
-                data-pin-mark=""
-                style={{ width: 8, height: 8, borderRadius: '50%', background: 'var(--vk-accent)', boxShadow: '0 0 6px var(--vk-accent)' }}
-              />
+              <span className="hub-pin-mark" title="Pinned to chats" data-pin-mark="" />
             )
           )}
           <TierBadge tier={entry.tier} sample={showsSampleData(entry.id)} />
@@ -182,39 +163,25 @@ export function HubCard(p: HubCardProps) {
         </div>
 
         {!HEADERLESS.has(entry.id) && (
-          <div style={{ display: 'flex', alignItems: 'center', gap: 10, padding: '12px 12px 8px', paddingRight: 120 }}>
-            <span
-              style={{
-                width: 36,
-                height: 36,
-                flexShrink: 0,
-                borderRadius: 10,
-                border: `1px solid ${colour}`,
-                color: colour,
-                display: 'flex',
-                alignItems: 'center',
-                justifyContent: 'center',
-              }}
-            >
+          <div className="hub-card-head">
+            <span className="hub-card-icon" style={{ color: colour }}>
               <Icon name={entry.icon} size={18} />
             </span>
-            <div style={{ minWidth: 0 }}>
-              <div data-card-title="" style={{ fontSize: 13, fontWeight: 600, lineHeight: '16px', color: 'var(--vk-fg-1)', display: '-webkit-box', WebkitLineClamp: 2, WebkitBoxOrient: 'vertical', overflow: 'hidden', overflowWrap: 'anywhere' }}>
+            <div className="hub-card-names">
+              <div className="hub-card-title" data-card-title="">
                 <Highlight text={entry.title} query={query} />
               </div>
-              <div style={{ font: '500 10px var(--vk-font-mono)', color: 'var(--vk-fg-3)', letterSpacing: '0.06em' }}>{entry.category.toUpperCase()}</div>
+              <div className="hub-card-category">{entry.category.toUpperCase()}</div>
             </div>
           </div>
         )}
 
         {/* A widget that draws its own header gets it below the card's badges, never under them. */}
-        <div className="cyber-scroll" style={{ flex: 1, minHeight: 0, overflowY: 'auto', padding: HEADERLESS.has(entry.id) ? `${HEADERLESS_CLEARANCE}px 0 0` : '0 4px 4px' }}>
-          {reg && !widgetMounted ? (
-            loadingPlaceholder
-          ) : reg ? (
-            <CardWidget reg={reg} id={entry.id} size="medium" fallback={loadingPlaceholder} />
+        <div className={HEADERLESS.has(entry.id) ? 'cyber-scroll hub-card-body hub-card-body--headerless' : 'cyber-scroll hub-card-body'}>
+          {reg ? (
+            <CardContent reg={reg} id={entry.id} mounts={p.mounts} />
           ) : (
-            <div style={{ padding: 12, fontSize: 12, color: 'var(--vk-fg-3)' }}>
+            <div className="hub-card-description">
               <Highlight text={entry.description} query={query} />
             </div>
           )}

@@ -44,7 +44,7 @@ export const smallButton: CSSProperties = {
 export function WidgetBody({ size, children, style }: { size: WidgetSize; children: ReactNode; style?: CSSProperties }) {
   const strip = useStripForm();
   return (
-    <div style={{ padding: strip ? 6 : bodyPadding(size), display: 'flex', flexDirection: 'column', gap: strip ? 4 : 6, fontSize: 12, color: 'var(--vk-fg-2)', height: '100%', boxSizing: 'border-box', ...style }}>
+    <div className={strip ? 'vk-widget-body vk-widget-body--strip' : size === 'small' ? 'vk-widget-body vk-widget-body--small' : 'vk-widget-body'} style={style}>
       {children}
     </div>
   );
@@ -58,20 +58,8 @@ export function RoundButton(props: { label: string; title?: string; onClick: () 
       aria-label={props.ariaLabel ?? props.title}
       disabled={props.disabled}
       onClick={props.onClick}
-      style={{
-        width: 22,
-        height: 22,
-        borderRadius: '50%',
-        border: '1px solid var(--vk-line-2)',
-        background: 'var(--vk-bg-2)',
-        color: 'var(--vk-accent)',
-        cursor: props.disabled ? 'default' : 'pointer',
-        lineHeight: '18px',
-        padding: 0,
-        fontSize: 13,
-        flexShrink: 0,
-        ...props.style,
-      }}
+      className="vk-widget-round"
+      style={props.style}
     >
       {props.label}
     </button>
@@ -84,14 +72,14 @@ export function Shimmer({ height, width = '100%', radius = 6 }: { height: number
 }
 
 export function Empty({ children }: { children: ReactNode }) {
-  return <div style={{ color: 'var(--vk-fg-4)', fontSize: 11, textAlign: 'center', padding: '10px 0' }}>{children}</div>;
+  return <div className="vk-widget-empty">{children}</div>;
 }
 
 /** A failure line: the text in the warning colour, after a red dot when `dot`. */
 export function Failure({ children, dot = false, fontSize = 10, style }: { children: ReactNode; dot?: boolean; fontSize?: number; style?: CSSProperties }) {
   return (
-    <div role="alert" style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize, color: 'var(--vk-bad)', ...style }}>
-      {dot && <span aria-hidden="true" style={{ width: 6, height: 6, borderRadius: '50%', background: 'var(--vk-bad)', flexShrink: 0 }} />}
+    <div role="alert" className="vk-widget-failure" style={fontSize === 10 ? style : { fontSize, ...style }}>
+      {dot && <span aria-hidden="true" className="vk-widget-failure-dot" />}
       {children}
     </div>
   );
@@ -99,9 +87,9 @@ export function Failure({ children, dot = false, fontSize = 10, style }: { child
 
 export function Header({ title, children }: { title: ReactNode; children?: ReactNode }) {
   return (
-    <div style={{ display: 'flex', alignItems: 'center', gap: 6, justifyContent: 'space-between' }}>
-      <span style={{ fontSize: 11, letterSpacing: 0.6, textTransform: 'uppercase', color: 'var(--vk-fg-3)' }}>{title}</span>
-      <span style={{ display: 'flex', alignItems: 'center', gap: 4 }}>{children}</span>
+    <div className="vk-widget-header">
+      <span className="vk-widget-header-title">{title}</span>
+      <span className="vk-widget-header-tools">{children}</span>
     </div>
   );
 }
@@ -109,9 +97,9 @@ export function Header({ title, children }: { title: ReactNode; children?: React
 /** A label on the left and its value on the right, the value in the number style. */
 export function Row({ label, children, style }: { label: ReactNode; children: ReactNode; style?: CSSProperties }) {
   return (
-    <div style={{ display: 'flex', alignItems: 'baseline', justifyContent: 'space-between', gap: 8, fontSize: 11, ...style }}>
-      <span style={{ color: 'var(--vk-fg-3)', minWidth: 0 }}>{label}</span>
-      <span style={{ ...NUMERIC, color: 'var(--vk-fg-1)', textAlign: 'right', minWidth: 0 }}>{children}</span>
+    <div className="vk-widget-row" style={style}>
+      <span className="vk-widget-row-label">{label}</span>
+      <span className="vk-widget-row-value">{children}</span>
     </div>
   );
 }
