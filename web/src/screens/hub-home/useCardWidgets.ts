@@ -20,9 +20,11 @@ import { widgetRegistry } from '../../widgets/registry';
 /**
  * Time per frame spent mounting widgets, while the placeholders show and after; at least one
  * widget is mounted per frame, except that behind the placeholders the mounts stop where the
- * placeholders end. Behind them there is nothing else to draw.
+ * placeholders end. Behind them there is nothing else to draw: with the frame's own few
+ * milliseconds, a frame of mounts there ends within three frame intervals at 60 Hz, and none
+ * of those intervals passes idle.
  */
-export const CARD_MOUNT_BUDGET_LOADING_MS = 40;
+export const CARD_MOUNT_BUDGET_LOADING_MS = 46;
 export const CARD_MOUNT_BUDGET_MS = 12;
 
 /** Which cards may draw their widget: those whose module has arrived (or failed to, so that the card shows the crash form). */
