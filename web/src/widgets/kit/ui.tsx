@@ -44,7 +44,7 @@ export const smallButton: CSSProperties = {
 export function WidgetBody({ size, children, style }: { size: WidgetSize; children: ReactNode; style?: CSSProperties }) {
   const strip = useStripForm();
   return (
-    <div className={strip ? 'vk-widget-body vk-widget-body--strip' : size === 'small' ? 'vk-widget-body vk-widget-body--small' : 'vk-widget-body'} style={style}>
+    <div className={strip ? 'vk-widget-body vk-widget-body--strip' : 'vk-widget-body'} style={{ padding: strip ? 6 : bodyPadding(size), ...style }}>
       {children}
     </div>
   );
@@ -75,10 +75,10 @@ export function Empty({ children }: { children: ReactNode }) {
   return <div className="vk-widget-empty">{children}</div>;
 }
 
-/** A failure line: the text in the warning colour, after a red dot when `dot`. */
-export function Failure({ children, dot = false, fontSize = 10, style }: { children: ReactNode; dot?: boolean; fontSize?: number; style?: CSSProperties }) {
+/** A failure line: the text in the warning colour (10 px unless `fontSize`), after a red dot when `dot`. */
+export function Failure({ children, dot = false, fontSize, style }: { children: ReactNode; dot?: boolean; fontSize?: number; style?: CSSProperties }) {
   return (
-    <div role="alert" className="vk-widget-failure" style={fontSize === 10 ? style : { fontSize, ...style }}>
+    <div role="alert" className="vk-widget-failure" style={fontSize === undefined ? style : { fontSize, ...style }}>
       {dot && <span aria-hidden="true" className="vk-widget-failure-dot" />}
       {children}
     </div>
