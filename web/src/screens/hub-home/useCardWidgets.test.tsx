@@ -1,7 +1,7 @@
 import { act, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { widgetRegistry } from '../../widgets/registry';
-import { CARD_MOUNT_BUDGET_LOADING_MS, CARD_MOUNT_BUDGET_MS, useCardMounted, useCardWidgets, type CardMounts } from './useCardWidgets';
+import { CARD_MOUNT_BUDGET_LOADING_MS, CARD_MOUNT_BUDGET_MS, CARD_MOUNT_BUDGET_SHOWN_MS, useCardMounted, useCardWidgets, type CardMounts } from './useCardWidgets';
 
 vi.mock('../../widgets/registry', async (orig) => (await import('../../test/probeWidgets')).probeRegistry(orig));
 
@@ -20,11 +20,11 @@ function Card({ id, mounts }: { id: string; mounts: CardMounts }) {
 }
 
 function Hub({ order, onRender }: { order: string[]; onRender?: () => void }) {
-  const { loading, built, mounts } = useCardWidgets(order, 250);
+  const { loading, mounts } = useCardWidgets(order, 250);
   onRender?.();
   return (
     <div data-loading={loading ? 'yes' : 'no'}>
-      {built && order.map((id) => (
+      {order.map((id) => (
         <Card key={id} id={id} mounts={mounts} />
       ))}
     </div>
@@ -43,16 +43,15 @@ describe('useCardWidgets', () => {
     clock.now = 0;
   });
 
-  it('asks for every module in its first render, and mounts the arrived ones once the cards are built, in card order', async () => {
+  it('asks for every module and builds the cards in its first render, and mounts the arrived ones at the next frame, in card order', async () => {
     vi.useFakeTimers();
     const loads = IDS.slice(0, 3).map((id) => vi.spyOn(widgetRegistry.get(id)!, 'load'));
     render(<Hub order={IDS.slice(0, 3)} />);
     for (const load of loads) expect(load).toHaveBeenCalledTimes(1);
+    expect(document.querySelectorAll('[data-card]')).toHaveLength(3);
     expect(mountedIds()).toEqual([]);
     await act(async () => {}); // the modules arrive
     expect(mountedIds()).toEqual([]); // not in the middle of a frame
-    await act(async () => vi.advanceTimersByTime(100)); // the cards are built
-    expect(mountedIds()).toEqual([]);
     await act(async () => vi.advanceTimersByTime(100));
     expect(mountedIds()).toEqual(IDS.slice(0, 3));
     expect(document.querySelector('[data-loading]')?.getAttribute('data-loading')).toBe('yes'); // behind the placeholders
@@ -94,7 +93,6 @@ describe('useCardWidgets', () => {
       let hubRenders = 0;
       const view = render(<Hub order={IDS} onRender={() => (hubRenders += 1)} />);
       await vi.advanceTimersByTimeAsync(0); // the modules arrive
-      expect(await perFrame(0)).toBe(0); // the cards are built
       expect(await perFrame(CARD_MOUNT_BUDGET_LOADING_MS / 3)).toBe(3); // three fit in the budget
       const before = hubRenders;
       const rendersBefore = new Map(renders);
@@ -107,19 +105,22 @@ describe('useCardWidgets', () => {
       view.unmount();
     }));
 
-  it('stops mounting where the placeholders end, and shows the cards then, not after the next mounts', () =>
+  it('stops mounting where the placeholders end, shows the cards then, and mounts the waiting widgets into their first frame', () =>
     withFrames(async (perFrame) => {
       const view = render(<Hub order={IDS} />);
       await vi.advanceTimersByTimeAsync(0); // the modules arrive
       const loading = () => document.querySelector('[data-loading]')?.getAttribute('data-loading');
-      expect(await perFrame(0)).toBe(0); // the cards are built
       clock.now = 250 - CARD_MOUNT_BUDGET_LOADING_MS / 2; // half a budget before the placeholders end
       expect(await perFrame(CARD_MOUNT_BUDGET_LOADING_MS / 4)).toBe(2);
       expect(await perFrame(CARD_MOUNT_BUDGET_LOADING_MS / 4)).toBe(0); // their time is up: nothing more behind them
       expect(loading()).toBe('yes');
       vi.advanceTimersByTime(250);
       expect(loading()).toBe('no'); // drawn in the timer's task
-      expect(await perFrame(CARD_MOUNT_BUDGET_MS / 2)).toBe(2); // and the mounts go on, within the shown cards' budget
+      // The frame that first shows them mounts within a budget of its own, the next ones within
+      // the shown cards' budget.
+      expect(await perFrame(CARD_MOUNT_BUDGET_SHOWN_MS / 2)).toBe(2);
+      expect(await perFrame(CARD_MOUNT_BUDGET_MS / 2)).toBe(2);
+      expect(mountedIds()).toEqual(IDS);
       view.unmount();
     }));
 

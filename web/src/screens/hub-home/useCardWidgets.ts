@@ -5,7 +5,8 @@
 // first answers too.
 //
 // The first render, not an effect: React holds a screen's first commit back for a while after
-// its module's placeholder showed, and the modules are fetched in that time instead of after it.
+// its module's placeholder showed, and the modules are fetched, and the cards built (hidden),
+// in that time instead of after it.
 //
 // Which widgets are mounted is kept outside React state and read by each card alone, so one
 // more widget draws its own card, not the hub with every card in it. The mounts go a few per
@@ -26,6 +27,12 @@ import { widgetRegistry } from '../../widgets/registry';
  */
 export const CARD_MOUNT_BUDGET_LOADING_MS = 46;
 export const CARD_MOUNT_BUDGET_MS = 12;
+/**
+ * The frame that first shows the cards mounts the widgets still waiting within a larger
+ * budget, so that the cards come with them: every frame after it lays out and paints the shown
+ * hub again, at a cost several times a widget's mount.
+ */
+export const CARD_MOUNT_BUDGET_SHOWN_MS = 100;
 
 /** Which cards may draw their widget: those whose module has arrived (or failed to, so that the card shows the crash form). */
 export interface CardMounts {
@@ -49,6 +56,8 @@ interface Schedule {
   loading: boolean;
   /** When the placeholders end (`performance.now()` time). */
   revealAt: number;
+  /** Whether a frame has mounted widgets into the shown cards yet. */
+  shown: boolean;
   cancel: (() => void) | null;
 }
 
@@ -71,6 +80,7 @@ function createSchedule(): Schedule {
     live: false,
     loading: true,
     revealAt: Infinity,
+    shown: false,
     cancel: null,
   };
 }
@@ -104,7 +114,8 @@ function schedule(s: Schedule): void {
     const start = performance.now();
     // Behind the placeholders the mounts stop where the placeholders end, so that the cards are
     // shown on time; the frames until then mount nothing and wait for it.
-    const budget = s.loading ? Math.min(CARD_MOUNT_BUDGET_LOADING_MS, s.revealAt - start) : CARD_MOUNT_BUDGET_MS;
+    const budget = s.loading ? Math.min(CARD_MOUNT_BUDGET_LOADING_MS, s.revealAt - start) : s.shown ? CARD_MOUNT_BUDGET_MS : CARD_MOUNT_BUDGET_SHOWN_MS;
+    if (!s.loading) s.shown = true;
     if (budget <= 0) {
       schedule(s);
       return;
@@ -134,13 +145,11 @@ function request(s: Schedule, id: string): void {
 
 /**
  * `order`: the card ids in the order they are laid out. Returns whether the placeholders still
- * show; whether the cards are to be built yet (from the frame after the placeholders' first:
- * building them in the same render would hold back the placeholders' own first frame); and the
- * cards' `mounts`.
+ * show, and the cards' `mounts`. The cards are built from the first render on, hidden while
+ * the placeholders show.
  */
 export function useCardWidgets(order: readonly string[], loadingMs: number) {
   const [loading, setLoading] = useState(true);
-  const [built, setBuilt] = useState(false);
   const ref = useRef<Schedule | null>(null);
   ref.current ??= createSchedule();
   const s = ref.current;
@@ -148,11 +157,7 @@ export function useCardWidgets(order: readonly string[], loadingMs: number) {
   s.loading = loading;
   for (const id of order) request(s, id);
 
-  // Widgets mount once there are cards to draw them: before, a mount would draw nothing, the
-  // budget would count nothing, and the cards would come with every arrived widget in one draw.
-  const cardsBuilt = built || !loading;
   useEffect(() => {
-    if (!cardsBuilt) return;
     s.live = true;
     schedule(s);
     return () => {
@@ -160,18 +165,14 @@ export function useCardWidgets(order: readonly string[], loadingMs: number) {
       s.cancel?.();
       s.cancel = null;
     };
-  }, [s, cardsBuilt]);
+  }, [s]);
 
   useEffect(() => {
     s.revealAt = performance.now() + loadingMs;
     // Drawn in the timer's own task, ahead of the next frame's mounts.
     const t = setTimeout(() => flushSync(() => setLoading(false)), loadingMs);
-    const cancel = nextFrame(() => setBuilt(true));
-    return () => {
-      clearTimeout(t);
-      cancel();
-    };
+    return () => clearTimeout(t);
   }, [s, loadingMs]);
 
-  return { loading, built: cardsBuilt, mounts: s.mounts };
+  return { loading, mounts: s.mounts };
 }
