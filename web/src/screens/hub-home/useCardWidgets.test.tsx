@@ -1,7 +1,7 @@
 import { act, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { widgetRegistry } from '../../widgets/registry';
-import { CARD_MOUNT_BUDGET_LOADING_MS, CARD_MOUNT_BUDGET_MS, CARD_MOUNT_BUDGET_SHOWN_MS, useCardMounted, useCardWidgets, type CardMounts } from './useCardWidgets';
+import { CARD_MOUNT_BUDGET_LOADING_MS, CARD_MOUNT_BUDGET_MS, useCardMounted, useCardWidgets, type CardMounts } from './useCardWidgets';
 
 vi.mock('../../widgets/registry', async (orig) => (await import('../../test/probeWidgets')).probeRegistry(orig));
 
@@ -105,7 +105,7 @@ describe('useCardWidgets', () => {
       view.unmount();
     }));
 
-  it('stops mounting where the placeholders end, shows the cards then, and mounts the waiting widgets into their first frame', () =>
+  it('stops mounting where the placeholders end, and shows the cards then, not after the next mounts', () =>
     withFrames(async (perFrame) => {
       const view = render(<Hub order={IDS} />);
       await vi.advanceTimersByTimeAsync(0); // the modules arrive
@@ -116,11 +116,7 @@ describe('useCardWidgets', () => {
       expect(loading()).toBe('yes');
       vi.advanceTimersByTime(250);
       expect(loading()).toBe('no'); // drawn in the timer's task
-      // The frame that first shows them mounts within a budget of its own, the next ones within
-      // the shown cards' budget.
-      expect(await perFrame(CARD_MOUNT_BUDGET_SHOWN_MS / 2)).toBe(2);
-      expect(await perFrame(CARD_MOUNT_BUDGET_MS / 2)).toBe(2);
-      expect(mountedIds()).toEqual(IDS);
+      expect(await perFrame(CARD_MOUNT_BUDGET_MS / 2)).toBe(2); // and the mounts go on, within the shown cards' budget
       view.unmount();
     }));
 

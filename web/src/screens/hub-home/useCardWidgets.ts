@@ -27,12 +27,6 @@ import { widgetRegistry } from '../../widgets/registry';
  */
 export const CARD_MOUNT_BUDGET_LOADING_MS = 46;
 export const CARD_MOUNT_BUDGET_MS = 12;
-/**
- * The frame that first shows the cards mounts the widgets still waiting within a larger
- * budget, so that the cards come with them: every frame after it lays out and paints the shown
- * hub again, at a cost several times a widget's mount.
- */
-export const CARD_MOUNT_BUDGET_SHOWN_MS = 100;
 
 /** Which cards may draw their widget: those whose module has arrived (or failed to, so that the card shows the crash form). */
 export interface CardMounts {
@@ -56,8 +50,6 @@ interface Schedule {
   loading: boolean;
   /** When the placeholders end (`performance.now()` time). */
   revealAt: number;
-  /** Whether a frame has mounted widgets into the shown cards yet. */
-  shown: boolean;
   cancel: (() => void) | null;
 }
 
@@ -80,7 +72,6 @@ function createSchedule(): Schedule {
     live: false,
     loading: true,
     revealAt: Infinity,
-    shown: false,
     cancel: null,
   };
 }
@@ -114,8 +105,7 @@ function schedule(s: Schedule): void {
     const start = performance.now();
     // Behind the placeholders the mounts stop where the placeholders end, so that the cards are
     // shown on time; the frames until then mount nothing and wait for it.
-    const budget = s.loading ? Math.min(CARD_MOUNT_BUDGET_LOADING_MS, s.revealAt - start) : s.shown ? CARD_MOUNT_BUDGET_MS : CARD_MOUNT_BUDGET_SHOWN_MS;
-    if (!s.loading) s.shown = true;
+    const budget = s.loading ? Math.min(CARD_MOUNT_BUDGET_LOADING_MS, s.revealAt - start) : CARD_MOUNT_BUDGET_MS;
     if (budget <= 0) {
       schedule(s);
       return;

@@ -26,9 +26,15 @@ export default function DevConsole({ size }: WidgetProps) {
   }, []);
   useEffect(() => {
     // Only its own list follows the newest line: scrollIntoView would scroll every scrolling
-    // ancestor too, pulling the whole hub to this card at each console line.
+    // ancestor too, pulling the whole hub to this card at each console line. And in the next
+    // frame, not here: reading the list's height now would lay out the whole hub at every
+    // delivery, ahead of the frame that lays it out anyway.
     const el = list.current;
-    if (el) el.scrollTop = el.scrollHeight;
+    if (!el) return;
+    const frame = requestAnimationFrame(() => {
+      el.scrollTop = el.scrollHeight;
+    });
+    return () => cancelAnimationFrame(frame);
   }, [entries]);
 
   return (

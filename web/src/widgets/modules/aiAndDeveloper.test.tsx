@@ -274,6 +274,8 @@ describe('DevConsole', () => {
       const list = container.querySelector<HTMLElement>('[data-console-list]')!;
       Object.defineProperty(list, 'scrollHeight', { configurable: true, value: 900 });
       await act(async () => console.log('one more line'));
+      expect(list.scrollTop).toBe(0); // not read in the middle of a draw
+      await act(() => new Promise((frame) => requestAnimationFrame(frame)));
       expect(list.scrollTop).toBe(900);
       expect(intoView).not.toHaveBeenCalled();
     } finally {
