@@ -61,7 +61,7 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
     { id: 'live' as const, title: 'Live', subtitle: 'connected to real data', all: entries.filter((e) => !favourites.includes(e.id) && e.tier === 'real') },
     { id: 'preview' as const, title: 'Preview', subtitle: 'shell ready, data wiring next', all: entries.filter((e) => !favourites.includes(e.id) && e.tier === 'demo') },
   ].map((section) => ({ ...section, cards: section.all.filter((e) => shown.has(e.id)) }));
-  const { loading, mounts } = useCardWidgets(sections.flatMap((section) => section.all.map((e) => e.id)), HUB_LOADING_MS);
+  const { loading, built, mounts } = useCardWidgets(sections.flatMap((section) => section.all.map((e) => e.id)), HUB_LOADING_MS);
   const runtimeEntry = runtimeId === null ? undefined : entries.find((e) => e.id === runtimeId);
 
   const togglePin = (entry: HubEntry) => {
@@ -192,7 +192,7 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
       )}
       {/* While the placeholders show, the cards are already built behind them, out of sight,
           and their widgets mount as their modules arrive. */}
-      {entries.length > 0 && (
+      {built && entries.length > 0 && (
         <div hidden={loading}>
           {filtered.length === 0 && (
             <p data-hub-no-match="" style={{ color: 'var(--vk-fg-3)', fontSize: 13, padding: '24px 0', textAlign: 'center' }}>

@@ -20,11 +20,11 @@ function Card({ id, mounts }: { id: string; mounts: CardMounts }) {
 }
 
 function Hub({ order, onRender }: { order: string[]; onRender?: () => void }) {
-  const { loading, mounts } = useCardWidgets(order, 250);
+  const { loading, built, mounts } = useCardWidgets(order, 250);
   onRender?.();
   return (
     <div data-loading={loading ? 'yes' : 'no'}>
-      {order.map((id) => (
+      {built && order.map((id) => (
         <Card key={id} id={id} mounts={mounts} />
       ))}
     </div>
@@ -43,15 +43,16 @@ describe('useCardWidgets', () => {
     clock.now = 0;
   });
 
-  it('asks for every module and builds the cards in its first render, and mounts the arrived ones at the next frame, in card order', async () => {
+  it('asks for every module in its first render, and mounts the arrived ones once the cards are built, in card order', async () => {
     vi.useFakeTimers();
     const loads = IDS.slice(0, 3).map((id) => vi.spyOn(widgetRegistry.get(id)!, 'load'));
     render(<Hub order={IDS.slice(0, 3)} />);
     for (const load of loads) expect(load).toHaveBeenCalledTimes(1);
-    expect(document.querySelectorAll('[data-card]')).toHaveLength(3);
     expect(mountedIds()).toEqual([]);
     await act(async () => {}); // the modules arrive
     expect(mountedIds()).toEqual([]); // not in the middle of a frame
+    await act(async () => vi.advanceTimersByTime(100)); // the cards are built
+    expect(mountedIds()).toEqual([]);
     await act(async () => vi.advanceTimersByTime(100));
     expect(mountedIds()).toEqual(IDS.slice(0, 3));
     expect(document.querySelector('[data-loading]')?.getAttribute('data-loading')).toBe('yes'); // behind the placeholders
@@ -93,6 +94,7 @@ describe('useCardWidgets', () => {
       let hubRenders = 0;
       const view = render(<Hub order={IDS} onRender={() => (hubRenders += 1)} />);
       await vi.advanceTimersByTimeAsync(0); // the modules arrive
+      expect(await perFrame(0)).toBe(0); // the cards are built
       expect(await perFrame(CARD_MOUNT_BUDGET_LOADING_MS / 3)).toBe(3); // three fit in the budget
       const before = hubRenders;
       const rendersBefore = new Map(renders);
@@ -110,6 +112,7 @@ describe('useCardWidgets', () => {
       const view = render(<Hub order={IDS} />);
       await vi.advanceTimersByTimeAsync(0); // the modules arrive
       const loading = () => document.querySelector('[data-loading]')?.getAttribute('data-loading');
+      expect(await perFrame(0)).toBe(0); // the cards are built
       clock.now = 250 - CARD_MOUNT_BUDGET_LOADING_MS / 2; // half a budget before the placeholders end
       expect(await perFrame(CARD_MOUNT_BUDGET_LOADING_MS / 4)).toBe(2);
       expect(await perFrame(CARD_MOUNT_BUDGET_LOADING_MS / 4)).toBe(0); // their time is up: nothing more behind them

@@ -5,8 +5,7 @@
 // first answers too.
 //
 // The first render, not an effect: React holds a screen's first commit back for a while after
-// its module's placeholder showed, and the modules are fetched, and the cards built (hidden),
-// in that time instead of after it.
+// its module's placeholder showed, and the modules are fetched in that time instead of after it.
 //
 // Which widgets are mounted is kept outside React state and read by each card alone, so one
 // more widget draws its own card, not the hub with every card in it. The mounts go a few per
@@ -135,11 +134,13 @@ function request(s: Schedule, id: string): void {
 
 /**
  * `order`: the card ids in the order they are laid out. Returns whether the placeholders still
- * show, and the cards' `mounts`. The cards are built from the first render on, hidden while
- * the placeholders show.
+ * show; whether the cards are to be built yet (from the frame after the placeholders' first:
+ * building them in the same render would hold back the placeholders' own first frame); and the
+ * cards' `mounts`.
  */
 export function useCardWidgets(order: readonly string[], loadingMs: number) {
   const [loading, setLoading] = useState(true);
+  const [built, setBuilt] = useState(false);
   const ref = useRef<Schedule | null>(null);
   ref.current ??= createSchedule();
   const s = ref.current;
@@ -147,7 +148,11 @@ export function useCardWidgets(order: readonly string[], loadingMs: number) {
   s.loading = loading;
   for (const id of order) request(s, id);
 
+  // Widgets mount once there are cards to draw them: before, a mount would draw nothing, the
+  // budget would count nothing, and the cards would come with every arrived widget in one draw.
+  const cardsBuilt = built || !loading;
   useEffect(() => {
+    if (!cardsBuilt) return;
     s.live = true;
     schedule(s);
     return () => {
@@ -155,14 +160,18 @@ export function useCardWidgets(order: readonly string[], loadingMs: number) {
       s.cancel?.();
       s.cancel = null;
     };
-  }, [s]);
+  }, [s, cardsBuilt]);
 
   useEffect(() => {
     s.revealAt = performance.now() + loadingMs;
     // Drawn in the timer's own task, ahead of the next frame's mounts.
     const t = setTimeout(() => flushSync(() => setLoading(false)), loadingMs);
-    return () => clearTimeout(t);
+    const cancel = nextFrame(() => setBuilt(true));
+    return () => {
+      clearTimeout(t);
+      cancel();
+    };
   }, [s, loadingMs]);
 
-  return { loading, mounts: s.mounts };
+  return { loading, built: cardsBuilt, mounts: s.mounts };
 }
