@@ -123,6 +123,22 @@ describe('useCardWidgets', () => {
       view.unmount();
     }));
 
+  it('goes on without frames where none come, a 60 Hz frame interval apart', async () => {
+    vi.useFakeTimers();
+    vi.stubGlobal('requestAnimationFrame', () => 0); // a web view whose frames fall far behind
+    vi.stubGlobal('cancelAnimationFrame', () => {});
+    try {
+      render(<Hub order={IDS.slice(0, 3)} />);
+      await act(async () => {}); // the modules arrive
+      await act(async () => vi.advanceTimersByTime(17)); // the cards are built
+      expect(mountedIds()).toEqual([]);
+      await act(async () => vi.advanceTimersByTime(17));
+      expect(mountedIds()).toEqual(IDS.slice(0, 3));
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it('mounts nothing after it is gone', async () => {
     vi.useFakeTimers();
     const view = render(<Hub order={IDS.slice(0, 2)} />);

@@ -75,8 +75,15 @@ function createSchedule(): Schedule {
   };
 }
 
-// A frame's callback, or a timer where no frame comes (a page not shown draws none), whichever
-// is first: the widgets still mount in a window that is not on screen.
+/**
+ * How long the mounts wait for a frame before they go on without one. A page not shown draws
+ * none, and the desktop window's web view, while it draws dozens of new cards, delivers its
+ * frame callbacks hundreds of milliseconds apart even with its page idle: paced on those frames
+ * alone, the cards would mount a few a second.
+ */
+export const FRAME_WAIT_MS = 16;
+
+// A frame's callback, or a timer one frame interval later, whichever is first.
 function nextFrame(run: () => void): () => void {
   let done = false;
   const once = () => {
@@ -87,7 +94,7 @@ function nextFrame(run: () => void): () => void {
     run();
   };
   const frame = requestAnimationFrame(once);
-  const timer = setTimeout(once, 100);
+  const timer = setTimeout(once, FRAME_WAIT_MS);
   return () => {
     done = true;
     cancelAnimationFrame(frame);
