@@ -123,15 +123,22 @@ describe('useCardWidgets', () => {
       view.unmount();
     }));
 
-  it('goes on without frames where none come, a 60 Hz frame interval apart', async () => {
+  it('goes on without frames where none come: a 60 Hz frame interval apart once the cards show', async () => {
     vi.useFakeTimers();
     vi.stubGlobal('requestAnimationFrame', () => 0); // a web view whose frames fall far behind
     vi.stubGlobal('cancelAnimationFrame', () => {});
     try {
-      render(<Hub order={IDS.slice(0, 3)} />);
+      const view = render(<Hub order={IDS.slice(0, 2)} />);
       await act(async () => {}); // the modules arrive
-      await act(async () => vi.advanceTimersByTime(17)); // the cards are built
-      expect(mountedIds()).toEqual([]);
+      await act(async () => vi.advanceTimersByTime(17));
+      expect(mountedIds()).toEqual([]); // behind the placeholders the mounts keep to the frames, or 100 ms
+      await act(async () => vi.advanceTimersByTime(100)); // the cards are built
+      await act(async () => vi.advanceTimersByTime(100));
+      expect(mountedIds()).toEqual(IDS.slice(0, 2));
+      await act(async () => vi.advanceTimersByTime(100)); // the cards show
+      expect(document.querySelector('[data-loading]')?.getAttribute('data-loading')).toBe('no');
+      view.rerender(<Hub order={IDS.slice(0, 3)} />);
+      await act(async () => {}); // one more module arrives
       await act(async () => vi.advanceTimersByTime(17));
       expect(mountedIds()).toEqual(IDS.slice(0, 3));
     } finally {

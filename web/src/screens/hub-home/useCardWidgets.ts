@@ -76,15 +76,21 @@ function createSchedule(): Schedule {
 }
 
 /**
- * How long the mounts wait for a frame before they go on without one. A page not shown draws
- * none, and the desktop window's web view, while it draws dozens of new cards, delivers its
- * frame callbacks hundreds of milliseconds apart even with its page idle: paced on those frames
- * alone, the cards would mount a few a second.
+ * How long the mounts wait for a frame before they go on without one, once the cards show. A
+ * page not shown draws none, and the desktop window's web view, while it draws dozens of new
+ * cards, delivers its frame callbacks hundreds of milliseconds apart even with its page idle:
+ * paced on those frames alone, the cards would mount a few a second.
  */
 export const FRAME_WAIT_MS = 16;
+/**
+ * The same behind the placeholders (and for building the cards there). Every widget mounted
+ * there is drawn in the frame that first shows the cards: with the shorter wait, the desktop
+ * window put so many into that frame that the cards showed up to half a second later.
+ */
+export const FRAME_WAIT_LOADING_MS = 100;
 
-// A frame's callback, or a timer one frame interval later, whichever is first.
-function nextFrame(run: () => void): () => void {
+// A frame's callback, or a timer `waitMs` later, whichever is first.
+function nextFrame(run: () => void, waitMs = FRAME_WAIT_MS): () => void {
   let done = false;
   const once = () => {
     if (done) return;
@@ -94,7 +100,7 @@ function nextFrame(run: () => void): () => void {
     run();
   };
   const frame = requestAnimationFrame(once);
-  const timer = setTimeout(once, FRAME_WAIT_MS);
+  const timer = setTimeout(once, waitMs);
   return () => {
     done = true;
     cancelAnimationFrame(frame);
@@ -125,7 +131,7 @@ function schedule(s: Schedule): void {
       if (performance.now() - start >= budget) break;
     }
     schedule(s);
-  });
+  }, s.loading ? FRAME_WAIT_LOADING_MS : FRAME_WAIT_MS);
 }
 
 function request(s: Schedule, id: string): void {
@@ -173,7 +179,7 @@ export function useCardWidgets(order: readonly string[], loadingMs: number) {
     s.revealAt = performance.now() + loadingMs;
     // Drawn in the timer's own task, ahead of the next frame's mounts.
     const t = setTimeout(() => flushSync(() => setLoading(false)), loadingMs);
-    const cancel = nextFrame(() => setBuilt(true));
+    const cancel = nextFrame(() => setBuilt(true), FRAME_WAIT_LOADING_MS);
     return () => {
       clearTimeout(t);
       cancel();
