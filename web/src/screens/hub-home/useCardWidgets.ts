@@ -90,7 +90,7 @@ export const FRAME_WAIT_MS = 16;
 export const FRAME_WAIT_LOADING_MS = 100;
 
 // A frame's callback, or a timer `waitMs` later, whichever is first.
-function nextFrame(run: () => void, waitMs = FRAME_WAIT_MS): () => void {
+function nextFrame(run: () => void, waitMs: number): () => void {
   let done = false;
   const once = () => {
     if (done) return;
