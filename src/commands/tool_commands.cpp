@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "commands/router.h"
 #include "tools/clipboard_monitor/clipboard_monitor.h"
 #include "tools/docker_control/docker_control.h"
 #include "tools/links/links.h"
-#include "commands/router.h"
 #include "tools/media_control/media_control.h"
 #include "tools/projects/projects.h"
 #include "tools/rss_fetch/rss_fetch.h"
@@ -21,7 +21,7 @@ void add_tool_commands(CommandTable& t) {
   add(t, make_command("system_memory_disk", Gate::Open,
                       [](CommandContext&) { return system_memory_disk(); }));
   add(t, make_command("system_processes", Gate::Open,
-                      [](CommandContext&) { return system_processes(); }));
+                      [](CommandContext& c) { return system_processes(c.state.process_history); }));
   add(t, make_command("system_network_stats", Gate::Open,
                       [](CommandContext&) { return system_network_stats(); }));
   add(t,

@@ -5,6 +5,7 @@
 
 #include "lib/guarded.h"
 #include "platform/credentials.h"
+#include "platform/sysinfo.h"
 
 namespace vesk {
 
@@ -36,6 +37,8 @@ struct AppState {
   Guarded<bool> locked{true};
   Guarded<bool> online_mode;
   Guarded<std::uint64_t> active_agent_runs{0};
+  // The process tables of earlier listings, which the next one measures CPU use from.
+  Guarded<sysinfo::ProcessHistory> process_history{{}};
   // Where the master key and the wallet key are kept; tests put a fake here.
   CredentialStore credentials = secret_service_credentials();
 };

@@ -155,10 +155,11 @@ bool parse_process_stat(std::string_view text, ProcessSample& out) {
   out.pid = to_number<std::uint32_t>(text.substr(0, open));
   out.name = std::string(text.substr(open + 2, close - open - 2));
   auto rest = split_ws(text.substr(close + 1));
-  // Fields from the state on: state(3) ... utime(14) stime(15) ... rss(24).
+  // Fields from the state on: state(3) ... utime(14) stime(15) ... starttime(22) ... rss(24).
   if (rest.size() < 22 || rest[0].size() != 1) return false;
   out.state = rest[0][0];
   out.cpu_ticks = to_number<std::uint64_t>(rest[11]) + to_number<std::uint64_t>(rest[12]);
+  out.start_ticks = to_number<std::uint64_t>(rest[19]);
   auto rss = to_number<std::int64_t>(rest[21]);
   static const long page = ::sysconf(_SC_PAGESIZE);
   out.resident_bytes =
@@ -210,6 +211,29 @@ std::vector<ProcessUsage> process_usage(const std::vector<ProcessSample>& before
           static_cast<double>(p.cpu_ticks - from) / static_cast<double>(ticks_per_second);
       double percent = seconds / elapsed_seconds * 100.0;
       if (std::isfinite(percent)) u.cpu = static_cast<float>(percent);
+    }
+    out.push_back(std::move(u));
+  }
+  return out;
+}
+
+double read_uptime(const fs::path& root) {
+  auto f = split_ws(read_file(root / "proc/uptime"));
+  double v = f.empty() ? 0 : to_number<double>(f[0]);
+  return std::isfinite(v) && v > 0 ? v : 0;
+}
+
+std::vector<ProcessUsage> lifetime_usage(const std::vector<ProcessSample>& table,
+                                         double uptime_seconds, long ticks_per_second) {
+  std::vector<ProcessUsage> out;
+  out.reserve(table.size());
+  for (const auto& p : table) {
+    ProcessUsage u{p.pid, p.name, 0.0f, p.resident_bytes, p.state};
+    if (ticks_per_second > 0) {
+      double tps = static_cast<double>(ticks_per_second);
+      double age = uptime_seconds - static_cast<double>(p.start_ticks) / tps;
+      double percent = static_cast<double>(p.cpu_ticks) / tps / age * 100.0;
+      if (age > 0 && std::isfinite(percent)) u.cpu = static_cast<float>(percent);
     }
     out.push_back(std::move(u));
   }

@@ -5,8 +5,10 @@
 // comes back as an empty list or zero figures: these readers never fail.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,7 @@ struct ProcessSample {
   char state = '?';
   std::uint64_t cpu_ticks = 0;  // user + system time
   std::uint64_t resident_bytes = 0;
+  std::uint64_t start_ticks = 0;  // when it started, in ticks after boot
 };
 
 // Every process of the table, in ascending pid order.
@@ -60,6 +63,29 @@ struct ProcessUsage {
 std::vector<ProcessUsage> process_usage(const std::vector<ProcessSample>& before,
                                         const std::vector<ProcessSample>& after,
                                         double elapsed_seconds, long ticks_per_second);
+
+// A process table and when it was read.
+struct ProcessTable {
+  std::vector<ProcessSample> processes;
+  std::chrono::steady_clock::time_point taken;
+};
+
+// The tables that earlier listings read: the next listing measures CPU use over the time
+// since one of them instead of pausing between two reads of its own. `older` is at least the
+// listing's shortest interval older than `newer`.
+struct ProcessHistory {
+  std::optional<ProcessTable> older;
+  std::optional<ProcessTable> newer;
+};
+
+// Seconds since boot (the first figure of /proc/uptime); 0 when unreadable.
+double read_uptime(const std::filesystem::path& root);
+
+// The processes of `table` with their CPU usage over their lives so far, as ps figures it:
+// all their ticks over the time since each started, `uptime_seconds` after boot. Never a
+// non-number; 0 for a process with no measurable age.
+std::vector<ProcessUsage> lifetime_usage(const std::vector<ProcessSample>& table,
+                                         double uptime_seconds, long ticks_per_second);
 
 // "Run", "Sleep", ... for a Linux state letter; "Unknown(<code>)" for any other.
 std::string state_name(char state);

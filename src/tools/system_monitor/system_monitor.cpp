@@ -147,23 +147,9 @@ CpuStats system_cpu_stats() {
   return cpu_stats(kLiveRoot, kCpuSamplePause);
 }
 
-std::vector<ProcessInfo> busiest_processes(const std::filesystem::path& root,
-                                           std::chrono::milliseconds pause) {
-  // Two samples a real interval apart: two back-to-back reads measure no CPU time at all, and
-  // "busiest first" would then be an arbitrary order.
-  auto t0 = Clock::now();
-  auto before = sysinfo::read_process_table(root);
-  std::this_thread::sleep_for(pause);
-  auto t1 = Clock::now();
-  auto after = sysinfo::read_process_table(root);
-  double elapsed = std::chrono::duration<double>(t1 - t0).count();
-  return choose_busiest(before, after, elapsed, ::sysconf(_SC_CLK_TCK));
-}
+namespace {
 
-std::vector<ProcessInfo> choose_busiest(const std::vector<sysinfo::ProcessSample>& before,
-                                        const std::vector<sysinfo::ProcessSample>& after,
-                                        double elapsed_seconds, long ticks_per_second) {
-  auto usage = sysinfo::process_usage(before, after, elapsed_seconds, ticks_per_second);
+std::vector<ProcessInfo> busiest_of(std::vector<sysinfo::ProcessUsage> usage) {
   std::stable_sort(usage.begin(), usage.end(),
                    [](const auto& a, const auto& b) { return a.cpu > b.cpu; });
   if (usage.size() > kMaxProcesses) usage.resize(kMaxProcesses);
@@ -173,8 +159,50 @@ std::vector<ProcessInfo> choose_busiest(const std::vector<sysinfo::ProcessSample
   return out;
 }
 
-std::vector<ProcessInfo> system_processes() {
-  return busiest_processes(kLiveRoot, kCpuSamplePause);
+}  // namespace
+
+std::vector<ProcessInfo> busiest_processes(const std::filesystem::path& root,
+                                           sysinfo::ProcessHistory& history,
+                                           Clock::time_point now) {
+  // Two back-to-back reads measure no CPU time at all ("busiest first" would be an arbitrary
+  // order), and a pause between them would hold up every other command, which run one at a
+  // time. So the figures are measured from an earlier listing's table: the caller's refresh
+  // period. The first listing has none and gives each process's use over its life so far.
+  sysinfo::ProcessTable current{sysinfo::read_process_table(root), now};
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  std::vector<sysinfo::ProcessUsage> usage;
+  auto measured_from = [&](const sysinfo::ProcessTable& earlier) {
+    double elapsed = std::chrono::duration<double>(now - earlier.taken).count();
+    return sysinfo::process_usage(earlier.processes, current.processes, elapsed, ticks);
+  };
+  if (history.newer && now - history.newer->taken >= kProcessIntervalMin) {
+    usage = measured_from(*history.newer);
+    history.older = std::move(history.newer);
+    history.newer = std::move(current);
+  } else if (history.older) {
+    // A second caller right after the first (a card and its pinned tile): measured from the
+    // table before, and `newer` stays until it is old enough to measure from.
+    usage = measured_from(*history.older);
+  } else {
+    usage = sysinfo::lifetime_usage(current.processes, sysinfo::read_uptime(root), ticks);
+    if (!history.newer) history.newer = std::move(current);
+  }
+  return busiest_of(std::move(usage));
+}
+
+std::vector<ProcessInfo> choose_busiest(const std::vector<sysinfo::ProcessSample>& before,
+                                        const std::vector<sysinfo::ProcessSample>& after,
+                                        double elapsed_seconds, long ticks_per_second) {
+  return busiest_of(sysinfo::process_usage(before, after, elapsed_seconds, ticks_per_second));
+}
+
+std::vector<ProcessInfo> system_processes(Guarded<sysinfo::ProcessHistory>& history) {
+  auto kept = history.lock();
+  if (!kept) {
+    sysinfo::ProcessHistory none;
+    return busiest_processes(kLiveRoot, none, Clock::now());
+  }
+  return busiest_processes(kLiveRoot, **kept, Clock::now());
 }
 
 namespace {

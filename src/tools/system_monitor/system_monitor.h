@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "lib/guarded.h"
 #include "lib/records.h"
 #include "platform/sysinfo.h"
 
@@ -102,22 +103,27 @@ inline constexpr auto fields_of(const NetworkStats*) {
   return std::tuple{field("interfaces", &NetworkStats::interfaces)};
 }
 
-// How long the CPU commands sample for.
+// How long the processor command samples for.
 inline constexpr std::chrono::milliseconds kCpuSamplePause{200};
+// The shortest interval a process listing measures CPU use over: a few ticks over a few
+// milliseconds are no figure.
+inline constexpr std::chrono::milliseconds kProcessIntervalMin{500};
 inline constexpr std::size_t kMaxProcesses = 25;
 
 // The commands.
 std::optional<BatteryInfo> system_battery();
 CpuStats system_cpu_stats();
-std::vector<ProcessInfo> system_processes();
+std::vector<ProcessInfo> system_processes(Guarded<sysinfo::ProcessHistory>& history);
 Result<void> system_kill_process(std::uint32_t pid);
 MemoryDiskStats system_memory_disk();
 NetworkStats system_network_stats();
 
-// The same over a given /proc root and pause, for tests and benchmarks.
+// The same over a given /proc root and pause or listing history and time, for tests and
+// benchmarks.
 CpuStats cpu_stats(const std::filesystem::path& root, std::chrono::milliseconds pause);
 std::vector<ProcessInfo> busiest_processes(const std::filesystem::path& root,
-                                           std::chrono::milliseconds pause);
+                                           sysinfo::ProcessHistory& history,
+                                           std::chrono::steady_clock::time_point now);
 // The kMaxProcesses processes of `after` that used the most CPU since `before`, busiest
 // first (ties in pid order).
 std::vector<ProcessInfo> choose_busiest(const std::vector<sysinfo::ProcessSample>& before,

@@ -4,12 +4,14 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
+#include "lib/guarded.h"
 #include "lib/records.h"
 #include "platform/sysinfo.h"
 #include "support/fake_bin.h"
@@ -158,18 +160,54 @@ TEST(Sysinfo, ProcessUsageBetweenTwoSamples) {
   EXPECT_FLOAT_EQ(fresh[1].cpu, 575.0f);
 }
 
-TEST(SystemProcesses, StaticTableGivesZeroInListingOrder) {
-  auto list = busiest_processes(kFixtures / "after", 0ms);
-  ASSERT_EQ(list.size(), 4u);
-  std::vector<std::uint32_t> pids;
-  for (auto& p : list) {
-    pids.push_back(p.pid);
-    EXPECT_EQ(p.cpu, 0.0f);
+TEST(Sysinfo, ProcessUsageOverItsLife) {
+  EXPECT_DOUBLE_EQ(sysinfo::read_uptime(kFixtures / "before"), 101.0);
+  EXPECT_EQ(sysinfo::read_uptime(kFixtures / "after"), 0.0);  // no uptime file
+  EXPECT_EQ(sysinfo::read_process_table(kFixtures / "after").at(0).start_ticks, 100u);
+  // Started 1 s after boot (100 ticks), 1150 ticks used.
+  std::vector<sysinfo::ProcessSample> table = {{42, "a", 'R', 1150, 0, 100}};
+  EXPECT_FLOAT_EQ(sysinfo::lifetime_usage(table, 101.0, 100)[0].cpu, 11.5f);
+  // No measurable age (no uptime, a start at or after it) or no tick rate: zero.
+  for (auto [uptime, hz] : {std::pair{0.0, 100L}, {0.5, 100L}, {1.0, 100L}, {101.0, 0L}})
+    EXPECT_EQ(sysinfo::lifetime_usage(table, uptime, hz)[0].cpu, 0.0f) << uptime << " " << hz;
+}
+
+// Figures of a listing, pid by pid in its order.
+void expect_figures(const std::vector<ProcessInfo>& list,
+                    const std::vector<std::pair<std::uint32_t, double>>& expected,
+                    const char* what) {
+  ASSERT_EQ(list.size(), expected.size()) << what;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i].pid, expected[i].first) << what << " #" << i;
+    EXPECT_NEAR(list[i].cpu, expected[i].second, 0.01) << what << " pid " << list[i].pid;
   }
-  EXPECT_EQ(pids, (std::vector<std::uint32_t>{1, 42, 77, 88}));
-  EXPECT_EQ(list[1].name, "tricky) (name");
-  EXPECT_EQ(list[2].status, "Zombie");
-  EXPECT_EQ(list[3].status, "Unknown(63)");
+}
+
+// Each listing measures from an earlier one's table, never from a pause of its own: the
+// fixture trees stand for the live table a second apart.
+TEST(SystemProcesses, MeasuresFromTheEarlierListing) {
+  const double hz = static_cast<double>(::sysconf(_SC_CLK_TCK));
+  auto percent = [&](double ticks, double seconds) { return ticks / hz / seconds * 100.0; };
+  const auto t0 = std::chrono::steady_clock::now();
+  sysinfo::ProcessHistory history;
+  // The first has none: each process's use over its life so far (all started 1 s after
+  // boot, 100 s ago; pid 42 used 1000 ticks, pid 1 150, the zombie 10).
+  expect_figures(
+      busiest_processes(kFixtures / "before", history, t0),
+      {{42, percent(1000, 100)}, {1, percent(150, 100)}, {77, percent(10, 100)}, {88, 0}}, "first");
+  // One second on: what each used in that second (pid 42 150 ticks, pid 1 10).
+  expect_figures(busiest_processes(kFixtures / "after", history, t0 + 1s),
+                 {{42, percent(150, 1)}, {1, percent(10, 1)}, {77, 0}, {88, 0}}, "a second on");
+  // A second caller 100 ms later measures from the table before, not over 100 ms.
+  expect_figures(busiest_processes(kFixtures / "after", history, t0 + 1100ms),
+                 {{42, percent(150, 1.1)}, {1, percent(10, 1.1)}, {77, 0}, {88, 0}}, "right after");
+  // Once the last table is old enough it is the one measured from: nothing moved since, so
+  // the order is the table's.
+  auto still = busiest_processes(kFixtures / "after", history, t0 + 1600ms);
+  expect_figures(still, {{1, 0}, {42, 0}, {77, 0}, {88, 0}}, "still");
+  EXPECT_EQ(still[1].name, "tricky) (name");
+  EXPECT_EQ(still[2].status, "Zombie");
+  EXPECT_EQ(still[3].status, "Unknown(63)");
 }
 
 TEST(SystemProcesses, KeepsTheBusiest25) {
@@ -180,13 +218,17 @@ TEST(SystemProcesses, KeepsTheBusiest25) {
                             ") S 1 1 1 0 -1 0 0 0 0 0 " + std::to_string(pid % 3) +
                             " 0 0 0 20 0 1 0 1 1 1 0");
   }
-  auto few = busiest_processes(root.path(), 0ms);
+  sysinfo::ProcessHistory none;
+  auto few = busiest_processes(root.path(), none, std::chrono::steady_clock::now());
   EXPECT_EQ(few.size(), 25u);
-  // A live table: the first sample pauses, so every figure is a measured one.
-  auto live = system_processes();
-  EXPECT_LE(live.size(), 25u);
-  EXPECT_FALSE(live.empty());
-  for (std::size_t i = 1; i < live.size(); ++i) EXPECT_GE(live[i - 1].cpu, live[i].cpu);
+  // The live table, twice: over each process's life, then over the time between.
+  Guarded<sysinfo::ProcessHistory> history{{}};
+  for (int listing = 0; listing < 2; ++listing) {
+    auto live = system_processes(history);
+    EXPECT_LE(live.size(), 25u);
+    EXPECT_FALSE(live.empty());
+    for (std::size_t i = 1; i < live.size(); ++i) EXPECT_GE(live[i - 1].cpu, live[i].cpu);
+  }
 }
 
 // Two tables whose ticks differ, so every figure is a measured one: the order is by use,
