@@ -433,6 +433,40 @@ TEST_F(AppTest, LocalStorageSurvivesARestart) {
   EXPECT_EQ(probe(other, "return localStorage.getItem('vesk-restart-check');"), nullptr);
 }
 
+// The type tokens keep only the families this web view has a font for: the web view asks the
+// system again for every missing name at each size and weight it draws. Text in each kept
+// stack measures as in the stack as written.
+TEST_F(AppTest, FontTokensKeepWhatTheWebViewDrawsWith) {
+  TempHome home;
+  auto r = probe(home, R"JS(
+    await document.fonts.ready;
+    const written = {};
+    for (const sheet of document.styleSheets)
+      for (const rule of sheet.cssRules)
+        if (rule.selectorText === ':root')
+          for (const t of ['--vk-font-body', '--vk-font-display', '--vk-font-mono'])
+            written[t] ??= rule.style.getPropertyValue(t).trim() || undefined;
+    const now = getComputedStyle(document.documentElement);
+    const c = document.createElement('canvas').getContext('2d');
+    const width = (font) => { c.font = font; return c.measureText('Hub 0123456789 ÀÉÎ wallet.qiv').width; };
+    const out = {};
+    for (const [t, stack] of Object.entries(written)) {
+      const kept = now.getPropertyValue(t).trim();
+      const differ = [];
+      for (const weight of [400, 700]) for (const size of [10, 13, 16, 24])
+        if (width(`${weight} ${size}px ${stack}`) !== width(`${weight} ${size}px ${kept}`)) differ.push(`${weight} ${size}px`);
+      out[t] = { shorter: kept.split(',').length < stack.split(',').length, differ };
+    }
+    return out;
+  )JS");
+  ASSERT_TRUE(r.is_object()) << r.dump();
+  for (const char* token : {"--vk-font-body", "--vk-font-display", "--vk-font-mono"}) {
+    ASSERT_TRUE(r.contains(token)) << r.dump();
+    EXPECT_TRUE(r[token]["shorter"].get<bool>()) << token << ": " << r.dump();
+    EXPECT_EQ(r[token]["differ"], Json::array()) << token;
+  }
+}
+
 // Helpers for scripts that use the front end as a person would: wait for an element, click,
 // type into a field React owns, press keys.
 constexpr const char* kPageHelpers = R"JS(
