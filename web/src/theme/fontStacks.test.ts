@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { familiesOf, measuredFamilyCheck, trimFontTokens, trimStack } from './fontStacks';
+import { FONT_TOKENS, familiesOf, measuredFamilyCheck, trimFontTokens, trimStack } from './fontStacks';
 
 const BODY = `system-ui, -apple-system, 'SF Pro Text', 'Segoe UI', sans-serif`;
 const DISPLAY = `'Space Grotesk', system-ui, sans-serif`;
@@ -39,7 +39,7 @@ describe('font stacks', () => {
 describe('trimFontTokens', () => {
   afterEach(() => {
     vi.restoreAllMocks();
-    for (const t of ['--vk-font-body', '--vk-font-display', '--vk-font-mono']) document.documentElement.style.removeProperty(t);
+    for (const t of FONT_TOKENS) document.documentElement.style.removeProperty(t);
   });
 
   it('leaves the tokens alone where there is no canvas to measure on', () => {

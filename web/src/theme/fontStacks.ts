@@ -49,22 +49,34 @@ const SAMPLE = 'The quick brown fox jumps over the lazy dog 0123456789 ÀÉÎÕ�
 
 /**
  * Whether text in `family` draws in a font of its own: in "family, generic" it measures other
- * than in the generic alone, for a monospace or a serif generic (a family may match one).
+ * than in the generic alone, for a monospace or a serif generic (a family may match one). The
+ * generics are measured once, and each family once, however many stacks name it.
  */
 export function measuredFamilyCheck(measure: (font: string) => number): (family: string) => boolean {
-  return (family) => ['monospace', 'serif'].some((generic) => measure(`32px ${family}, ${generic}`) !== measure(`32px ${generic}`));
+  const generics = ['monospace', 'serif'].map((generic) => [generic, measure(`32px ${generic}`)] as const);
+  const seen = new Map<string, boolean>();
+  return (family) => {
+    let has = seen.get(family);
+    if (has === undefined) {
+      has = generics.some(([generic, width]) => measure(`32px ${family}, ${generic}`) !== width);
+      seen.set(family, has);
+    }
+    return has;
+  };
+}
+
+function canvasContext(): CanvasRenderingContext2D | null {
+  try {
+    return document.createElement('canvas').getContext('2d');
+  } catch {
+    return null;
+  }
 }
 
 /** Trims the font tokens on `root` for this engine; with no canvas to measure on, leaves them as they are. */
 export function trimFontTokens(root: HTMLElement = document.documentElement): void {
-  let context: CanvasRenderingContext2D | null = null;
-  try {
-    context = document.createElement('canvas').getContext('2d');
-  } catch {
-    context = null;
-  }
-  if (!context) return;
-  const ctx = context;
+  const ctx = canvasContext();
+  if (!ctx) return;
   const measure = (font: string) => {
     ctx.font = font;
     return ctx.measureText(SAMPLE).width;
