@@ -1,7 +1,7 @@
 import { act, render } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { widgetRegistry } from '../../widgets/registry';
-import { CARD_MOUNT_BUDGET_LOADING_MS, CARD_MOUNT_BUDGET_MS, useCardMounted, useCardWidgets, type CardMounts } from './useCardWidgets';
+import { BUILD_WAIT_MS, CARD_MOUNT_SLICE_MS, useCardMounted, useCardWidgets, type CardMounts } from './useCardWidgets';
 
 vi.mock('../../widgets/registry', async (orig) => (await import('../../test/probeWidgets')).probeRegistry(orig));
 
@@ -50,37 +50,40 @@ describe('useCardWidgets', () => {
     for (const load of loads) expect(load).toHaveBeenCalledTimes(1);
     expect(mountedIds()).toEqual([]);
     await act(async () => {}); // the modules arrive
-    expect(mountedIds()).toEqual([]); // not in the middle of a frame
-    await act(async () => vi.advanceTimersByTime(100)); // the cards are built
+    expect(mountedIds()).toEqual([]); // no cards yet to draw them in
+    await act(async () => vi.advanceTimersByTime(BUILD_WAIT_MS)); // the cards are built
     expect(mountedIds()).toEqual([]);
-    await act(async () => vi.advanceTimersByTime(100));
+    await act(async () => vi.advanceTimersByTime(0)); // the next task
     expect(mountedIds()).toEqual(IDS.slice(0, 3));
     expect(document.querySelector('[data-loading]')?.getAttribute('data-loading')).toBe('yes'); // behind the placeholders
   });
 
   /**
-   * Runs `body` with frames that come when it says (`perFrame(cardCost)` runs the asked-for
-   * frames, drawing each mounted card at that cost on the clock the budget reads, and answers how
-   * many mounted), outside act(), whose queue would hold every draw to its end: the budget counts
-   * draws as they happen in the page.
+   * Runs `body` in a page whose frames never come (the desktop window's web view, drawing dozens
+   * of new cards, falls far behind), with `slice(cardCost)`: runs the next timer (a slice of
+   * mounts, or the placeholders' end), drawing each mounted card at that cost on the clock the
+   * budget reads, and answers how many mounted. Outside act(), whose queue would hold every draw
+   * to its end: the budget counts draws as they happen in the page.
    */
-  async function withFrames(body: (perFrame: (cardCost: number) => Promise<number>) => Promise<void>) {
+  async function withoutFrames(body: (slice: (cardCost: number) => Promise<number>) => Promise<void>) {
     const g = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
     const actEnvironment = g.IS_REACT_ACT_ENVIRONMENT;
     g.IS_REACT_ACT_ENVIRONMENT = false;
+    // React's own scheduled work runs on the timers it took before they were faked.
+    const settle = async () => {
+      for (let i = 0; i < 5; i += 1) await new Promise((done) => realImmediate(done));
+    };
     try {
       vi.useFakeTimers();
       vi.spyOn(performance, 'now').mockImplementation(() => clock.now);
-      const frames: FrameRequestCallback[] = [];
-      vi.stubGlobal('requestAnimationFrame', (run: FrameRequestCallback) => frames.push(run));
+      const frames = vi.fn(() => 1);
+      vi.stubGlobal('requestAnimationFrame', frames);
       vi.stubGlobal('cancelAnimationFrame', () => {});
       await body(async (cardCost) => {
         clock.cardCost = cardCost;
         const had = mountedIds().length;
-        for (const run of frames.splice(0)) run(clock.now);
-        // Until the next frame is asked for: React's own scheduled work runs on the timers it
-        // took before they were faked, and the frames' fallback timer never fires.
-        for (let i = 0; i < 100 && frames.length === 0 && mountedIds().length < IDS.length; i += 1) await new Promise((done) => realImmediate(done));
+        vi.advanceTimersToNextTimer();
+        await settle();
         return mountedIds().length - had;
       });
     } finally {
@@ -89,62 +92,63 @@ describe('useCardWidgets', () => {
     }
   }
 
-  it('mounts within a time budget per frame, at least one a frame, and draws only the cards it mounts', () =>
-    withFrames(async (perFrame) => {
+  const loading = () => document.querySelector('[data-loading]')?.getAttribute('data-loading');
+
+  it('mounts in slices of a time budget, at least one a slice, one task after another, and draws only the cards it mounts', () =>
+    withoutFrames(async (slice) => {
       let hubRenders = 0;
       const view = render(<Hub order={IDS} onRender={() => (hubRenders += 1)} />);
       await vi.advanceTimersByTimeAsync(0); // the modules arrive
-      expect(await perFrame(0)).toBe(0); // the cards are built
-      expect(await perFrame(CARD_MOUNT_BUDGET_LOADING_MS / 3)).toBe(3); // three fit in the budget
+      expect(await slice(0)).toBe(0); // the cards are built, on the fallback timer
+      expect(await slice(CARD_MOUNT_SLICE_MS / 3)).toBe(3); // three fit in the budget
       const before = hubRenders;
       const rendersBefore = new Map(renders);
-      expect(await perFrame(CARD_MOUNT_BUDGET_LOADING_MS * 2)).toBe(1); // one that overruns it still mounts
-      expect(await perFrame(0)).toBe(2);
+      expect(await slice(CARD_MOUNT_SLICE_MS * 2)).toBe(1); // one that overruns it still mounts
+      expect(await slice(0)).toBe(2);
       expect(mountedIds()).toEqual(IDS);
+      expect(loading()).toBe('yes'); // all of it behind the placeholders, and no frame waited for
       expect(hubRenders).toBe(before); // the hub itself is not drawn again for a mount
       for (const id of IDS.slice(3)) expect(renders.get(id)).toBe(rendersBefore.get(id)! + 1); // each card once more: when it mounts
       for (const id of IDS.slice(0, 3)) expect(renders.get(id)).toBe(rendersBefore.get(id)); // and the mounted ones not at all
+      expect(await slice(0)).toBe(0); // the placeholders end
+      expect(loading()).toBe('no');
+      expect(vi.getTimerCount()).toBe(0); // and nothing is left running
       view.unmount();
     }));
 
-  it('stops mounting where the placeholders end, and shows the cards then, not after the next mounts', () =>
-    withFrames(async (perFrame) => {
+  it('stops mounting where the placeholders end, shows the cards then, and mounts the rest from the next task', () =>
+    withoutFrames(async (slice) => {
       const view = render(<Hub order={IDS} />);
       await vi.advanceTimersByTimeAsync(0); // the modules arrive
-      const loading = () => document.querySelector('[data-loading]')?.getAttribute('data-loading');
-      expect(await perFrame(0)).toBe(0); // the cards are built
-      clock.now = 250 - CARD_MOUNT_BUDGET_LOADING_MS / 2; // half a budget before the placeholders end
-      expect(await perFrame(CARD_MOUNT_BUDGET_LOADING_MS / 4)).toBe(2);
-      expect(await perFrame(CARD_MOUNT_BUDGET_LOADING_MS / 4)).toBe(0); // their time is up: nothing more behind them
+      expect(await slice(0)).toBe(0); // the cards are built
+      clock.now = 250 - CARD_MOUNT_SLICE_MS / 2; // half a budget before the placeholders end
+      expect(await slice(CARD_MOUNT_SLICE_MS / 4)).toBe(2);
+      expect(await slice(CARD_MOUNT_SLICE_MS / 4)).toBe(0); // their time is up: nothing more behind them
       expect(loading()).toBe('yes');
-      vi.advanceTimersByTime(250);
+      expect(vi.getTimerCount()).toBe(1); // only the placeholders' end is left
+      clock.cardCost = CARD_MOUNT_SLICE_MS / 2;
+      vi.advanceTimersToNextTimer();
       expect(loading()).toBe('no'); // drawn in the timer's task
-      expect(await perFrame(CARD_MOUNT_BUDGET_MS / 2)).toBe(2); // and the mounts go on, within the shown cards' budget
+      expect(mountedIds()).toHaveLength(2);
+      expect(await slice(CARD_MOUNT_SLICE_MS / 2)).toBe(2); // and the mounts go on, a slice at a time
+      expect(await slice(CARD_MOUNT_SLICE_MS / 2)).toBe(2);
+      expect(mountedIds()).toEqual(IDS);
       view.unmount();
     }));
 
-  it('goes on without frames where none come: a 60 Hz frame interval apart once the cards show', async () => {
-    vi.useFakeTimers();
-    vi.stubGlobal('requestAnimationFrame', () => 0); // a web view whose frames fall far behind
-    vi.stubGlobal('cancelAnimationFrame', () => {});
-    try {
+  it('mounts a module that arrives once the cards show, with no frame ever coming', () =>
+    withoutFrames(async (slice) => {
       const view = render(<Hub order={IDS.slice(0, 2)} />);
-      await act(async () => {}); // the modules arrive
-      await act(async () => vi.advanceTimersByTime(17));
-      expect(mountedIds()).toEqual([]); // behind the placeholders the mounts keep to the frames, or 100 ms
-      await act(async () => vi.advanceTimersByTime(100)); // the cards are built
-      await act(async () => vi.advanceTimersByTime(100));
-      expect(mountedIds()).toEqual(IDS.slice(0, 2));
-      await act(async () => vi.advanceTimersByTime(100)); // the cards show
-      expect(document.querySelector('[data-loading]')?.getAttribute('data-loading')).toBe('no');
+      await vi.advanceTimersByTimeAsync(0); // the modules arrive
+      await slice(0); // the cards are built
+      expect(await slice(0)).toBe(2);
+      await slice(0); // the placeholders end
+      expect(loading()).toBe('no');
       view.rerender(<Hub order={IDS.slice(0, 3)} />);
-      await act(async () => {}); // one more module arrives
-      await act(async () => vi.advanceTimersByTime(17));
+      await vi.advanceTimersByTimeAsync(0); // one more module arrives, and mounts in the next task
       expect(mountedIds()).toEqual(IDS.slice(0, 3));
-    } finally {
-      vi.unstubAllGlobals();
-    }
-  });
+      view.unmount();
+    }));
 
   it('mounts nothing after it is gone', async () => {
     vi.useFakeTimers();

@@ -1,31 +1,34 @@
 // When the hub's cards get their widgets. The screen shows its placeholders for its first
 // `loadingMs`, and that time is put to use: every card's widget module is asked for in the
 // screen's first render, and each widget is mounted (out of sight, behind the placeholders) as
-// soon as its module has arrived, so the cards come with their widgets, most of them with their
-// first answers too.
+// soon as its module has arrived and the cards are built, so the cards come with their widgets,
+// most of them with their first answers too.
 //
 // The first render, not an effect: React holds a screen's first commit back for a while after
 // its module's placeholder showed, and the modules are fetched in that time instead of after it.
 //
 // Which widgets are mounted is kept outside React state and read by each card alone, so one
-// more widget draws its own card, not the hub with every card in it. The mounts go a few per
-// frame, within a time budget, as synchronous draws: the placeholders keep drawing and a click
-// still answers while dozens mount. (Transitions starve here: every widget arriving would start
-// the hub's unfinished draw over.)
-import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
+// more widget draws its own card, not the hub with every card in it. The mounts go in slices of
+// a time budget, each a task of its own, as synchronous draws: the placeholders keep drawing and
+// a click still answers while dozens mount. (Transitions starve here: every widget arriving
+// would start the hub's unfinished draw over.)
+//
+// The slices follow one another at once instead of one a frame. Behind the placeholders the
+// cards draw nothing, so a frame there would only be waited for; and in the desktop window's
+// web view every frame that draws new cards takes a large part of a second, so each mount left
+// for a later frame (or an answer asked for by it) brings one more of those frames before the
+// hub is complete. Mounted back to back, the widgets and most of their first answers are there
+// for the frame that first shows the cards.
+import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { flushSync } from 'react-dom';
 import { preloadWidget } from '../../widgets/lazyWidget';
 import { widgetRegistry } from '../../widgets/registry';
 
 /**
- * Time per frame spent mounting widgets, while the placeholders show and after; at least one
- * widget is mounted per frame, except that behind the placeholders the mounts stop where the
- * placeholders end. Behind them there is nothing else to draw: with the frame's own few
- * milliseconds, a frame of mounts there ends within three frame intervals at 60 Hz, and none
- * of those intervals passes idle.
+ * Time one slice of mounts takes at most; a slice mounts at least one widget, except that behind
+ * the placeholders the mounts stop where the placeholders end, so that the cards show on time.
  */
-export const CARD_MOUNT_BUDGET_LOADING_MS = 46;
-export const CARD_MOUNT_BUDGET_MS = 12;
+export const CARD_MOUNT_SLICE_MS = 46;
 
 /** Which cards may draw their widget: those whose module has arrived (or failed to, so that the card shows the crash form). */
 export interface CardMounts {
@@ -76,18 +79,10 @@ function createSchedule(): Schedule {
 }
 
 /**
- * How long the mounts wait for a frame before they go on without one, once the cards show. A
- * page not shown draws none, and the desktop window's web view, while it draws dozens of new
- * cards, delivers its frame callbacks hundreds of milliseconds apart even with its page idle:
- * paced on those frames alone, the cards would mount a few a second.
+ * How long building the cards waits for the placeholders' first frame before it goes on
+ * without one (a page not shown draws none).
  */
-export const FRAME_WAIT_MS = 16;
-/**
- * The same behind the placeholders (and for building the cards there). Every widget mounted
- * there is drawn in the frame that first shows the cards: with the shorter wait, the desktop
- * window put so many into that frame that the cards showed up to half a second later.
- */
-export const FRAME_WAIT_LOADING_MS = 100;
+export const BUILD_WAIT_MS = 100;
 
 // A frame's callback, or a timer `waitMs` later, whichever is first.
 function nextFrame(run: () => void, waitMs: number): () => void {
@@ -112,16 +107,12 @@ const nextWaiting = (s: Schedule) => s.order.find((id) => s.ready.has(id) && !s.
 
 function schedule(s: Schedule): void {
   if (s.cancel || !s.live || nextWaiting(s) === undefined) return;
-  s.cancel = nextFrame(() => {
+  const timer = setTimeout(() => {
     s.cancel = null;
     const start = performance.now();
-    // Behind the placeholders the mounts stop where the placeholders end, so that the cards are
-    // shown on time; the frames until then mount nothing and wait for it.
-    const budget = s.loading ? Math.min(CARD_MOUNT_BUDGET_LOADING_MS, s.revealAt - start) : CARD_MOUNT_BUDGET_MS;
-    if (budget <= 0) {
-      schedule(s);
-      return;
-    }
+    const budget = s.loading ? Math.min(CARD_MOUNT_SLICE_MS, s.revealAt - start) : CARD_MOUNT_SLICE_MS;
+    // Past the placeholders' end, nothing more behind them: the reveal mounts the rest.
+    if (budget <= 0) return;
     for (let id = nextWaiting(s); id !== undefined; id = nextWaiting(s)) {
       s.mounted.add(id);
       // Drawn now, card by card, so that the budget counts what the widgets took.
@@ -131,7 +122,8 @@ function schedule(s: Schedule): void {
       if (performance.now() - start >= budget) break;
     }
     schedule(s);
-  }, s.loading ? FRAME_WAIT_LOADING_MS : FRAME_WAIT_MS);
+  }, 0);
+  s.cancel = () => clearTimeout(timer);
 }
 
 function request(s: Schedule, id: string): void {
@@ -163,8 +155,9 @@ export function useCardWidgets(order: readonly string[], loadingMs: number) {
 
   // Widgets mount once there are cards to draw them: before, a mount would draw nothing, the
   // budget would count nothing, and the cards would come with every arrived widget in one draw.
+  // A layout effect, so that the first slice follows the cards' own draw at once.
   const cardsBuilt = built || !loading;
-  useEffect(() => {
+  useLayoutEffect(() => {
     if (!cardsBuilt) return;
     s.live = true;
     schedule(s);
@@ -177,9 +170,13 @@ export function useCardWidgets(order: readonly string[], loadingMs: number) {
 
   useEffect(() => {
     s.revealAt = performance.now() + loadingMs;
-    // Drawn in the timer's own task, ahead of the next frame's mounts.
-    const t = setTimeout(() => flushSync(() => setLoading(false)), loadingMs);
-    const cancel = nextFrame(() => setBuilt(true), FRAME_WAIT_LOADING_MS);
+    // Drawn in the timer's own task; the widgets still waiting mount from the next one.
+    const t = setTimeout(() => {
+      s.loading = false;
+      flushSync(() => setLoading(false));
+      schedule(s);
+    }, loadingMs);
+    const cancel = nextFrame(() => setBuilt(true), BUILD_WAIT_MS);
     return () => {
       clearTimeout(t);
       cancel();
