@@ -12,6 +12,7 @@ import { spawn } from 'node:child_process';
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { median } from '../web/bench/median.mjs';
 
 const rounds = Math.max(1, Number(process.argv[2] ?? 5));
 const probe = resolve(process.argv[3] ?? 'build', 'vesk-app-probe');
@@ -136,10 +137,6 @@ function runProbe(home, script) {
   });
 }
 
-const median = (v) => {
-  const s = [...v].sort((a, b) => a - b);
-  return s.length === 0 ? NaN : s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 
 const scratch = mkdtempSync(join(tmpdir(), 'vesk-start-bench-'));
 try {

@@ -9,8 +9,8 @@
 // empty hub; also the longest frame interval until then, and every round's last figure.
 //
 // The page reaches nothing off this machine: its requests elsewhere are refused in the page
-// (as tests/app/windowActions.js does), so the outside widgets show their failure states, and
-// the tool widgets ask the real back end.
+// (tests/app/pageOffMachine.js, as in the window's tests), so the outside widgets show their
+// failure states, and the tool widgets ask the real back end.
 //
 //   in the session of scripts/test.sh (display, session bus, unlocked Secret Service):
 //   node bench/hub_load_window.mjs [ROUNDS] [BUILD_DIR]     (default 5 rounds, build/)
@@ -18,6 +18,8 @@ import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
+import { median } from '../web/bench/median.mjs';
+import { PAGE_OFF_MACHINE, windowEnv } from '../tests/app/windowDriver.mjs';
 
 const ROUNDS = Math.max(1, Number(process.argv[2] ?? 5));
 const PROBE = resolve(process.argv[3] ?? 'build', 'vesk-app-probe');
@@ -27,25 +29,7 @@ if (ids.length !== 55) throw new Error(`catalogue ${ids.length}`);
 
 // Run in the page first: nothing leaves the machine, and the helpers of both scripts.
 const PAGE_COMMON = `
-const onMachine = (url) => {
-  try {
-    const u = new URL(String(url), location.href);
-    return ['vesk:', 'data:', 'blob:'].includes(u.protocol) || u.hostname === '127.0.0.1' || u.hostname === 'localhost';
-  } catch {
-    return false;
-  }
-};
-const pageFetch = window.fetch.bind(window);
-window.fetch = (input, init) => {
-  const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
-  return onMachine(url) ? pageFetch(input, init) : Promise.reject(new TypeError('Load failed'));
-};
-const PageSocket = window.WebSocket;
-window.WebSocket = class extends PageSocket {
-  constructor(url, protocols) {
-    super(onMachine(url) ? url : 'ws://127.0.0.1:9/', protocols);
-  }
-};
+${PAGE_OFF_MACHINE}
 const $ = (s) => document.querySelector(s);
 const until = async (find, what) => {
   for (let i = 0; i < 1200; i++) {
@@ -116,9 +100,7 @@ return { firstFrame, firstCards, all, longest };
 `;
 
 function runWindow(home, script) {
-  const env = { HOME: home, PATH: '/usr/bin:/bin', NO_AT_BRIDGE: '1' };
-  for (const k of ['DISPLAY', 'XAUTHORITY', 'DBUS_SESSION_BUS_ADDRESS']) if (process.env[k]) env[k] = process.env[k];
-  const out = spawnSync(PROBE, ['180'], { env, input: script, encoding: 'utf8', maxBuffer: 1 << 24 });
+  const out = spawnSync(PROBE, ['180'], { env: windowEnv(home), input: script, encoding: 'utf8', maxBuffer: 1 << 24 });
   const line = out.stdout.trim().split('\n').pop() ?? '';
   let answer = null;
   try {
@@ -130,10 +112,6 @@ function runWindow(home, script) {
   return answer.result;
 }
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 
 const homes = { empty: mkdtempSync(join(tmpdir(), 'vesk-bench-empty-')), full: mkdtempSync(join(tmpdir(), 'vesk-bench-full-')) };
 try {

@@ -14,7 +14,9 @@ import { recordStatuses } from '../../web/e2e/testRelay.mjs';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 export const PROBE = process.env.VESK_APP_PROBE ?? resolve(HERE, '..', '..', 'build', 'vesk-app-probe');
-const PAGE_SCRIPT = readFileSync(join(HERE, 'windowActions.js'), 'utf8');
+/** The page's guard against reaching off this machine, for any script run in the window. */
+export const PAGE_OFF_MACHINE = readFileSync(join(HERE, 'pageOffMachine.js'), 'utf8');
+const PAGE_SCRIPT = PAGE_OFF_MACHINE + readFileSync(join(HERE, 'windowActions.js'), 'utf8');
 
 // Windows still running when this process ends are ended with it (their process groups).
 const running = new Set();
@@ -29,7 +31,7 @@ process.on('exit', () => {
 });
 
 /**
- * Hosts off this machine that the page tried to reach (windowActions.js refuses them), other
+ * Hosts off this machine that the page tried to reach (pageOffMachine.js refuses them), other
  * than the default relay, which a new user's session tries before Settings names another.
  */
 const DEFAULT_RELAY_HOST = new URL(JSON.parse(readFileSync(join(HERE, '..', '..', 'web', 'src', 'services', 'origins.json'), 'utf8')).relayDefault).host;
@@ -45,7 +47,7 @@ export async function makeHome(name) {
 }
 
 // What a windowed process needs from the test's session (display, session bus), and its HOME.
-function windowEnv(home) {
+export function windowEnv(home) {
   const env = { HOME: home, PATH: '/usr/bin:/bin', NO_AT_BRIDGE: '1' };
   for (const k of ['DISPLAY', 'XAUTHORITY', 'DBUS_SESSION_BUS_ADDRESS']) if (process.env[k]) env[k] = process.env[k];
   return env;

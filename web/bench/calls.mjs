@@ -5,14 +5,11 @@
 //   cd web && npm run build && node bench/calls.mjs [ROUNDS]
 import { callPanel, openCallPair, statusShown } from '../e2e/callPair.mjs';
 import { eventually, startTestRelay } from '../e2e/testRelay.mjs';
+import { median } from './median.mjs';
 
 const ROUNDS = Number(process.argv[2] ?? 10);
 const WARMUP = 2;
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 
 // In each window: the wall-clock time of every press of Accept and of every change of the call
 // status to "Call active" (both windows share the machine's clock).

@@ -15,16 +15,13 @@ import { authenticatedStorage, openApp } from '../e2e/harness.mjs';
 import { startFakeServices } from '../e2e/fakeServices.mjs';
 import { readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
+import { median } from './median.mjs';
 
 const ROUNDS = Number(process.argv[2] ?? 5);
 const ids = [...readFileSync(new URL('../src/widgets/catalogue.ts', import.meta.url), 'utf8').matchAll(/^  \['([^']+)'/gm)].map((m) => m[1]);
 const components = [...readFileSync(new URL('../src/widgets/registry.ts', import.meta.url), 'utf8').matchAll(/^  (\w+): \(\) => import/gm)].map((m) => m[1]);
 if (ids.length !== 55 || components.length !== 49) throw new Error(`catalogue ${ids.length}, components ${components.length}`);
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 
 function widgets(installed) {
   return JSON.stringify({ state: { installedWidgets: installed, enabledWidgets: installed, favoriteWidgets: [], board: [], widgetData: {} }, version: 0 });

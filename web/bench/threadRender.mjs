@@ -4,16 +4,13 @@
 // measured in the same browser. Prints the medians and their ratios (goal: at most 1.5 each).
 //   cd web && npm run build && node bench/threadRender.mjs [ROUNDS]
 import { openApp } from '../e2e/harness.mjs';
+import { median } from './median.mjs';
 
 const ROUNDS = Number(process.argv[2] ?? 5);
 const COUNT = 10_000;
 const ME = '0x1111111111111111111111111111111111111111';
 const PEER = '0x2222222222222222222222222222222222222222';
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 
 const start = Date.now() - COUNT * 45_000;
 const messages = Array.from({ length: COUNT }, (_, i) => ({

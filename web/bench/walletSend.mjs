@@ -7,15 +7,12 @@ import { Wallet } from 'ethers';
 import { methods, startChain } from '../../tools/fake-chain/src/chain.js';
 import { openApp } from '../e2e/harness.mjs';
 import { eventually, startTestRelay } from '../e2e/testRelay.mjs';
+import { median } from './median.mjs';
 
 const ROUNDS = Number(process.argv[2] ?? 20);
 const WARMUP = 3;
 const CHAIN_ID = 31337;
 
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
-};
 
 const [relay, chain] = await Promise.all([startTestRelay(), startChain({ chainId: CHAIN_ID })]);
 let arrived = null;
