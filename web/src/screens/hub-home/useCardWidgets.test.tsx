@@ -1,4 +1,5 @@
 import { act, render } from '@testing-library/react';
+import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { widgetRegistry } from '../../widgets/registry';
 import { BUILD_WAIT_MS, CARD_MOUNT_SLICE_MS, useCardMounted, useCardWidgets, type CardMounts } from './useCardWidgets';
@@ -19,19 +20,30 @@ function Card({ id, mounts }: { id: string; mounts: CardMounts }) {
   return <span data-card={id} data-mounted={mounted ? 'yes' : 'no'} />;
 }
 
+/** Which card starts listening only when told (as a card drawn later than the others). */
+const late = { id: '', listen: () => {} };
+
+function LateCard({ id, mounts }: { id: string; mounts: CardMounts }) {
+  const [listening, setListening] = useState(false);
+  late.listen = () => setListening(true);
+  return listening ? <Card id={id} mounts={mounts} /> : <span data-card={id} data-mounted="no" />;
+}
+
 function Hub({ order, onRender }: { order: string[]; onRender?: () => void }) {
   const { loading, built, mounts } = useCardWidgets(order, 250);
   onRender?.();
   return (
     <div data-loading={loading ? 'yes' : 'no'}>
-      {built && order.map((id) => (
-        <Card key={id} id={id} mounts={mounts} />
-      ))}
+      {built && order.map((id) => (id === late.id ? <LateCard key={id} id={id} mounts={mounts} /> : <Card key={id} id={id} mounts={mounts} />))}
     </div>
   );
 }
 
 const realImmediate = setImmediate;
+// React's own scheduled work runs on the timers it took before they were faked.
+const settle = async () => {
+  for (let i = 0; i < 5; i += 1) await new Promise((done) => realImmediate(done));
+};
 
 const mountedIds = () => [...document.querySelectorAll<HTMLElement>('[data-mounted="yes"]')].map((e) => e.dataset.card);
 
@@ -39,6 +51,7 @@ describe('useCardWidgets', () => {
   afterEach(() => {
     vi.useRealTimers();
     renders.clear();
+    late.id = '';
     clock.cardCost = 0;
     clock.now = 0;
   });
@@ -69,10 +82,6 @@ describe('useCardWidgets', () => {
     const g = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
     const actEnvironment = g.IS_REACT_ACT_ENVIRONMENT;
     g.IS_REACT_ACT_ENVIRONMENT = false;
-    // React's own scheduled work runs on the timers it took before they were faked.
-    const settle = async () => {
-      for (let i = 0; i < 5; i += 1) await new Promise((done) => realImmediate(done));
-    };
     try {
       vi.useFakeTimers();
       vi.spyOn(performance, 'now').mockImplementation(() => clock.now);
@@ -133,6 +142,24 @@ describe('useCardWidgets', () => {
       expect(await slice(CARD_MOUNT_SLICE_MS / 2)).toBe(2); // and the mounts go on, a slice at a time
       expect(await slice(CARD_MOUNT_SLICE_MS / 2)).toBe(2);
       expect(mountedIds()).toEqual(IDS);
+      view.unmount();
+    }));
+
+  it('mounts a widget only once its card listens, and then draws it in the slice that mounts it', () =>
+    withoutFrames(async (slice) => {
+      late.id = IDS[0];
+      const view = render(<Hub order={IDS.slice(0, 3)} />);
+      await vi.advanceTimersByTimeAsync(0); // the modules arrive
+      await slice(0); // the cards are built
+      expect(await slice(0)).toBe(2);
+      expect(mountedIds()).toEqual(IDS.slice(1, 3)); // not the card that is not listening yet
+      late.listen();
+      await settle();
+      expect(renders.get(IDS[0])).toBe(1);
+      expect(mountedIds()).toEqual(IDS.slice(1, 3)); // its first draw is without its widget
+      expect(await slice(0)).toBe(1); // which the next slice mounts, and draws
+      expect(renders.get(IDS[0])).toBe(2);
+      expect(mountedIds()).toEqual(IDS.slice(0, 3));
       view.unmount();
     }));
 

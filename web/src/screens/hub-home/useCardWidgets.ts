@@ -8,7 +8,9 @@
 // its module's placeholder showed, and the modules are fetched in that time instead of after it.
 //
 // Which widgets are mounted is kept outside React state and read by each card alone, so one
-// more widget draws its own card, not the hub with every card in it. The mounts go in slices of
+// more widget draws its own card, not the hub with every card in it. A widget mounts only once
+// its card listens: a mount before that would draw nothing in its slice, and the cards would
+// draw every such widget at once as they start listening. The mounts go in slices of
 // a time budget, each a task of its own, as synchronous draws: the placeholders keep drawing and
 // a click still answers while dozens mount. (Transitions starve here: every widget arriving
 // would start the hub's unfinished draw over.)
@@ -19,7 +21,7 @@
 // for a later frame (or an answer asked for by it) brings one more of those frames before the
 // hub is complete. Mounted back to back, the widgets and most of their first answers are there
 // for the frame that first shows the cards.
-import { useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore } from 'react';
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { flushSync } from 'react-dom';
 import { preloadWidget } from '../../widgets/lazyWidget';
 import { widgetRegistry } from '../../widgets/registry';
@@ -33,12 +35,14 @@ export const CARD_MOUNT_SLICE_MS = 46;
 /** Which cards may draw their widget: those whose module has arrived (or failed to, so that the card shows the crash form). */
 export interface CardMounts {
   has(id: string): boolean;
-  subscribe(listener: () => void): () => void;
+  /** The card of `id` listening for its widget's mount. */
+  subscribe(id: string, listener: () => void): () => void;
 }
 
 /** Whether the card of `id` draws its widget yet; a mounted widget stays mounted. */
 export function useCardMounted(mounts: CardMounts, id: string): boolean {
-  return useSyncExternalStore(mounts.subscribe, () => mounts.has(id));
+  const subscribe = useCallback((listener: () => void) => mounts.subscribe(id, listener), [mounts, id]);
+  return useSyncExternalStore(subscribe, () => mounts.has(id));
 }
 
 interface Schedule {
@@ -46,7 +50,8 @@ interface Schedule {
   requested: Set<string>;
   ready: Set<string>;
   mounted: Set<string>;
-  listeners: Set<() => void>;
+  /** Each card's listeners, by widget id. */
+  listeners: Map<string, Set<() => void>>;
   mounts: CardMounts;
   live: boolean;
   loading: boolean;
@@ -56,19 +61,23 @@ interface Schedule {
 }
 
 function createSchedule(): Schedule {
-  const mounted = new Set<string>();
-  const listeners = new Set<() => void>();
-  return {
+  const s: Schedule = {
     order: [],
     requested: new Set(),
     ready: new Set(),
-    mounted,
-    listeners,
+    mounted: new Set(),
+    listeners: new Map(),
     mounts: {
-      has: (id) => mounted.has(id),
-      subscribe(listener) {
-        listeners.add(listener);
-        return () => listeners.delete(listener);
+      has: (id) => s.mounted.has(id),
+      subscribe(id, listener) {
+        const card = s.listeners.get(id) ?? new Set();
+        card.add(listener);
+        s.listeners.set(id, card);
+        schedule(s);
+        return () => {
+          card.delete(listener);
+          if (card.size === 0 && s.listeners.get(id) === card) s.listeners.delete(id);
+        };
       },
     },
     live: false,
@@ -76,6 +85,7 @@ function createSchedule(): Schedule {
     revealAt: Infinity,
     cancel: null,
   };
+  return s;
 }
 
 /**
@@ -103,7 +113,7 @@ function nextFrame(run: () => void, waitMs: number): () => void {
   };
 }
 
-const nextWaiting = (s: Schedule) => s.order.find((id) => s.ready.has(id) && !s.mounted.has(id));
+const nextWaiting = (s: Schedule) => s.order.find((id) => s.ready.has(id) && !s.mounted.has(id) && s.listeners.has(id));
 
 function schedule(s: Schedule): void {
   if (s.cancel || !s.live || nextWaiting(s) === undefined) return;
@@ -117,7 +127,7 @@ function schedule(s: Schedule): void {
       s.mounted.add(id);
       // Drawn now, card by card, so that the budget counts what the widgets took.
       flushSync(() => {
-        for (const listener of [...s.listeners]) listener();
+        for (const listener of [...(s.listeners.get(id) ?? [])]) listener();
       });
       if (performance.now() - start >= budget) break;
     }
@@ -153,11 +163,9 @@ export function useCardWidgets(order: readonly string[], loadingMs: number) {
   s.loading = loading;
   for (const id of order) request(s, id);
 
-  // Widgets mount once there are cards to draw them: before, a mount would draw nothing, the
-  // budget would count nothing, and the cards would come with every arrived widget in one draw.
-  // A layout effect, so that the first slice follows the cards' own draw at once.
+  // Widgets mount once there are cards to draw them (each card listening, as above).
   const cardsBuilt = built || !loading;
-  useLayoutEffect(() => {
+  useEffect(() => {
     if (!cardsBuilt) return;
     s.live = true;
     schedule(s);
