@@ -125,7 +125,7 @@ describe('useCardWidgets', () => {
       view.unmount();
     }));
 
-  it('stops mounting where the placeholders end, shows the cards then, and mounts the rest from the next task', () =>
+  it('stops mounting where the placeholders end, shows the cards then, and mounts all the rest in the next task', () =>
     withoutFrames(async (slice) => {
       const view = render(<Hub order={IDS} />);
       await vi.advanceTimersByTimeAsync(0); // the modules arrive
@@ -139,9 +139,9 @@ describe('useCardWidgets', () => {
       vi.advanceTimersToNextTimer();
       expect(loading()).toBe('no'); // drawn in the timer's task
       expect(mountedIds()).toHaveLength(2);
-      expect(await slice(CARD_MOUNT_SLICE_MS / 2)).toBe(2); // and the mounts go on, a slice at a time
-      expect(await slice(CARD_MOUNT_SLICE_MS / 2)).toBe(2);
+      expect(await slice(CARD_MOUNT_SLICE_MS / 2)).toBe(4); // past the budget: no frame between them
       expect(mountedIds()).toEqual(IDS);
+      expect(vi.getTimerCount()).toBe(0);
       view.unmount();
     }));
 

@@ -10,10 +10,12 @@
 // Which widgets are mounted is kept outside React state and read by each card alone, so one
 // more widget draws its own card, not the hub with every card in it. A widget mounts only once
 // its card listens: a mount before that would draw nothing in its slice, and the cards would
-// draw every such widget at once as they start listening. The mounts go in slices of
-// a time budget, each a task of its own, as synchronous draws: the placeholders keep drawing and
-// a click still answers while dozens mount. (Transitions starve here: every widget arriving
-// would start the hub's unfinished draw over.)
+// draw every such widget at once as they start listening. Behind the placeholders the mounts go
+// in slices of a time budget, each a task of its own, as synchronous draws: the placeholders
+// keep drawing and a click still answers while dozens mount. Once the cards show, the widgets
+// still waiting mount together in the next task: every frame drawn between two slices there
+// would draw the cards again, and the hub would be complete only frames later. (Transitions
+// starve here: every widget arriving would start the hub's unfinished draw over.)
 //
 // The slices follow one another at once instead of one a frame. Behind the placeholders the
 // cards draw nothing, so a frame there would only be waited for; and in the desktop window's
@@ -27,8 +29,8 @@ import { preloadWidget } from '../../widgets/lazyWidget';
 import { widgetRegistry } from '../../widgets/registry';
 
 /**
- * Time one slice of mounts takes at most; a slice mounts at least one widget, except that behind
- * the placeholders the mounts stop where the placeholders end, so that the cards show on time.
+ * Time one slice of mounts behind the placeholders takes at most; a slice mounts at least one
+ * widget, and the mounts stop where the placeholders end, so that the cards show on time.
  */
 export const CARD_MOUNT_SLICE_MS = 46;
 
@@ -120,7 +122,7 @@ function schedule(s: Schedule): void {
   const timer = setTimeout(() => {
     s.cancel = null;
     const start = performance.now();
-    const budget = s.loading ? Math.min(CARD_MOUNT_SLICE_MS, s.revealAt - start) : CARD_MOUNT_SLICE_MS;
+    const budget = s.loading ? Math.min(CARD_MOUNT_SLICE_MS, s.revealAt - start) : Infinity;
     // Past the placeholders' end, nothing more behind them: the reveal mounts the rest.
     if (budget <= 0) return;
     for (let id = nextWaiting(s); id !== undefined; id = nextWaiting(s)) {
