@@ -137,7 +137,6 @@ function runProbe(home, script) {
   });
 }
 
-
 const scratch = mkdtempSync(join(tmpdir(), 'vesk-start-bench-'));
 try {
   const templates = new Map();

@@ -112,7 +112,6 @@ function runWindow(home, script) {
   return answer.result;
 }
 
-
 const homes = { empty: mkdtempSync(join(tmpdir(), 'vesk-bench-empty-')), full: mkdtempSync(join(tmpdir(), 'vesk-bench-full-')) };
 try {
   runWindow(homes.empty, signUp([]));

@@ -10,7 +10,6 @@ import { median } from './median.mjs';
 const ROUNDS = Number(process.argv[2] ?? 10);
 const WARMUP = 2;
 
-
 // In each window: the wall-clock time of every press of Accept and of every change of the call
 // status to "Call active" (both windows share the machine's clock).
 function recordCallTimes() {

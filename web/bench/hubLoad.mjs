@@ -22,7 +22,6 @@ const ids = [...readFileSync(new URL('../src/widgets/catalogue.ts', import.meta.
 const components = [...readFileSync(new URL('../src/widgets/registry.ts', import.meta.url), 'utf8').matchAll(/^  (\w+): \(\) => import/gm)].map((m) => m[1]);
 if (ids.length !== 55 || components.length !== 49) throw new Error(`catalogue ${ids.length}, components ${components.length}`);
 
-
 function widgets(installed) {
   return JSON.stringify({ state: { installedWidgets: installed, enabledWidgets: installed, favoriteWidgets: [], board: [], widgetData: {} }, version: 0 });
 }

@@ -11,7 +11,6 @@ const COUNT = 10_000;
 const ME = '0x1111111111111111111111111111111111111111';
 const PEER = '0x2222222222222222222222222222222222222222';
 
-
 const start = Date.now() - COUNT * 45_000;
 const messages = Array.from({ length: COUNT }, (_, i) => ({
   messageId: `m-${i}`,

@@ -13,7 +13,6 @@ const ROUNDS = Number(process.argv[2] ?? 20);
 const WARMUP = 3;
 const CHAIN_ID = 31337;
 
-
 const [relay, chain] = await Promise.all([startTestRelay(), startChain({ chainId: CHAIN_ID })]);
 let arrived = null;
 const send = methods.eth_sendTransaction;

@@ -123,7 +123,7 @@ function schedule(s: Schedule): void {
     s.cancel = null;
     const start = performance.now();
     const budget = s.loading ? Math.min(CARD_MOUNT_SLICE_MS, s.revealAt - start) : Infinity;
-    // Past the placeholders' end, nothing more behind them: the reveal mounts the rest.
+    // Past the placeholders' end, nothing more behind them: their end schedules the rest.
     if (budget <= 0) return;
     for (let id = nextWaiting(s); id !== undefined; id = nextWaiting(s)) {
       s.mounted.add(id);
