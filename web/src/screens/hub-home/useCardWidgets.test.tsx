@@ -29,8 +29,8 @@ function LateCard({ id, mounts }: { id: string; mounts: CardMounts }) {
   return listening ? <Card id={id} mounts={mounts} /> : <span data-card={id} data-mounted="no" />;
 }
 
-function Hub({ order, onRender }: { order: string[]; onRender?: () => void }) {
-  const { loading, built, mounts } = useCardWidgets(order, 250);
+function Hub({ order, onRender, loadingMs = 250 }: { order: string[]; onRender?: () => void; loadingMs?: number }) {
+  const { loading, built, mounts } = useCardWidgets(order, loadingMs);
   onRender?.();
   return (
     <div data-loading={loading ? 'yes' : 'no'}>
@@ -106,7 +106,8 @@ describe('useCardWidgets', () => {
   it('mounts in slices of a time budget, at least one a slice, one task after another, and draws only the cards it mounts', () =>
     withoutFrames(async (slice) => {
       let hubRenders = 0;
-      const view = render(<Hub order={IDS} onRender={() => (hubRenders += 1)} />);
+      // Placeholders long enough that only the budget ends a slice here.
+      const view = render(<Hub order={IDS} onRender={() => (hubRenders += 1)} loadingMs={CARD_MOUNT_SLICE_MS * 5} />);
       await vi.advanceTimersByTimeAsync(0); // the modules arrive
       expect(await slice(0)).toBe(0); // the cards are built, on the fallback timer
       expect(await slice(CARD_MOUNT_SLICE_MS / 3)).toBe(3); // three fit in the budget

@@ -11,11 +11,11 @@
 // more widget draws its own card, not the hub with every card in it. A widget mounts only once
 // its card listens: a mount before that would draw nothing in its slice, and the cards would
 // draw every such widget at once as they start listening. Behind the placeholders the mounts go
-// in slices of a time budget, each a task of its own, as synchronous draws: the placeholders
-// keep drawing and a click still answers while dozens mount. Once the cards show, the widgets
-// still waiting mount together in the next task: every frame drawn between two slices there
-// would draw the cards again, and the hub would be complete only frames later. (Transitions
-// starve here: every widget arriving would start the hub's unfinished draw over.)
+// in slices of a time budget, each a task of its own, as synchronous draws: a click waits for
+// one slice at most while dozens mount. Once the cards show, the widgets still waiting mount
+// together in the next task: every frame drawn between two slices there would draw the cards
+// again, and the hub would be complete only frames later. (Transitions starve here: every
+// widget arriving would start the hub's unfinished draw over.)
 //
 // The slices follow one another at once instead of one a frame. Behind the placeholders the
 // cards draw nothing, so a frame there would only be waited for; and in the desktop window's
@@ -23,6 +23,12 @@
 // for a later frame (or an answer asked for by it) brings one more of those frames before the
 // hub is complete. Mounted back to back, the widgets and most of their first answers are there
 // for the frame that first shows the cards.
+//
+// The budget is long enough for a full hub's mounts to fit in one slice or two. A frame between
+// two slices shows the same placeholders, yet in the desktop window's web view it takes tens of
+// milliseconds of the page's time after a slice, which the mounts then lack before the
+// placeholders end: with short slices a third of the widgets were still waiting when the cards
+// showed, and drew only a frame later.
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { flushSync } from 'react-dom';
 import { preloadWidget } from '../../widgets/lazyWidget';
@@ -32,7 +38,7 @@ import { widgetRegistry } from '../../widgets/registry';
  * Time one slice of mounts behind the placeholders takes at most; a slice mounts at least one
  * widget, and the mounts stop where the placeholders end, so that the cards show on time.
  */
-export const CARD_MOUNT_SLICE_MS = 46;
+export const CARD_MOUNT_SLICE_MS = 200;
 
 /** Which cards may draw their widget: those whose module has arrived (or failed to, so that the card shows the crash form). */
 export interface CardMounts {
