@@ -5,7 +5,7 @@
 // that user's data, enters the PIN, rests on Chats and clicks the rail's Hub button. Times are
 // those of a frame's callback, from the click: the first frame of the hub screen, the first
 // frame past its placeholders, and the frame by which every card shows its widget's first
-// content (no module placeholder, no loading shimmer). Medians, and each ratio against the
+// content (no module placeholder, no loading shimmer, none held back a frame). Medians, and each ratio against the
 // empty hub; also the longest frame interval until then, and every round's last figure.
 //
 // The page reaches nothing off this machine: its requests elsewhere are refused in the page
@@ -91,7 +91,7 @@ for (;;) {
   firstFrame ??= now - t0;
   if (screen.querySelector('[data-hub-loading]')) continue;
   firstCards ??= now - t0;
-  if (screen.querySelector('[data-card-loading]')) continue;
+  if (screen.querySelector('[data-card-loading], [data-card-deferred]')) continue;
   if (${expected} === 0 ? !screen.textContent.includes('No widgets installed') : screen.querySelectorAll('[data-hub-card]').length !== ${expected} || screen.querySelector('[data-hub-card] .vesk-shimmer')) continue;
   all = now - t0;
   break;

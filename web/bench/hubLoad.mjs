@@ -3,11 +3,12 @@
 // first frame (its placeholders), to the first frame with cards (the empty hub: its empty
 // state), to the frame after that one (by then the first with cards is laid out and painted:
 // each time is that of a frame's callback, when the frame begins), and to all cards painted. A
-// card is painted when it shows its widget's first content: past the card's module placeholder
-// and with no loading skeleton of the widget's own left in it (a widget waiting for its first
-// answer shows the shared shimmer); for the empty hub, when its empty state is drawn. Medians,
-// and each ratio against the empty hub. Also: the widget modules fetched, and how many of them
-// were asked for while the hub's placeholders showed.
+// card is painted when it shows its widget's first content: past the card's module placeholder,
+// not held back a frame behind the cards in view, and with no loading skeleton of the widget's
+// own left in it (a widget waiting for its first answer shows the shared shimmer); for the
+// empty hub, when its empty state is drawn. Medians, and each ratio against the empty hub.
+// Also: the widget modules fetched, and how many of them were asked for while the hub's
+// placeholders showed.
 // Every outside origin goes to the loopback fake; tool commands fail at once, so the widgets
 // on them show their failure states.
 //   cd web && npm run build && node bench/hubLoad.mjs [ROUNDS]
@@ -70,7 +71,7 @@ async function openHub(installed) {
           // The first frame past the placeholders: the cards (or the empty state) are drawn.
           if (firstCards === null) firstCards = now - t0;
           else if (firstCardsDone === null) firstCardsDone = now - t0;
-          if (screen.querySelector('[data-card-loading]')) continue;
+          if (screen.querySelector('[data-card-loading], [data-card-deferred]')) continue;
           if (pastPlaceholders === null) {
             if (!shown(screen)) continue;
             pastPlaceholders = now - t0;

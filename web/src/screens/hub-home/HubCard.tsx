@@ -12,6 +12,8 @@ export interface HubCardProps {
   entry: HubEntry;
   /** Left out by the filter: kept mounted, not shown. */
   hidden?: boolean;
+  /** Out of view as the cards first show: its content (mounted all the same) shows a frame later. */
+  deferred?: boolean;
   /** Whether the widget is mounted yet; until then the card shows its loading placeholder. */
   mounts: CardMounts;
   query: string;
@@ -177,7 +179,11 @@ export function HubCard(p: HubCardProps) {
         )}
 
         {/* A widget that draws its own header gets it below the card's badges, never under them. */}
-        <div className={HEADERLESS.has(entry.id) ? 'cyber-scroll hub-card-body hub-card-body--headerless' : 'cyber-scroll hub-card-body'}>
+        <div
+          className={HEADERLESS.has(entry.id) ? 'cyber-scroll hub-card-body hub-card-body--headerless' : 'cyber-scroll hub-card-body'}
+          hidden={p.deferred}
+          data-card-deferred={p.deferred ? '' : undefined}
+        >
           {reg ? (
             <CardContent reg={reg} id={entry.id} mounts={p.mounts} />
           ) : (

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { initialWidgetFields, useWidgetStore } from '../../stores/widgetStore';
 import { renderScreen } from '../../test/renderScreen';
 import { HUB_LOADING_MS, HubHomeScreen } from './HubHomeScreen';
-import { arrowTarget, gridColumns, pinToggle, reorderedBoard } from './hubModel';
+import { arrowTarget, cardsInView, gridColumns, pinToggle, reorderedBoard } from './hubModel';
 import { widgetRegistry, type WidgetRegistration } from '../../widgets/registry';
 
 vi.mock('../../widgets/registry', async (orig) => (await import('../../test/probeWidgets')).probeRegistry(orig));
@@ -16,9 +16,15 @@ function seed(fields: Partial<ReturnType<typeof initialWidgetFields>>) {
 const cards = () => [...document.querySelectorAll<HTMLElement>('[data-hub-card]:not([hidden])')].map((c) => c.dataset.hubCard);
 const card = (id: string) => document.querySelector<HTMLElement>(`[data-hub-card="${id}"]`)!;
 
+/** Gives the hub's screen the size of `columns` cards across and `rows` down (the test page lays nothing out). */
+function layOut(columns: number, rows: number) {
+  vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(24 * 2 + columns * 292 - 12);
+  vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(rows * 332 - 32);
+}
+
 async function openHub(props: Parameters<typeof HubHomeScreen>[0] = {}) {
   const view = renderScreen(<HubHomeScreen {...props} />);
-  await waitFor(() => expect(document.querySelector('[data-hub-loading]')).toBeNull());
+  await waitFor(() => expect(document.querySelector('[data-hub-loading], [data-card-deferred]')).toBeNull());
   return view;
 }
 
@@ -43,6 +49,7 @@ describe('HubHomeScreen', () => {
     try {
       seed({ installedWidgets: ['kanban-board', 'totp-vault'] });
       const load = vi.spyOn(widgetRegistry.get('kanban-board')!, 'load');
+      layOut(2, 1);
       renderScreen(<HubHomeScreen />);
       expect(load).toHaveBeenCalledTimes(1); // asked for as the screen first draws, not when the placeholders go
       await act(async () => {}); // the module arrives
@@ -57,6 +64,30 @@ describe('HubHomeScreen', () => {
       expect(body).toBeVisible(); // the same mount, now shown
       expect(screen.getByText('TotpVault body')).toBeVisible();
       expect(document.querySelector('[data-card-loading]')).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('first shows the content of the cards in view alone, and that of the rest in the next frame', async () => {
+    vi.useFakeTimers();
+    try {
+      const ids = ['kanban-board', 'totp-vault', 'calculator', 'quick-notes', 'habit-streak'];
+      seed({ installedWidgets: ids });
+      layOut(2, 1);
+      renderScreen(<HubHomeScreen />);
+      await act(async () => {}); // the modules arrive
+      await act(async () => vi.advanceTimersByTime(100)); // the cards are built
+      await act(async () => vi.advanceTimersByTime(HUB_LOADING_MS - 100));
+      expect(document.querySelector('[data-hub-loading]')).toBeNull();
+      const shown = (id: string) => within(card(id)).getByText(/ body$/);
+      for (const id of ids) expect(card(id), id).toBeVisible(); // every card shows, with its title
+      // Each widget mounted, those of the first row in view.
+      expect(ids.map((id) => [id, shown(id).closest('[hidden]') === null])).toEqual(ids.map((id, i) => [id, i < 2]));
+      await act(async () => vi.advanceTimersByTime(100)); // the frame that shows them (here its fallback timer)
+      await act(async () => vi.advanceTimersByTime(0)); // and the task after it
+      for (const id of ids) expect(shown(id), id).toBeVisible(); // the same mounts
+      expect(document.querySelector('[data-card-deferred]')).toBeNull();
     } finally {
       vi.useRealTimers();
     }
@@ -244,6 +275,25 @@ describe('hub model', () => {
     expect([0, 279, 600, 840, 863, 864].map(gridColumns)).toEqual([1, 1, 2, 2, 2, 3]);
     expect(arrowTarget('Enter', 0, 3, 2)).toBeNull();
     expect(reorderedBoard([], 0, 1)).toBeNull();
+  });
+
+  it('counts the cards in view, each section from a row of its own', () => {
+    const ids = (prefix: string, n: number) => Array.from({ length: n }, (_, i) => `${prefix}${i}`);
+    const rows: Array<[string[][], number, number, number]> = [
+      [[ids('a', 55)], 3, 706, 9], // three rows of three: two in view, the third cut
+      [[ids('a', 55)], 3, 664, 6],
+      [[ids('a', 55)], 3, 0, 3], // not laid out: a row all the same
+      [[ids('a', 4)], 3, 2000, 4], // fewer than fit
+      [[ids('f', 2), ids('a', 55)], 3, 706, 8], // the favourites' row, then two rows of the rest
+      [[[], ids('a', 5)], 2, 400, 4],
+      [[ids('f', 7), ids('a', 5)], 3, 996, 7], // the favourites fill the view
+    ];
+    for (const [sections, columns, height, count] of rows) {
+      const inView = cardsInView(sections, columns, height);
+      expect(inView.size, `${sections.map((x) => x.length)} ${columns} ${height}`).toBe(count);
+      expect([...inView]).toEqual(sections.flat().filter((id) => inView.has(id))); // the first ones, in order
+    }
+    expect([...cardsInView([ids('f', 2), ids('a', 9)], 3, 664)]).toEqual(['f0', 'f1', 'a0', 'a1', 'a2']);
   });
 });
 

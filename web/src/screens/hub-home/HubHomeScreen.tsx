@@ -1,4 +1,4 @@
-import { useContext, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { useContext, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { EmptyState } from '../../components/EmptyState';
 import { Icon } from '../../components/Icon';
 import { SearchBar } from '../../components/SearchBar';
@@ -11,6 +11,7 @@ import { RuntimePanel } from './RuntimePanel';
 import { useCardWidgets } from './useCardWidgets';
 import {
   arrowTarget,
+  cardsInView,
   gridColumns,
   HUB_CATEGORIES,
   hubEntries,
@@ -28,6 +29,7 @@ export interface HubHomeScreenProps {
 }
 
 export const HUB_LOADING_MS = 250;
+const SCREEN_PADDING_X = 24;
 
 type SectionId = 'favorites' | 'live' | 'preview';
 
@@ -44,6 +46,13 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
   const [runtimeId, setRuntimeId] = useState<string | null>(null);
   const [drag, setDrag] = useState<{ section: SectionId; index: number } | null>(null);
   const liveGrid = useRef<HTMLDivElement>(null);
+  const screenRef = useRef<HTMLDivElement>(null);
+  // The screen's size as it first shows, for the cards in view when they first show.
+  const [viewSize, setViewSize] = useState({ width: 0, height: 0 });
+  useLayoutEffect(() => {
+    const view = screenRef.current;
+    if (view) setViewSize({ width: view.clientWidth, height: view.clientHeight });
+  }, []);
 
   const go = (sub: HubSub) => {
     if (onNavigate) onNavigate(sub === 'home' ? 'hub-home' : sub);
@@ -61,7 +70,17 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
     { id: 'live' as const, title: 'Live', subtitle: 'connected to real data', all: entries.filter((e) => !favourites.includes(e.id) && e.tier === 'real') },
     { id: 'preview' as const, title: 'Preview', subtitle: 'shell ready, data wiring next', all: entries.filter((e) => !favourites.includes(e.id) && e.tier === 'demo') },
   ].map((section) => ({ ...section, cards: section.all.filter((e) => shown.has(e.id)) }));
-  const { loading, built, mounts } = useCardWidgets(sections.flatMap((section) => section.all.map((e) => e.id)), HUB_LOADING_MS);
+  const { loading, built, staged, mounts } = useCardWidgets(sections.flatMap((section) => section.all.map((e) => e.id)), HUB_LOADING_MS);
+  // The first frame with cards draws the content of those in view alone; the rest follow in the
+  // next. That frame is the first to style and lay out each card's widget, and the cards out of
+  // view would otherwise make it several times longer.
+  const inView = staged
+    ? cardsInView(
+        sections.map((section) => section.cards.map((e) => e.id)),
+        gridColumns(viewSize.width - SCREEN_PADDING_X * 2),
+        viewSize.height,
+      )
+    : null;
   const runtimeEntry = runtimeId === null ? undefined : entries.find((e) => e.id === runtimeId);
 
   const togglePin = (entry: HubEntry) => {
@@ -104,7 +123,12 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
   };
 
   return (
-    <div className="vesk-screen-enter cyber-scroll" data-screen="hub-home" style={{ height: '100%', overflowY: 'auto', padding: '20px 24px 28px' }}>
+    <div
+      ref={screenRef}
+      className="vesk-screen-enter cyber-scroll"
+      data-screen="hub-home"
+      style={{ height: '100%', overflowY: 'auto', padding: `20px ${SCREEN_PADDING_X}px 28px` }}
+    >
       <header style={{ display: 'flex', alignItems: 'center', gap: 12, flexWrap: 'wrap', marginBottom: 14 }}>
         <h1 style={{ margin: 0, font: '700 22px var(--vk-font-display)', color: 'var(--vk-fg-1)' }}>Hub</h1>
         <span className="hub-chip">{installed.length} installed</span>
@@ -217,6 +241,7 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
                           key={entry.id}
                           entry={entry}
                           hidden={index < 0}
+                          deferred={inView !== null && !inView.has(entry.id)}
                           mounts={mounts}
                           query={query}
                           favourite={favourites.includes(entry.id)}

@@ -106,6 +106,25 @@ export function gridColumns(width: number): number {
   return Math.max(1, Math.floor((width + 12) / 292));
 }
 
+/** A row of cards in the grid: the card's height and the gap below it. */
+export const CARD_ROW_PX = 332;
+
+/**
+ * The cards within the first `height` pixels of the hub's sections, `columns` to a row: each
+ * section is its shown ids in order and starts a row of its own. Counted as if the sections
+ * began at the top, so that a card half in view is counted too.
+ */
+export function cardsInView(sections: readonly (readonly string[])[], columns: number, height: number): Set<string> {
+  const inView = new Set<string>();
+  let rows = Math.max(1, Math.ceil(height / CARD_ROW_PX));
+  for (const ids of sections) {
+    if (rows <= 0) break;
+    for (const id of ids.slice(0, rows * columns)) inView.add(id);
+    rows -= Math.ceil(ids.length / columns);
+  }
+  return inView;
+}
+
 /** Where an arrow key moves the focus in a grid of `count` cards, or null for other keys. */
 export function arrowTarget(key: string, index: number, count: number, columns: number): number | null {
   const step = key === 'ArrowRight' ? 1 : key === 'ArrowLeft' ? -1 : key === 'ArrowDown' ? columns : key === 'ArrowUp' ? -columns : null;

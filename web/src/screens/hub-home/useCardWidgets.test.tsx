@@ -30,10 +30,10 @@ function LateCard({ id, mounts }: { id: string; mounts: CardMounts }) {
 }
 
 function Hub({ order, onRender, loadingMs = 250 }: { order: string[]; onRender?: () => void; loadingMs?: number }) {
-  const { loading, built, mounts } = useCardWidgets(order, loadingMs);
+  const { loading, built, staged, mounts } = useCardWidgets(order, loadingMs);
   onRender?.();
   return (
-    <div data-loading={loading ? 'yes' : 'no'}>
+    <div data-loading={loading ? 'yes' : 'no'} data-staged={staged ? 'yes' : 'no'}>
       {built && order.map((id) => (id === late.id ? <LateCard key={id} id={id} mounts={mounts} /> : <Card key={id} id={id} mounts={mounts} />))}
     </div>
   );
@@ -102,6 +102,7 @@ describe('useCardWidgets', () => {
   }
 
   const loading = () => document.querySelector('[data-loading]')?.getAttribute('data-loading');
+  const staged = () => document.querySelector('[data-staged]')?.getAttribute('data-staged');
 
   it('mounts in slices of a time budget, at least one a slice, one task after another, and draws only the cards it mounts', () =>
     withoutFrames(async (slice) => {
@@ -122,6 +123,11 @@ describe('useCardWidgets', () => {
       for (const id of IDS.slice(0, 3)) expect(renders.get(id)).toBe(rendersBefore.get(id)); // and the mounted ones not at all
       expect(await slice(0)).toBe(0); // the placeholders end
       expect(loading()).toBe('no');
+      expect(staged()).toBe('yes');
+      await slice(0); // the frame that first shows the cards (here its fallback timer)
+      expect(staged()).toBe('yes');
+      await slice(0); // and the task after it
+      expect(staged()).toBe('no');
       expect(vi.getTimerCount()).toBe(0); // and nothing is left running
       view.unmount();
     }));
@@ -142,7 +148,8 @@ describe('useCardWidgets', () => {
       expect(mountedIds()).toHaveLength(2);
       expect(await slice(CARD_MOUNT_SLICE_MS / 2)).toBe(4); // past the budget: no frame between them
       expect(mountedIds()).toEqual(IDS);
-      expect(vi.getTimerCount()).toBe(0);
+      expect(staged()).toBe('yes'); // before the frame that shows the cards
+      expect(vi.getTimerCount()).toBe(1); // which is all that is left
       view.unmount();
     }));
 
@@ -177,6 +184,35 @@ describe('useCardWidgets', () => {
       expect(mountedIds()).toEqual(IDS.slice(0, 3));
       view.unmount();
     }));
+
+  it('stages the cards for the frame that first shows them, and ends the staging in the task after that frame', async () => {
+    vi.useFakeTimers();
+    const frames: FrameRequestCallback[] = [];
+    vi.stubGlobal('requestAnimationFrame', (run: FrameRequestCallback) => frames.push(run));
+    vi.stubGlobal('cancelAnimationFrame', () => {});
+    const frame = () => act(async () => frames.splice(0).forEach((run) => run(0)));
+    try {
+      const view = render(<Hub order={IDS.slice(0, 2)} />);
+      await act(async () => {}); // the modules arrive
+      await frame(); // the placeholders' first frame: the cards are built
+      await act(async () => vi.advanceTimersByTime(0));
+      expect(staged()).toBe('yes');
+      await act(async () => vi.advanceTimersByTime(250 - 1));
+      expect(loading()).toBe('yes');
+      await act(async () => vi.advanceTimersByTime(1)); // the placeholders end
+      expect([loading(), staged()]).toEqual(['no', 'yes']);
+      await frame(); // the frame that first shows the cards draws them as staged
+      expect(staged()).toBe('yes');
+      await act(async () => vi.advanceTimersByTime(0));
+      expect(staged()).toBe('no');
+      await frame();
+      await act(async () => vi.advanceTimersByTime(1000));
+      expect(staged()).toBe('no'); // for good
+      view.unmount();
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
 
   it('mounts nothing after it is gone', async () => {
     vi.useFakeTimers();

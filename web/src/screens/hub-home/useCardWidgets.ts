@@ -29,6 +29,12 @@
 // milliseconds of the page's time after a slice, which the mounts then lack before the
 // placeholders end: with short slices a third of the widgets were still waiting when the cards
 // showed, and drew only a frame later.
+//
+// The frame that first shows the cards is the first to style and lay out each widget in them,
+// and in the desktop window's web view that costs about two milliseconds a card: with a full hub
+// it was most of that frame. So that frame draws the content of the cards in view alone
+// (`staged`), and the task after it lets the rest show, a frame later, before anyone can scroll
+// to them. Every widget is mounted all the same.
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { flushSync } from 'react-dom';
 import { preloadWidget } from '../../widgets/lazyWidget';
@@ -158,12 +164,14 @@ function request(s: Schedule, id: string): void {
 /**
  * `order`: the card ids in the order they are laid out. Returns whether the placeholders still
  * show; whether the cards are to be built yet (from the frame after the placeholders' first:
- * building them in the same render would hold back the placeholders' own first frame); and the
- * cards' `mounts`.
+ * building them in the same render would hold back the placeholders' own first frame); whether
+ * only the cards in view are to draw their content yet (`staged`: until the frame that first
+ * shows the cards is over); and the cards' `mounts`.
  */
 export function useCardWidgets(order: readonly string[], loadingMs: number) {
   const [loading, setLoading] = useState(true);
   const [built, setBuilt] = useState(false);
+  const [staged, setStaged] = useState(true);
   const ref = useRef<Schedule | null>(null);
   ref.current ??= createSchedule();
   const s = ref.current;
@@ -186,18 +194,25 @@ export function useCardWidgets(order: readonly string[], loadingMs: number) {
 
   useEffect(() => {
     s.revealAt = performance.now() + loadingMs;
+    let cancelStage: (() => void) | null = null;
     // Drawn in the timer's own task; the widgets still waiting mount from the next one.
     const t = setTimeout(() => {
       s.loading = false;
       flushSync(() => setLoading(false));
       schedule(s);
+      // The frame that first shows the cards draws those in view; the task after it, the rest.
+      cancelStage = nextFrame(() => {
+        const after = setTimeout(() => flushSync(() => setStaged(false)), 0);
+        cancelStage = () => clearTimeout(after);
+      }, BUILD_WAIT_MS);
     }, loadingMs);
     const cancel = nextFrame(() => setBuilt(true), BUILD_WAIT_MS);
     return () => {
       clearTimeout(t);
       cancel();
+      cancelStage?.();
     };
   }, [s, loadingMs]);
 
-  return { loading, built: cardsBuilt, mounts: s.mounts };
+  return { loading, built: cardsBuilt, staged, mounts: s.mounts };
 }
