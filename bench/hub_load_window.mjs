@@ -5,8 +5,9 @@
 // that user's data, enters the PIN, rests on Chats and clicks the rail's Hub button. Times are
 // those of a frame's callback, from the click: the first frame of the hub screen, the first
 // frame past its placeholders, and the frame by which every card shows its widget's first
-// content (no module placeholder, no loading shimmer, none held back a frame). Medians, and each ratio against the
-// empty hub; also the longest frame interval until then, and every round's last figure.
+// content (no module placeholder, no loading shimmer, none held back a frame). Medians, and
+// each ratio against the empty hub; also the longest frame interval until then, and every
+// round's last figure.
 //
 // The page reaches nothing off this machine: its requests elsewhere are refused in the page
 // (tests/app/pageOffMachine.js, as in the window's tests), so the outside widgets show their

@@ -3,7 +3,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { initialWidgetFields, useWidgetStore } from '../../stores/widgetStore';
 import { renderScreen } from '../../test/renderScreen';
 import { HUB_LOADING_MS, HubHomeScreen } from './HubHomeScreen';
-import { arrowTarget, cardsInView, gridColumns, pinToggle, reorderedBoard } from './hubModel';
+import { arrowTarget, CARD_ROW_PX, cardsInView, gridColumns, pinToggle, reorderedBoard } from './hubModel';
 import { widgetRegistry, type WidgetRegistration } from '../../widgets/registry';
 
 vi.mock('../../widgets/registry', async (orig) => (await import('../../test/probeWidgets')).probeRegistry(orig));
@@ -19,7 +19,7 @@ const card = (id: string) => document.querySelector<HTMLElement>(`[data-hub-card
 /** Gives the hub's screen the size of `columns` cards across and `rows` down (the test page lays nothing out). */
 function layOut(columns: number, rows: number) {
   vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(24 * 2 + columns * 292 - 12);
-  vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(rows * 332 - 32);
+  vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(rows * CARD_ROW_PX - 32);
 }
 
 async function openHub(props: Parameters<typeof HubHomeScreen>[0] = {}) {

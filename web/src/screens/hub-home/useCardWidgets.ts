@@ -103,8 +103,9 @@ function createSchedule(): Schedule {
 }
 
 /**
- * How long building the cards waits for the placeholders' first frame before it goes on
- * without one (a page not shown draws none).
+ * How long a wait for the next frame lasts before it goes on without one (a page not shown
+ * draws none): building the cards after the placeholders' first frame, and ending the staging
+ * after the first frame with cards.
  */
 export const BUILD_WAIT_MS = 100;
 
