@@ -1,7 +1,7 @@
 import { act, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, test, vi } from 'vitest';
 import { initialChatFields } from '../../stores/chatStore';
-import { useAuthStore, useChatStore, useRelayStore, type ChatRecord, type MessageRecord } from '../../stores';
+import { useAuthStore, useChatStore, useRelayStore, useSettingsStore, type ChatRecord, type MessageRecord } from '../../stores';
 import { renderScreen } from '../../test/renderScreen';
 import { ChatInfoScreen } from './ChatInfoScreen';
 import { peerWalletOf } from './peerWallet';
@@ -60,7 +60,7 @@ describe('ChatInfoScreen', () => {
       messages: { c1: [{ messageId: 'm1', chatId: 'c1', senderId: PEER, plaintext: 'hi', timestamp: 1, status: 'received' }] },
     });
     const { nav } = renderScreen(<ChatInfoScreen />);
-    for (const text of ['DIRECT MESSAGE', 'Online', 'E2EE', 'RELAY', 'Messages: 1', 'Status: connected', 'E2E Encrypted', 'Session key verified']) {
+    for (const text of ['DIRECT MESSAGE', 'Online', 'RELAY', 'Messages: 1', 'Status: connected']) {
       expect(screen.getByText(text)).toBeInTheDocument();
     }
     await waitFor(() => {
@@ -89,11 +89,32 @@ describe('ChatInfoScreen', () => {
     expect(nav.navigateSettings).toHaveBeenCalledWith('wallet', { sendRecipient: PEER });
   });
 
-  test('an AI chat offline: its tags, no Pay', () => {
+  test('an AI chat: its tags, no Pay, and neither the relay\'s presence nor call buttons', () => {
     useRelayStore.setState({ status: 'disconnected' });
     useChatStore.setState({ chats: [{ id: 'a', name: 'Helper bot', chatType: 'ai', pinned: false }], currentChatId: 'a' });
     renderScreen(<ChatInfoScreen />);
-    for (const text of ['AI AGENT', 'Offline', 'LOCAL AI', 'OFFLINE']) expect(screen.getByText(text)).toBeInTheDocument();
-    expect(screen.queryByRole('button', { name: 'Pay' })).toBeNull();
+    for (const text of ['AI AGENT', 'LOCAL AI', 'OFFLINE']) expect(screen.getByText(text)).toBeInTheDocument();
+    expect(screen.queryByText('Offline')).toBeNull();
+    for (const name of ['Pay', 'Call', 'Video']) expect(screen.queryByRole('button', { name })).toBeNull();
+  });
+
+  const privacyLines = () => [...document.querySelectorAll('.vesk-info__protection li')].map((li) => [li.getAttribute('data-protects'), li.textContent]);
+
+  test.each<[string, ChatRecord['chatType'], string | null, Array<[string, RegExp]>]>([
+    ['a direct chat over a remote relay', 'direct', 'wss://relay.example/', [['false', /^Not end-to-end encrypted: the relay can read/], ['true', /encrypted \(TLS\)/], ['false', /web storage, which is not encrypted/], ['true', /PIN locks the app/]]],
+    ['a group through a relay on this machine', 'group', 'ws://127.0.0.1:8787', [['false', /^Not end-to-end encrypted/], ['false', /without TLS/], ['false', /not encrypted/], ['true', /PIN/]]],
+    ['a local note', 'system', null, [['true', /never leave this device/], ['false', /not encrypted/], ['true', /PIN/]]],
+    ['an AI chat', 'ai', null, [['true', /never to the relay/], ['false', /not encrypted/], ['true', /PIN/]]],
+  ])('privacy of %s: what protects the messages and what does not, and no key or fingerprint', (_why, chatType, relayUrl, expected) => {
+    useSettingsStore.setState({ relayServerUrl: relayUrl });
+    useChatStore.setState({ chats: [{ id: 'c', name: 'x', chatType, pinned: false }], currentChatId: 'c' });
+    renderScreen(<ChatInfoScreen />);
+    const lines = privacyLines();
+    expect(lines).toHaveLength(expected.length);
+    expected.forEach(([protects, text], i) => {
+      expect(lines[i][0]).toBe(protects);
+      expect(lines[i][1]).toMatch(text);
+    });
+    expect(document.body.textContent).not.toMatch(/E2EE|E2E Encrypted|verified|fingerprint|session key|([0-9A-F]{2} ){7}[0-9A-F]{2}/i);
   });
 });

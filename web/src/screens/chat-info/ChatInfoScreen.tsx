@@ -3,14 +3,14 @@ import { Icon } from '../../components/Icon';
 import { Orb } from '../../components/Orb';
 import { SectionHeader } from '../../components/SectionHeader';
 import { useNav } from '../../frame/nav';
-import { useAuthStore, useChatStore, useRelayStore, type ChatRecord, type MessageRecord } from '../../stores';
+import { useAuthStore, useChatStore, useRelayStore, useSettingsStore, type ChatRecord, type MessageRecord } from '../../stores';
+import { DEFAULT_RELAY_URL } from '../../relay/relayUrl';
 import { usePaymentRecipient } from './peerWallet';
+import { protectionLines } from './protection';
 import '../chat-list/chatList.css';
 import './chatInfo.css';
 import { BidiText } from '../../components/BidiText';
 
-// A fixed line: no key is shown or computed here.
-const FINGERPRINT = '3A 7F C2 91 0B E4 58 D6';
 const NO_MESSAGES: MessageRecord[] = [];
 
 function kindTitle(chat: ChatRecord): string {
@@ -21,8 +21,9 @@ function kindTitle(chat: ChatRecord): string {
 
 function tags(chat: ChatRecord): string[] {
   if (chat.chatType === 'ai') return ['LOCAL AI', 'OFFLINE'];
-  if (chat.chatType === 'group') return ['E2EE', 'GROUP'];
-  return ['E2EE', 'RELAY'];
+  if (chat.chatType === 'system') return ['LOCAL NOTES', 'THIS DEVICE'];
+  if (chat.chatType === 'group') return ['RELAY', 'GROUP'];
+  return ['RELAY'];
 }
 
 function Action({ icon, label, onClick }: { icon: string; label: string; onClick?: () => void }) {
@@ -50,6 +51,7 @@ export function ChatInfoScreen() {
   const messages = useChatStore((s) => (s.currentChatId ? s.messages[s.currentChatId] : undefined) ?? NO_MESSAGES);
   const status = useRelayStore((s) => s.status);
   const ownWallet = useAuthStore((s) => s.walletAddress);
+  const relayUrl = useSettingsStore((s) => s.relayServerUrl) ?? DEFAULT_RELAY_URL;
   const [mediaTab, setMediaTab] = useState<'images' | 'files'>('images');
   const recipient = usePaymentRecipient(chat, messages, ownWallet);
 
@@ -67,6 +69,8 @@ export function ChatInfoScreen() {
   const ai = chat.chatType === 'ai';
   const mute = () => useChatStore.getState().muteChat(chat.id);
   const online = status === 'connected';
+  // Only chats with people go through the relay: its status says nothing about the others.
+  const relayed = !ai && chat.chatType !== 'system';
 
   return (
     <div className="vesk-info vesk-screen-enter">
@@ -81,10 +85,12 @@ export function ChatInfoScreen() {
         <Orb size="lg" variant={ai ? 'agent' : 'human'} />
         <h2><BidiText text={chat.name ?? ''} /></h2>
         <div className="vesk-info__kind">{kindTitle(chat)}</div>
-        <div className="vesk-info__presence" data-online={online ? 'true' : 'false'}>
-          <span className={online ? 'vesk-info__dot vesk-info__dot--pulse' : 'vesk-info__dot'} />
-          {online ? 'Online' : 'Offline'}
-        </div>
+        {relayed && (
+          <div className="vesk-info__presence" data-online={online ? 'true' : 'false'}>
+            <span className={online ? 'vesk-info__dot vesk-info__dot--pulse' : 'vesk-info__dot'} />
+            {online ? 'Online' : 'Offline'}
+          </div>
+        )}
         <div className="vesk-info__tags">
           {tags(chat).map((t) => (
             <span key={t} className="vesk-tag">
@@ -95,8 +101,8 @@ export function ChatInfoScreen() {
       </section>
 
       <div className="vesk-info__actions">
-        <Action icon="call" label="Call" />
-        <Action icon="video" label="Video" />
+        {relayed && <Action icon="call" label="Call" />}
+        {relayed && <Action icon="video" label="Video" />}
         {recipient && <Action icon="wallet" label="Pay" onClick={() => nav.navigateSettings('wallet', { sendRecipient: recipient })} />}
         <Action icon="search" label="Search" onClick={() => nav.navigateChat('search')} />
         <Action icon="bell" label={chat.muted ? 'Unmute' : 'Mute'} onClick={mute} />
@@ -114,16 +120,16 @@ export function ChatInfoScreen() {
         <div className="vesk-info__row">Status: {status}</div>
       </Panel>
 
-      <SectionHeader label="ENCRYPTION" />
+      <SectionHeader label="PRIVACY" />
       <Panel>
-        <div className="vesk-info__encryption">
-          <Icon name="check" size={18} color="var(--vk-good)" />
-          <div>
-            <div className="vesk-info__strong">E2E Encrypted</div>
-            <div className="vesk-info__muted">Session key verified</div>
-          </div>
-        </div>
-        <div className="vesk-info__fingerprint">{FINGERPRINT}</div>
+        <ul className="vesk-info__protection">
+          {protectionLines(chat, relayUrl).map((line) => (
+            <li key={line.text} data-protects={line.protects ? 'true' : 'false'}>
+              <Icon name={line.protects ? 'check' : 'unlock'} size={16} color={line.protects ? 'var(--vk-good)' : 'var(--vk-warn)'} />
+              <span>{line.text}</span>
+            </li>
+          ))}
+        </ul>
       </Panel>
 
       <SectionHeader label="SHARED MEDIA" />

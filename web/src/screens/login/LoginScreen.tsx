@@ -135,7 +135,7 @@ export function LoginScreen() {
       <div className="vk-onboard__column">
         <LogoOrb size={48} radius={14} letterSize={20} />
         <h1 className="vk-login__title">{userName ? `Welcome back, ${userName}` : 'Enter PIN to unlock'}</h1>
-        <p className="vk-login__lead">Your session is encrypted locally</p>
+        <p className="vk-login__lead">Your PIN unlocks the app on this device</p>
         <PinEntry entry={entry} onChange={onChange} onEnd={onEnd} paused={checking} disabled={lockedOut} bad={nudge} motion={nudge ? 'nudge' : null}>
           {line}
         </PinEntry>

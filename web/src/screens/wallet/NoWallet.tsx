@@ -67,7 +67,7 @@ export function NoWallet({ onCreated, onConnected }: { onCreated(mnemonic: strin
         No wallet connected
       </span>
       <p className="vk-muted" style={{ margin: 0, maxWidth: 360 }}>
-        Connect an existing wallet or create a new one to enable encrypted messaging and payments.
+        Connect an existing wallet or create a new one to sign in to the relay for messaging and to make payments.
       </p>
       <div className="vk-set-btn-row" style={{ justifyContent: 'center' }}>
         <button type="button" className="vk-set-btn" disabled={busy} onClick={() => void connect()}>

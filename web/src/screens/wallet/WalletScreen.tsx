@@ -114,16 +114,11 @@ export function WalletScreen({ onNavigate, sendRecipientPrefill = null, qivNameP
               />
             </Section>
             <Section label="KEY EXCHANGE">
-              <div className="vk-box vk-mono" style={{ gap: 4 }}>
-                <span>
-                  <span className="vk-muted">Protocol: </span>X25519-XSalsa20-Poly1305
+              <div className="vk-box" style={{ gap: 4 }}>
+                <span className="vk-mono">
+                  <span className="vk-muted">Protocol: </span>none
                 </span>
-                <span>
-                  <span className="vk-muted">Last rotation: </span>Apr 5, 2026
-                </span>
-                <span>
-                  <span className="vk-muted">Peers verified: </span>3/3
-                </span>
+                <span className="vk-muted">No keys are exchanged with peers: messages to people are not end-to-end encrypted, and the relay can read them.</span>
               </div>
             </Section>
             <Section label="SEED BACKUP">

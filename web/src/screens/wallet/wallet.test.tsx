@@ -308,7 +308,7 @@ describe('the rest of the screen', () => {
     expect(writeText).toHaveBeenCalledWith(ME.address);
     expect(screen.getByRole('button', { name: 'Copied!' })).toBeInTheDocument();
     expect(screen.getByTestId('decorative-qr').children).toHaveLength(64);
-    expect(screen.getByText('X25519-XSalsa20-Poly1305')).toBeInTheDocument();
+    expect(screen.getByText(/messages to people are not end-to-end encrypted, and the relay can read them/)).toBeInTheDocument();
     click('Reveal Seed Phrase');
     const words = [...screen.getByTestId('placeholder-phrase').querySelectorAll('li')].map((li) => li.textContent);
     expect(words).toHaveLength(12);

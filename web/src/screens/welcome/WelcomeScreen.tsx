@@ -2,13 +2,16 @@
 import type { CSSProperties } from 'react';
 import { Icon, type IconName } from '../../components/Icon';
 import { useAuthStore } from '../../stores';
+import { widgetCatalogue } from '../../widgets/catalogue';
 import { LogoOrb } from '../onboarding/LogoOrb';
 import '../onboarding/onboarding.css';
 
 const FEATURES: Array<{ icon: IconName; text: string; at: number }> = [
-  { icon: 'lock', text: 'End-to-end encrypted by default', at: 650 },
+  // Messages to people cross the relay readable by it: what the lock stands for is the PIN and
+  // the TLS link to a remote relay, not end-to-end encryption.
+  { icon: 'lock', text: 'PIN-locked app; TLS to a remote relay', at: 650 },
   { icon: 'wallet', text: 'Wallet-based identity — no phone number', at: 770 },
-  { icon: 'hub', text: '43 widgets for your command center', at: 890 },
+  { icon: 'hub', text: `${widgetCatalogue.length} widgets for your command center`, at: 890 },
 ];
 
 const appear = (delay: number, duration: number): CSSProperties =>
