@@ -25,7 +25,9 @@ test('the command palette finds and runs items from the keyboard alone', () =>
     const dialog = page.getByRole('dialog', { name: 'Command palette' });
     await dialog.waitFor();
     const input = dialog.getByRole('combobox');
-    await page.waitForFunction(() => document.activeElement?.classList.contains('vk-palette__input'));
+    // Keys typed go to the input once it has the focus, on the frame after the dialog shows.
+    const inputFocused = () => page.waitForFunction(() => document.activeElement?.classList.contains('vk-palette__input'));
+    await inputFocused();
     const footer = dialog.getByRole('status');
     assert.match(await footer.textContent(), /^\d+ results$/);
 
@@ -41,6 +43,7 @@ test('the command palette finds and runs items from the keyboard alone', () =>
     await page.keyboard.press('Control+k');
     await dialog.waitFor();
     assert.equal(await input.inputValue(), '');
+    await inputFocused();
     await page.keyboard.type('agent settings');
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('ArrowUp');
@@ -48,6 +51,7 @@ test('the command palette finds and runs items from the keyboard alone', () =>
     await page.locator('[data-slot="Agents"]').waitFor();
     await page.getByRole('heading', { level: 1, name: 'Settings', exact: true }).waitFor();
 
+    // Escape closes it at once, before the input has taken the focus.
     await page.keyboard.press('Control+k');
     await dialog.waitFor();
     await page.keyboard.press('Escape');

@@ -175,4 +175,26 @@ describe('CommandPalette', () => {
     fireEvent.click(screen.getByTestId('command-palette'));
     expect(onClose).toHaveBeenCalledTimes(2);
   });
+
+  it('Escape closes it before the input has the focus, and reaches no handler below it', () => {
+    const below = vi.fn();
+    render(
+      <button type="button" onKeyDown={below}>
+        opener
+      </button>,
+    );
+    const opener = screen.getByRole('button', { name: 'opener' });
+    opener.focus();
+    window.addEventListener('keydown', below);
+    try {
+      const { onClose, input } = open();
+      expect(input).not.toHaveFocus();
+      fireEvent.keyDown(opener, { key: 'Escape' });
+      fireEvent.keyDown(document.body, { key: 'Escape' });
+      expect(onClose).toHaveBeenCalledTimes(2);
+      expect(below).not.toHaveBeenCalled();
+    } finally {
+      window.removeEventListener('keydown', below);
+    }
+  });
 });

@@ -47,6 +47,21 @@ function PaletteDialog({ onClose, nav }: Omit<CommandPaletteProps, 'open'>) {
     return () => cancelAnimationFrame(frame);
   }, []);
 
+  // Escape closes the palette wherever the focus is, even before the input has taken it on the
+  // next frame; caught on the way down, it reaches nothing below the palette.
+  const close = useRef(onClose);
+  close.current = onClose;
+  useEffect(() => {
+    const onEscape = (e: globalThis.KeyboardEvent) => {
+      if (e.key !== 'Escape') return;
+      e.preventDefault();
+      e.stopPropagation();
+      close.current();
+    };
+    window.addEventListener('keydown', onEscape, true);
+    return () => window.removeEventListener('keydown', onEscape, true);
+  }, []);
+
   // Dismissed, it gives the focus back to what had it; a chosen item leaves the focus to the
   // screen it opens.
   const giveBack = useRef(true);
@@ -69,10 +84,7 @@ function PaletteDialog({ onClose, nav }: Omit<CommandPaletteProps, 'open'>) {
   };
 
   const onKeyDown = (e: KeyboardEvent) => {
-    if (e.key === 'Escape') {
-      e.preventDefault();
-      onClose();
-    } else if (e.key === 'ArrowDown') {
+    if (e.key === 'ArrowDown') {
       e.preventDefault();
       setSelected(Math.min(current + 1, Math.max(results.length - 1, 0)));
     } else if (e.key === 'ArrowUp') {
