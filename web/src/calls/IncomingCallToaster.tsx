@@ -5,7 +5,7 @@ import { useEffect } from 'react';
 import { showBidiControls } from '../components/bidiControls';
 import { useNav } from '../frame/nav';
 import { useToast } from '../frame/toast';
-import { addCallSignalListener } from '../relay/relayConnection';
+import { addCallSignalListener } from '../relay/callSignals';
 import { authStore, chatStore } from '../stores';
 import { callInbox, type HeldCall } from './callInbox';
 

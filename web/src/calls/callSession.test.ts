@@ -1,7 +1,9 @@
 // The call state machine over the real relay functions (a fake socket) with a fake peer
 // connection and fake media: the signal table, the failure table and the lifecycle.
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { addCallSignalListener, connectRelay, disconnectRelay, relayClient } from '../relay/relayConnection';
+import { addCallSignalListener } from '../relay/callSignals';
+import { relayClient } from '../relay/liveSession';
+import { connectRelay, disconnectRelay } from '../relay/relayConnection';
 import { FakeWebSocket } from '../relay/testing/fakeWebSocket';
 import { authStore, relayStore } from '../stores';
 import { callInbox, RING_TIMEOUT_MS } from './callInbox';

@@ -3,7 +3,8 @@
 // call is persisted. A call lives only while its thread is on screen: leaving the thread ends
 // it for both sides, and a call that rang while the thread was away is taken from the inbox
 // when it comes back. Ringing and dialling stop after the ring time.
-import { emitCallSignal, subscribeChat } from '../relay/relayConnection';
+import { emitCallSignal } from '../relay/callSignals';
+import { subscribeChat } from '../relay/relayConnection';
 import type { CallSignalFrame } from '../relay/relayClient';
 import { authStore, relayStore } from '../stores';
 import { callInbox, RING_TIMEOUT_MS, type HeldCall } from './callInbox';

@@ -3,7 +3,7 @@
 // during a call ends the call for both sides; the user is told, since the panel goes with it.
 import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { useToast } from '../frame/toast';
-import { addCallSignalListener } from '../relay/relayConnection';
+import { addCallSignalListener } from '../relay/callSignals';
 import { CallSession, type CallView } from './callSession';
 
 export const LEFT_CALL_TEXT = 'Call ended: you left its chat.';

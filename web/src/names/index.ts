@@ -6,3 +6,4 @@ export * from './qivContract';
 export * from './nameHint';
 export * from './walletAddress';
 export * from './walletChatName';
+export * from './walletChatId';

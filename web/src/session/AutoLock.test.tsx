@@ -1,7 +1,7 @@
 import { act, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { App } from '../App';
-import { relayClient } from '../relay/relayConnection';
+import { relayClient } from '../relay/liveSession';
 import { authStore, relayStore, settingsStore } from '../stores';
 import { initialAuthFields } from '../stores/authStore';
 import { initialSettingsFields } from '../stores/settingsStore';

@@ -4,7 +4,9 @@
 import { useEffect, useRef } from 'react';
 import { backendApi } from '../bridge';
 import { authStore, relayStore, useAuthStore, useChatStore, useRelayStore, useSettingsStore } from '../stores';
-import { connectRelay, disconnectRelay, onSessionRefused, subscribeAllChats, syncFromRelay } from '../relay/relayConnection';
+import { connectRelay, disconnectRelay, subscribeAllChats } from '../relay/relayConnection';
+import { syncFromRelay } from '../relay/relaySync';
+import { onSessionRefused } from '../relay/sessionCheck';
 import { DEFAULT_RELAY_URL, isUuid, toHttpBase } from '../relay/relayUrl';
 import { DEFAULT_DEVICE_NAME, DEFAULT_SESSION_MS, authenticateWallet, registerDevice } from '../relay/walletLogin';
 

@@ -1,7 +1,7 @@
 // Sending from the composer: the message is added and the composer cleared at once; the AI
 // answer or the relay send follow.
 import { replyFromAgent } from '../../agents';
-import { oversizeRefusal, sendRelayMessage } from '../../relay/relayConnection';
+import { oversizeRefusal, sendRelayMessage } from '../../relay/sendQueue';
 import { chatStore, type ChatRecord, type MessageRecord } from '../../stores';
 import { newMessageId } from './threadModel';
 

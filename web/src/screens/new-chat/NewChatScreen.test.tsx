@@ -7,7 +7,7 @@ import { renderScreen } from '../../test/renderScreen';
 import { NavContext } from '../../frame/nav';
 import { ToastProvider } from '../../frame/toast';
 import { NewChatScreen } from './NewChatScreen';
-import { walletChatId } from './walletChatId';
+import { walletChatId } from '../../names/walletChatId';
 
 const ME = '0x1111111111111111111111111111111111111111';
 const PEER = '0x2222222222222222222222222222222222222222';

@@ -4,7 +4,7 @@ import { bytesToBase64, encodePlaintextEnvelope, type MessageEnvelope } from '..
 import { isUuid } from '../../relay/relayUrl';
 import { isWalletAddress, normalizeWalletAddress, resolveQivName, walletChatName } from '../../names';
 import type { ChatRecord } from '../../stores';
-import { walletChatId } from './walletChatId';
+import { walletChatId } from '../../names/walletChatId';
 
 export const RELAY_FIRST_ERROR = 'Connect wallet relay first, then retry wallet chat linking.';
 export const DEFAULT_INTRO = 'Requesting a secure VESK chat.';
