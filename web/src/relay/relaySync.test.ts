@@ -86,6 +86,35 @@ describe('syncFromRelay', () => {
     expect(relayStore.getState().syncCursor).toBe('2');
   });
 
+  // Two syncs overlap (the one on open and the periodic one) while the user removes a message
+  // that both answers may still carry; whichever answers first, it stays removed.
+  it.each([
+    ['both began before the removal; the earlier answers first', 'before', ['first', 'second']],
+    ['one began after the removal and answers first', 'after', ['second', 'first']],
+  ])('a message removed while %s stays removed', async (_name, secondStarts, answerOrder) => {
+    await connectOpen({ cursor: 4 });
+    ingestRelayRecord('c1', envelope('gone'), PEER_DEVICE);
+    let clock = 1_000;
+    vi.spyOn(Date, 'now').mockImplementation(() => clock);
+    const answers: Record<string, (r: Response) => void> = {};
+    const pending = (name: string) => () => new Promise<Response>((r) => (answers[name] = r));
+    const carrying = (cursor: number) => jsonResponse({ records: [{ chatId: 'c1', envelope: envelope('gone'), senderDeviceId: PEER_DEVICE }], cursor });
+    session.fetch().mockImplementationOnce(pending('first')).mockImplementationOnce(pending('second'));
+
+    const first = syncFromRelay();
+    let second: Promise<void> | null = null;
+    if (secondStarts === 'before') second = syncFromRelay();
+    clock = 2_000;
+    chatStore.getState().removeMessage('c1', 'gone');
+    clock = 3_000;
+    if (secondStarts === 'after') second = syncFromRelay();
+    for (const name of answerOrder) {
+      answers[name](carrying(name === 'first' ? 5 : 6));
+      await (name === 'first' ? first : second);
+    }
+    expect(messagesOf().map((m) => m.messageId)).toEqual([]);
+  });
+
   it('does nothing without a session', async () => {
     await syncFromRelay();
     expect(session.fetch()).not.toHaveBeenCalled();

@@ -24,11 +24,20 @@ export function syncRequest(live: LiveSession): { url: string; cursor: string; k
   return { url, cursor, key };
 }
 
+// The start times of the syncs still waiting for their answers. A tombstone must outlive every
+// sync that began before the removal: its answer may still carry the removed record.
+const syncsInFlight = new Map<symbol, number>();
+
+function oldestSyncStart(): number {
+  return Math.min(...syncsInFlight.values());
+}
+
 export async function syncFromRelay(): Promise<void> {
   const live = liveSession();
   if (!live) return;
   const { url, cursor, key } = syncRequest(live);
-  const startedAt = Date.now();
+  const self = Symbol('sync');
+  syncsInFlight.set(self, Date.now());
   let restarted = false;
   try {
     const res = await fetch(url);
@@ -58,11 +67,14 @@ export async function syncFromRelay(): Promise<void> {
         const held = chatStore.getState().syncCursors[key];
         if (restarted || held === undefined || Number(held) <= answer.cursor) chatStore.getState().setSyncCursorFor(key, next);
       }
-      // Everything removed before this sync began is now behind the cursor.
-      chatStore.getState().pruneTombstones(startedAt);
+      // Everything removed before this sync began is now behind the cursor, unless an older
+      // sync still to answer began before the removal.
+      chatStore.getState().pruneTombstones(oldestSyncStart());
     }
   } catch (error) {
     console.warn('[relay] /api/sync failed', error);
+  } finally {
+    syncsInFlight.delete(self);
   }
   if (restarted) await syncFromRelay();
 }
