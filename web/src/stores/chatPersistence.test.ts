@@ -70,7 +70,7 @@ describe('stored forms on load', () => {
       seed: async () => localStorage.setItem('vesk-chats', todays),
       chats: ['c1', 'c2'],
       counts: { c1: 1, c2: 2 },
-      after: { local: null, records: ['vesk-chats/', 'vesk-chats/chats/c1', 'vesk-chats/chats/c2', 'vesk-chats/messages/c1', 'vesk-chats/messages/c2'] },
+      after: { local: null, records: ['vesk-chats/', 'vesk-chats//order', 'vesk-chats/chats/c1', 'vesk-chats/chats/c2', 'vesk-chats/messages/c1', 'vesk-chats/messages/c2'] },
     },
     {
       form: 'a record per chat, in the order the list record gives (one without its record left out)',
@@ -199,6 +199,11 @@ describe('writes', () => {
     again.addMessage(msg('c2', 50));
     await reloaded.persistence.storesWritten();
     expect(putKeys(put)).toEqual(['vesk-chats/messages/c2']);
+    // A removal writes its tombstone with the rest, not the order of the chats.
+    put.mockClear();
+    again.removeMessage('c2', 'c2-m50');
+    await reloaded.persistence.storesWritten();
+    expect(putKeys(put).sort()).toEqual(['vesk-chats/', 'vesk-chats/messages/c2']);
   });
 
   it('a long chat’s new messages are records of their own until 48 of them, then the list is written whole', async () => {
@@ -262,7 +267,7 @@ describe('writes', () => {
     expect([...(await records()).keys()].filter((k) => k.startsWith('vesk-chats/messages/c1'))).toEqual([]);
   });
 
-  it('a change of one chat writes its record; a chat added or removed the order as well', async () => {
+  it('a change of one chat writes its record; a chat added or removed the order as well, and nothing else', async () => {
     const s = await seeded();
     const put = vi.spyOn(IDBObjectStore.prototype, 'put');
     s.chat.getState().pinChat('c2', true);
@@ -272,7 +277,7 @@ describe('writes', () => {
     s.chat.getState().upsertChat(chat('c3'));
     s.chat.getState().removeChat('c1');
     await s.persistence.storesWritten();
-    expect(putKeys(put).sort()).toEqual(['vesk-chats/', 'vesk-chats/chats/c3']);
+    expect(putKeys(put).sort()).toEqual(['vesk-chats//order', 'vesk-chats/chats/c3']);
     expect([...(await records()).keys()].filter((k) => k.startsWith('vesk-chats/chats/'))).toEqual(['vesk-chats/chats/c2', 'vesk-chats/chats/c3']);
     const again = (await load()).chat.getState().chats;
     expect(again.map((c) => [c.id, c.pinned])).toEqual([
@@ -290,8 +295,9 @@ describe('writes', () => {
     s.chat.getState().setSyncCursorFor('r', '6');
     await s.persistence.storesWritten();
     const stored = await records();
-    expect(stored.get('vesk-chats/')).toEqual({ state: { syncCursors: { r: '6' } }, version: 0, order: ['c1', 'c2'] });
-    expect([...stored.keys()].sort()).toEqual(['vesk-chats/', 'vesk-chats/chats/c1', 'vesk-chats/chats/c2', 'vesk-chats/messages/c1']);
+    expect(stored.get('vesk-chats/')).toEqual({ state: { syncCursors: { r: '6' } }, version: 0 });
+    expect(stored.get('vesk-chats//order')).toEqual(['c1', 'c2']);
+    expect([...stored.keys()].sort()).toEqual(['vesk-chats/', 'vesk-chats//order', 'vesk-chats/chats/c1', 'vesk-chats/chats/c2', 'vesk-chats/messages/c1']);
     const again = (await load()).chat.getState();
     expect([again.chats.map((c) => c.id), again.syncCursors, again.messages.c1.length]).toEqual([['c1', 'c2'], { r: '6' }, 1]);
   });
@@ -337,7 +343,7 @@ describe('writes', () => {
     expect(refused).toHaveBeenCalledTimes(1);
     expect(s.chat.getState().messages.c2).toHaveLength(3);
     const before = await records();
-    expect((before.get('vesk-chats/') as { order: string[] }).order).toEqual(['c1', 'c2']);
+    expect(before.get('vesk-chats//order')).toEqual(['c1', 'c2']);
     expect(before.has('vesk-chats/chats/c3')).toBe(false);
     expect(before.get('vesk-chats/messages/c2')).toHaveLength(1);
 
@@ -353,7 +359,7 @@ describe('writes', () => {
     const s = await seeded();
     s.auth.getState().logout();
     await s.persistence.storesWritten();
-    expect([...(await records()).keys()]).toEqual(['vesk-chats/']);
+    expect([...(await records()).keys()]).toEqual(['vesk-chats/', 'vesk-chats//order']);
     expect((await load()).chat.getState().chats).toEqual([]);
   });
 });

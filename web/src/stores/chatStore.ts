@@ -1,6 +1,7 @@
 import { useSyncExternalStore } from 'react';
 import { create } from 'zustand';
 import { persist } from 'zustand/middleware';
+import { markChanged, noteReplaced } from './changeNotes';
 import { persistOptions } from './persistence';
 import { readChatRecord, readMessageRecord, type ChatRecord, type MessageRecord } from './records';
 import { field, finite, listOf, mapOf } from './storedShape';
@@ -22,7 +23,15 @@ export interface ChatFields {
   currentChatId: string | null;
   /** The chat whose thread is on screen now; null while no thread shows. Not persisted. */
   viewedChatId: string | null;
+  /**
+   * One object for as long as the store keeps it: an action puts a chat's new list in it in
+   * place (a list itself is never changed, only replaced) and counts `messagesRevision` up, so
+   * that a message costs the same with 10,000 chats as with 50. Select a chat's list, or the
+   * revision to follow the whole map.
+   */
   messages: Record<string, MessageRecord[]>;
+  /** Counts every change of `messages`. Not persisted. */
+  messagesRevision: number;
   drafts: Record<string, string>;
   typingByChatId: Record<string, string[]>;
   contactStateByPeer: Record<string, unknown>;
@@ -77,6 +86,7 @@ export const initialChatFields = (): ChatFields => ({
   currentChatId: null,
   viewedChatId: null,
   messages: {},
+  messagesRevision: 0,
   drafts: {},
   typingByChatId: {},
   contactStateByPeer: {},
@@ -136,8 +146,37 @@ function withoutKey<V>(map: Record<string, V>, key: string): Record<string, V> {
   return next;
 }
 
+// Where each chat stands in a chat list, found once per list and handed on to the lists made
+// from it by replacing a chat in place.
+const chatPlaces = new WeakMap<readonly ChatRecord[], Map<string, number>>();
+
+function placesOf(chats: readonly ChatRecord[]): Map<string, number> {
+  let places = chatPlaces.get(chats);
+  if (places === undefined) {
+    places = new Map();
+    // The first of two chats with one id is the one changed, as a search from the start finds it.
+    for (let i = chats.length - 1; i >= 0; i -= 1) places.set(chats[i].id, i);
+    chatPlaces.set(chats, places);
+  }
+  return places;
+}
+
 function mapChat(chats: ChatRecord[], chatId: string, change: (c: ChatRecord) => ChatRecord): ChatRecord[] {
-  return chats.some((c) => c.id === chatId) ? chats.map((c) => (c.id === chatId ? change(c) : c)) : chats;
+  const places = placesOf(chats);
+  const at = places.get(chatId);
+  if (at === undefined) return chats;
+  const next = chats.slice();
+  next[at] = change(chats[at]);
+  chatPlaces.set(next, places);
+  noteReplaced(next, chats, at);
+  return next;
+}
+
+/** The changes that put `list` as the chat's messages, in place (see `messages`). */
+function withList(s: ChatFields, chatId: string, list: MessageRecord[]): Pick<ChatFields, 'messagesRevision'> {
+  s.messages[chatId] = list;
+  markChanged(s.messages, chatId);
+  return { messagesRevision: s.messagesRevision + 1 };
 }
 
 export const useChatStore = create<ChatState>()(
@@ -165,7 +204,7 @@ export const useChatStore = create<ChatState>()(
           const kept = new Set(messages.map((m) => m.messageId));
           const dropped = (s.messages[chatId] ?? []).filter((m) => !kept.has(m.messageId)).map((m) => m.messageId);
           return {
-            messages: { ...s.messages, [chatId]: messages },
+            ...withList(s, chatId, messages),
             tombstones: withTombstones(s.tombstones, chatId, dropped, Date.now()),
           };
         }),
@@ -176,29 +215,24 @@ export const useChatStore = create<ChatState>()(
           if (at >= 0) {
             const replaced = list.slice();
             replaced[at] = message;
-            return { messages: { ...s.messages, [message.chatId]: replaced } };
+            return withList(s, message.chatId, replaced);
           }
-          const messages = { ...s.messages, [message.chatId]: insertInOrder(list, message) };
+          const added = withList(s, message.chatId, insertInOrder(list, message));
           // Only a thread on screen reads what arrives; the chat last opened counts once left.
-          if (message.status !== 'received' || message.chatId === s.viewedChatId) return { messages };
+          if (message.status !== 'received' || message.chatId === s.viewedChatId) return added;
           const chats = mapChat(s.chats, message.chatId, (c) => ({
             ...c,
             unreadCount: (c.unreadCount ?? 0) + 1,
             lastMessage: message.plaintext,
             lastTimestamp: message.timestamp,
           }));
-          return { messages, chats };
+          return { ...added, chats };
         }),
       updateMessageStatus: (chatId, messageId, status) =>
-        set((s) => ({
-          messages: {
-            ...s.messages,
-            [chatId]: (s.messages[chatId] ?? []).map((m) => (m.messageId === messageId ? { ...m, status } : m)),
-          },
-        })),
+        set((s) => withList(s, chatId, (s.messages[chatId] ?? []).map((m) => (m.messageId === messageId ? { ...m, status } : m)))),
       removeMessage: (chatId, messageId) =>
         set((s) => ({
-          messages: { ...s.messages, [chatId]: (s.messages[chatId] ?? []).filter((m) => m.messageId !== messageId) },
+          ...withList(s, chatId, (s.messages[chatId] ?? []).filter((m) => m.messageId !== messageId)),
           tombstones: withTombstones(s.tombstones, chatId, [messageId], Date.now()),
         })),
       setDraft: (chatId, text) => set((s) => ({ drafts: { ...s.drafts, [chatId]: text } })),

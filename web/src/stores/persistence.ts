@@ -1,4 +1,5 @@
 import type { PersistOptions, PersistStorage, StorageValue } from 'zustand/middleware';
+import { restoreChanged, takeChanged, takeReplaced } from './changeNotes';
 import { cutEntry, entryWrite, readEntry, type StoredEntry } from './entryWrites';
 import { isRecord, type FieldReader, type FieldReaders } from './storedShape';
 
@@ -276,6 +277,7 @@ function transactionDone(tx: IDBTransaction): Promise<void> {
 }
 
 const entryRange = (name: string, field: string) => IDBKeyRange.bound([name, field], [name, field, []]);
+const orderKey = (name: string) => [name, '', 'order'];
 const tailRange = (name: string, field: string, id: string) => IDBKeyRange.bound([name, field, id, 0], [name, field, id, Infinity]);
 
 /** The list field's items as stored: each its own record, their ids in order in the rest's record. */
@@ -293,6 +295,10 @@ interface Written {
   version: number | undefined;
   /** Each stored entry: what its records hold. */
   entries: Map<string, StoredEntry>;
+  /** The split field's map last written; while it stays the same object, its changes are noted (see changeNotes). */
+  map: object | null;
+  /** The list's order is its own record, not part of the rest's. */
+  orderApart: boolean;
   /** Null while the list's items have no records (nothing stored, or a rest that holds the list itself). */
   list: StoredList | null;
 }
@@ -349,7 +355,7 @@ export interface IndexedStorage<S> extends PersistStorage<S> {
 
 export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
   const { field, list } = split;
-  let written: Written = { rest: null, version: undefined, entries: new Map(), list: null };
+  let written: Written = { rest: null, version: undefined, entries: new Map(), list: null, map: null, orderApart: false };
   let pending: StorageValue<unknown> | null = null;
   let loaded = false;
   let legacy = false;
@@ -357,6 +363,30 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
   let moving = false;
   let storeName = '';
   let chain: Promise<void> = Promise.resolve();
+
+  /** The entries of `map` to put and to drop: those noted as changed, or else every one that differs. */
+  function entryChanges(map: Record<string, unknown>): { puts: string[]; drops: string[]; noted: boolean } {
+    const puts: string[] = [];
+    const drops: string[] = [];
+    const changed = takeChanged(map);
+    if (map === written.map) {
+      for (const id of changed) {
+        if (Object.prototype.hasOwnProperty.call(map, id)) {
+          if (map[id] !== written.entries.get(id)?.value) puts.push(id);
+        } else if (written.entries.has(id)) drops.push(id);
+      }
+      return { puts, drops, noted: true };
+    }
+    // One pass over the entries; the stored ones are looked through again only when some went.
+    let kept = 0;
+    for (const id in map) {
+      const stored = written.entries.get(id);
+      if (stored !== undefined) kept += 1;
+      if (map[id] !== stored?.value) puts.push(id);
+    }
+    if (kept !== written.entries.size) for (const id of written.entries.keys()) if (!Object.prototype.hasOwnProperty.call(map, id)) drops.push(id);
+    return { puts, drops, noted: false };
+  }
 
   async function write(value: StorageValue<unknown>): Promise<void> {
     const state = isRecord(value.state) ? value.state : {};
@@ -374,19 +404,18 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
       written.version !== value.version ||
       restKeys.length !== Object.keys(written.rest).length ||
       restKeys.some((k) => rest[k] !== written.rest![k]);
-    // One pass over the entries; the stored ones are looked through again only when some went.
-    const puts: string[] = [];
-    let kept = 0;
-    for (const id in map) {
-      const stored = written.entries.get(id);
-      if (stored !== undefined) kept += 1;
-      if (map[id] !== stored?.value) puts.push(id);
+    const { puts, drops, noted } = entryChanges(map);
+    let listed: { puts: unknown[]; drops: string[]; ids: string[] | null } | null = null;
+    if (items !== null && (written.list === null || items !== written.list.items)) {
+      const replaced = written.list === null ? null : takeReplaced(items, written.list.items);
+      listed = replaced === null ? listChanges(written.list, items) : { puts: [...replaced].map((at) => items[at]), drops: [], ids: null };
     }
-    const drops = kept === written.entries.size ? [] : [...written.entries.keys()].filter((id) => !Object.prototype.hasOwnProperty.call(map, id));
-    const listed = items !== null && (written.list === null || items !== written.list.items) ? listChanges(written.list, items) : null;
     const ids = listed?.ids ?? written.list?.ids ?? null;
-    const headChanged = restChanged || legacy || listed?.ids != null;
-    if (!headChanged && puts.length === 0 && drops.length === 0 && (listed === null || listed.puts.length === 0)) return;
+    // The order is written only when it changed, so that a change of the rest (a tombstone)
+    // does not write the ids of 10,000 chats again.
+    const orderChanged = list !== undefined && (listed?.ids != null || (restChanged && !written.orderApart));
+    const headChanged = restChanged || legacy;
+    if (!headChanged && !orderChanged && puts.length === 0 && drops.length === 0 && (listed === null || listed.puts.length === 0)) return;
     const changes = puts.map((id) => ({ id, ...entryWrite(written.entries.get(id), map[id], split.keep) }));
     try {
       const db = await openDatabase();
@@ -394,7 +423,8 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
       const done = transactionDone(tx);
       try {
         const records = tx.objectStore(RECORDS);
-        if (headChanged) records.put({ state: rest, version: value.version, ...(list !== undefined ? { order: ids } : {}) }, [storeName, '']);
+        if (headChanged) records.put({ state: rest, version: value.version }, [storeName, '']);
+        if (orderChanged) records.put(ids, orderKey(storeName));
         if (list !== undefined && listed !== null) {
           for (const item of listed.puts) records.put(item, [storeName, list, itemId(item)]);
           for (const id of listed.drops) records.delete([storeName, list, id]);
@@ -419,6 +449,7 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
       }
       await done;
     } catch (e) {
+      if (noted) restoreChanged(map, [...puts, ...drops]);
       reportRefusedWrite(storeName, e);
       return;
     }
@@ -433,7 +464,7 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
       for (const id of listed.drops) byId.delete(id);
       stored = { items, ids: ids!, byId };
     }
-    written = { rest, version: value.version, entries, list: stored };
+    written = { rest, version: value.version, entries, list: stored, map, orderApart: written.orderApart || orderChanged };
     if (legacy) {
       legacy = false;
       try {
@@ -459,8 +490,9 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
       const db = await openDatabase();
       const tx = db.transaction(RECORDS, 'readonly');
       const records = tx.objectStore(RECORDS);
-      const [head, keys, values, itemKeys, itemValues] = await Promise.all([
+      const [head, order, keys, values, itemKeys, itemValues] = await Promise.all([
         request(records.get([name, ''])),
+        list === undefined ? undefined : request(records.get(orderKey(name))),
         request(records.getAllKeys(entryRange(name, field))),
         request(records.getAll(entryRange(name, field))),
         list === undefined ? [] : request(records.getAllKeys(entryRange(name, list))),
@@ -498,17 +530,19 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
       if (list !== undefined) {
         // A rest that holds the list itself (as first written) gives it as it is; its items
         // get records of their own with the next write of the rest or the list.
-        if (Array.isArray(head.order)) {
+        // An order in the rest's record is from before the order had a record of its own.
+        const ordered = Array.isArray(head.order) ? head.order : Array.isArray(order) ? order : null;
+        if (ordered !== null) {
           const byId = new Map<string, unknown>();
           itemKeys.forEach((key, i) => byId.set(String((key as unknown[])[2]), itemValues[i]));
-          const ids = head.order.map(String);
+          const ids = ordered.map(String);
           const items = ids.filter((id) => byId.has(id)).map((id) => byId.get(id));
           stored = { items, ids, byId };
           read[list] = items;
         } else if (Object.prototype.hasOwnProperty.call(head.state, list)) read[list] = head.state[list];
         delete rest[list];
       }
-      written = { rest, version: head.version as number | undefined, entries, list: stored };
+      written = { rest, version: head.version as number | undefined, entries, list: stored, map: null, orderApart: !Array.isArray(head.order) && Array.isArray(order) };
       return { state: { ...rest, ...read }, version: head.version } as StorageValue<S>;
     } catch (e) {
       console.error(`[stores] ${name} could not be read; starting from defaults`, e);
@@ -546,7 +580,7 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
         for (const item of items) byId.set(itemId(item), item);
         stored = { items, ids: stored.ids, byId };
       }
-      written = { rest, version: written.version, entries, list: stored };
+      written = { rest, version: written.version, entries, list: stored, map, orderApart: written.orderApart };
     },
     async getItem(name) {
       if (pending) return pending as StorageValue<S>;
@@ -574,7 +608,7 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
         const done = transactionDone(tx);
         tx.objectStore(RECORDS).delete(IDBKeyRange.bound([name], [name, []]));
         await done;
-        written = { rest: null, version: undefined, entries: new Map(), list: null };
+        written = { rest: null, version: undefined, entries: new Map(), list: null, map: null, orderApart: false };
       } catch (e) {
         reportRefusedWrite(name, e);
       }

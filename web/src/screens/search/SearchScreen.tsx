@@ -15,11 +15,13 @@ import { BidiText, bidiParts } from '../../components/BidiText';
 export function SearchScreen() {
   const nav = useNav();
   const messages = useChatStore((s) => s.messages);
+  // The map is changed in place; its revision says when.
+  const revision = useChatStore((s) => s.messagesRevision);
   const chats = useChatStore((s) => s.chats);
   const base = useRelayHttpBase();
   const [query, setQuery] = useState('');
   const hint = useNameHint(`${base}\n${query}`, () => qivQueryPlan(base, query));
-  const results = useMemo(() => searchMessages(messages, chats, query), [messages, chats, query]);
+  const results = useMemo(() => searchMessages(messages, chats, query), [messages, revision, chats, query]);
   const groups = useMemo(() => groupResults(results), [results]);
 
   useEffect(() => {
