@@ -1,10 +1,10 @@
 // Widgets on local data in Chromium: a voice memo recorded from the fake microphone and played,
-// the call check against the test relay, the model list from the fake LLM server, and the
-// quick action that opens the command palette.
+// the call check against the test relay, the model list from the fake LLM server, the quick
+// action that opens the command palette, and saved lists that keep an entry they cannot read.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Wallet } from 'ethers';
-import { authenticatedStorage, openApp } from './harness.mjs';
+import { authenticatedStorage, openApp, unlockWithPin } from './harness.mjs';
 import { startFakeServices } from './fakeServices.mjs';
 import { eventually, startTestRelay } from './testRelay.mjs';
 
@@ -126,3 +126,54 @@ test('the call check without a relay session asks for sign-in', () =>
     await card.getByText('Missing relay token').waitFor();
     assert.equal(await card.locator('[data-badge]').textContent(), 'Auth needed');
   }));
+
+test('a vault, notes and a board with one odd entry each keep every entry across reloads and edits', async () => {
+  const vault = [
+    { id: 't1', service: 'Mail', secret: 'JBSWY3DPEHPK3PXP' },
+    { id: 't2', service: 'Bank', secret: 'GEZDGNBVGY3TQOJQ' },
+    { id: 't3', service: 'Old', secret: null },
+  ];
+  const notes = [{ id: 'n1', text: 'my long note', updatedAt: 1 }, { id: 'n2', text: 'second', updatedAt: '2026-01-01' }];
+  const board = { todo: [{ id: 'c1', title: 'keep me' }], doing: [{ id: 'c2', title: 'and me', extra: 1 }], done: [{ id: 'c3' }] };
+  const seeded = {
+    'vesk-widget-totp-totp-vault': JSON.stringify(vault),
+    'vesk-quicknotes-quick-notes': JSON.stringify(notes),
+    'vesk-widget-kanban-kanban-board': JSON.stringify(board),
+  };
+  const ids = ['totp-vault', 'quick-notes', 'kanban-board'];
+  const app = await openHub({ storage: seeded }, ids);
+  const { page } = app;
+  const stored = () => page.evaluate((keys) => Object.fromEntries(keys.flatMap((k) => [[k, localStorage.getItem(k)], [`${k}:set-aside`, localStorage.getItem(`${k}:set-aside`)]])), Object.keys(seeded));
+  const card = (id) => page.locator(`[data-hub-card="${id}"]`);
+  const shown = async () => {
+    await card('totp-vault').getByText('Bank').waitFor();
+    await card('totp-vault').getByText('Mail').waitFor();
+    await card('quick-notes').getByText('my long note').waitFor();
+    await card('kanban-board').getByText('and me').waitFor();
+    await card('kanban-board').getByText('keep me').waitFor();
+    for (const id of ids) assert.match(await card(id).getByRole('note').textContent(), /^1 saved entry could not be read and is kept aside, unchanged\.$/);
+  };
+  try {
+    await shown();
+    const mounted = await stored();
+    for (const [key, raw] of Object.entries(seeded)) assert.equal(mounted[key], raw, `${key} as stored`);
+    assert.deepEqual(JSON.parse(mounted['vesk-widget-totp-totp-vault:set-aside']).map((e) => e.value), [vault[2]]);
+    assert.deepEqual(JSON.parse(mounted['vesk-quicknotes-quick-notes:set-aside']).map((e) => e.value), [notes[1]]);
+    assert.deepEqual(JSON.parse(mounted['vesk-widget-kanban-kanban-board:set-aside']).map((e) => e.value), [{ done: { id: 'c3' } }]);
+
+    // An edit writes the readable entries; the odd one stays aside, once.
+    await card('quick-notes').getByTitle('New note').click();
+    await card('quick-notes').getByText('← Back').click();
+    await page.reload();
+    await unlockWithPin(page);
+    await page.getByRole('button', { name: 'Hub', exact: true }).click();
+    await shown();
+    const edited = await stored();
+    assert.equal(JSON.parse(edited['vesk-quicknotes-quick-notes']).length, 2);
+    assert.equal(edited['vesk-widget-totp-totp-vault'], seeded['vesk-widget-totp-totp-vault']);
+    for (const key of Object.keys(seeded)) assert.equal(JSON.parse(edited[`${key}:set-aside`]).length, 1, `${key} set aside once`);
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});

@@ -20,7 +20,8 @@
  *
  * Reading
  * - `isRecord` (the one plain-object test), `asRecord` (the value or `{}`), `listOf(item)`,
- *   `toNumber`: reading replies and stored values without casts.
+ *   `toNumber`: reading replies and stored values without casts. `readItems(item)` and
+ *   `readEntries(entry)`: stored lists and objects read part by part.
  * - `errorText(reason)`: the text to show for a failure (an error's message, or the rejection as text).
  * - `extent(values, ...also)`, `firstOf(list, n)`, `lastOf(list, n)`: extremes by a loop and outside
  *   lists cut before drawing (never spread an outside list into one call: it overflows the stack).
@@ -38,7 +39,10 @@
  *   or failing `check` gives `fallback`. `writeJson(key, value)`: stores it; a refused write is ignored.
  *   Each stored write is announced to the other mounts of that key on the page (`onJsonWrite`);
  *   `useStoredJson(key, fallback, check, { writeAtMount, onReload })` is a widget's stored value
- *   that reads the key again after another mount's write. `useWriteOnLeave(write)`: a waiting
+ *   that reads the key again after another mount's write. `check` is a whole-value test or a
+ *   part reader (`readItems(isItem)` for a list, `readEntries(isEntry)` for an object of entries):
+ *   the parts it cannot read are set aside under `setAsideKey(key)` and never written over, and a
+ *   value read with loss is not written back at mount. `SetAsideNote({ count })` says so. `useWriteOnLeave(write)`: a waiting
  *   write made on page hide, lock and sign-out, with the stores' own.
  *
  * View
@@ -65,11 +69,11 @@ export type { WidgetProps } from '../widgetProps';
 export { serviceUrl } from './serviceUrl';
 export { openLink } from './openLink';
 export { usePoll, type Poll, type PollOptions } from './usePoll';
-export { onJsonWrite, readJson, useStoredJson, useWriteOnLeave, writeJson } from './storage';
+export { onJsonWrite, readJson, setAsideKey, useStoredJson, useWriteOnLeave, writeJson, type StoredCheck } from './storage';
 export { imageUrl } from './imageUrl';
 export { errorText } from '../../bridge/callBackend';
 export { fetchServiceJson, fetchWithin, REQUEST_LIMIT_MS } from './fetchService';
-export { asRecord, isRecord, listOf, toNumber } from './read';
+export { asRecord, isRecord, listOf, readEntries, readItems, toNumber, type PartRead, type PartReader } from './read';
 export { extent, firstOf, lastOf } from './bounds';
 export { SampleMark, type SampleKind } from './SampleMark';
 export { storedWalletAddress, shortAddress, moneyText } from './walletOf';
@@ -78,4 +82,4 @@ export { copyText } from './copyText';
 export { imageUrlFor } from './avatarUrl';
 export { ConnectedView, SetupButtons, SetupField, SetupView, linkButton, readSetting, usePastedSetting, writeSetting } from './ConnectedLayout';
 export { WidgetZoneContext, useStripForm, useWidgetZone, type WidgetZone } from './zone';
-export { Empty, Failure, Header, NUMERIC, Row, RoundButton, Shimmer, WidgetBody, bodyPadding, field, plainButton, smallButton } from './ui';
+export { Empty, Failure, Header, NUMERIC, Row, RoundButton, SetAsideNote, Shimmer, WidgetBody, bodyPadding, field, plainButton, smallButton } from './ui';

@@ -103,3 +103,17 @@ export function Row({ label, children, style }: { label: ReactNode; children: Re
     </div>
   );
 }
+
+/**
+ * Says that stored entries this widget could not read were kept aside: the list shows fewer
+ * entries than were saved, and none of them was deleted.
+ */
+export function SetAsideNote({ count }: { count: number }) {
+  if (count === 0) return null;
+  const what = count === 1 ? '1 saved entry' : `${count} saved entries`;
+  return (
+    <div className="vk-widget-set-aside" role="note">
+      {what} could not be read and {count === 1 ? 'is' : 'are'} kept aside, unchanged.
+    </div>
+  );
+}

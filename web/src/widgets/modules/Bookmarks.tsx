@@ -1,5 +1,5 @@
 import { useRef, useState } from 'react';
-import { Empty, field, Header, imageUrl, isRecord, listOf, openLink, plainButton, RoundButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { Empty, field, Header, imageUrl, isRecord, openLink, plainButton, readItems, RoundButton, SetAsideNote, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export interface Bookmark {
   id: string;
@@ -10,7 +10,7 @@ export interface Bookmark {
 
 const isBookmark = (v: unknown): v is Bookmark =>
   isRecord(v) && typeof v.id === 'string' && typeof v.url === 'string' && typeof v.title === 'string' && typeof v.tag === 'string';
-const isBookmarks = listOf(isBookmark);
+const isBookmarks = readItems(isBookmark);
 
 /** The stored form of a typed address and folder, or null when the address is blank. */
 export function normaliseBookmark(rawUrl: string, rawFolder: string, now = Date.now()): Bookmark | null {
@@ -47,7 +47,7 @@ function hostOf(url: string): string {
 }
 
 export default function Bookmarks({ id, size }: WidgetProps) {
-  const [list, setList] = useStoredJson<Bookmark[]>(`vesk-bookmarks-${id}`, () => [], isBookmarks, { writeAtMount: true });
+  const [list, setList, , setAside] = useStoredJson<Bookmark[]>(`vesk-bookmarks-${id}`, () => [], isBookmarks, { writeAtMount: true });
   const [adding, setAdding] = useState(false);
   const [url, setUrl] = useState('');
   const [folder, setFolder] = useState('');
@@ -68,6 +68,7 @@ export default function Bookmarks({ id, size }: WidgetProps) {
   return (
     <WidgetBody size={size}>
       <Header title="Bookmarks">{!adding && <RoundButton label="+" title="Add bookmark" onClick={() => setAdding(true)} />}</Header>
+      <SetAsideNote count={setAside} />
       {adding && (
         <div style={{ display: 'flex', flexDirection: 'column', gap: 4 }}>
           <input autoFocus placeholder="URL" aria-label="URL" value={url} onChange={(e) => setUrl(e.target.value)} onKeyDown={(e) => e.key === 'Enter' && add()} style={field} />

@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useState } from 'react';
-import { Empty, field, Header, isRecord, listOf, localDate, NUMERIC, plainButton, RoundButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { Empty, field, Header, isRecord, localDate, NUMERIC, plainButton, readItems, RoundButton, SetAsideNote, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export const CATEGORIES = ['work', 'personal', 'health', 'focus', 'social'] as const;
 export type Category = (typeof CATEGORIES)[number];
@@ -29,7 +29,7 @@ const isEvent = (v: unknown): v is AgendaEvent =>
   typeof v.durationMin === 'number' &&
   (v.location === undefined || typeof v.location === 'string') &&
   CATEGORIES.includes(v.category as Category);
-const isEvents = listOf(isEvent);
+const isEvents = readItems(isEvent);
 
 /** The stored duration of what was typed: 30 for empty or 0, at least 5. */
 export function eventDuration(typed: string): number {
@@ -66,7 +66,7 @@ function formNow() {
 }
 
 export default function CalendarAgenda({ id, size }: WidgetProps) {
-  const [events, setEvents] = useStoredJson<AgendaEvent[]>(`vesk-widget-${id}`, () => [], isEvents, { writeAtMount: true });
+  const [events, setEvents, , setAside] = useStoredJson<AgendaEvent[]>(`vesk-widget-${id}`, () => [], isEvents, { writeAtMount: true });
   const [now, setNow] = useState(() => Date.now());
   const [formOpen, setFormOpen] = useState(false);
   const [title, setTitle] = useState('');
@@ -123,6 +123,7 @@ export default function CalendarAgenda({ id, size }: WidgetProps) {
   return (
     <WidgetBody size={size}>
       <Header title="Agenda"><RoundButton label="+" title="New event" onClick={() => { setWhen(formNow()); setFormOpen(true); }} /></Header>
+      <SetAsideNote count={setAside} />
       {groups.length === 0 ? (
         <Empty>no upcoming events</Empty>
       ) : (

@@ -1,7 +1,7 @@
 // The latest workflow runs of chosen code-hosting repositories; the token is shared with the
 // activity feed.
 import { useState } from 'react';
-import { ConnectedView, errorText, linkButton, NUMERIC, openLink, readJson, readSetting, SetupButtons, SetupField, SetupView, usePoll, writeJson, writeSetting, type WidgetProps } from '../kit';
+import { ConnectedView, errorText, linkButton, NUMERIC, openLink, readItems, readSetting, SetAsideNote, SetupButtons, SetupField, SetupView, usePoll, useStoredJson, writeSetting, type WidgetProps } from '../kit';
 import { isRepoName, readRuns, runState, runTime, type WorkflowRun } from '../logic/accounts';
 import { GITHUB_TOKEN_KEY, codeHostingJson } from '../logic/accountRequests';
 
@@ -9,7 +9,7 @@ export const CI_REFRESH_MS = 120_000;
 export const CI_REPOS_KEY = 'vesk-widget-ci-status-repos';
 const SHOWN = { small: 3, medium: 6, large: 12 } as const;
 
-const isRepoList = (v: unknown): v is string[] => Array.isArray(v) && v.every((r) => typeof r === 'string');
+const readRepoList = readItems((r: unknown): r is string => typeof r === 'string');
 
 /** Every repository at once; the runs of those that answered, newest first, and the first failure. */
 export async function loadRuns(repos: readonly string[], token: string): Promise<{ runs: WorkflowRun[]; failure: string | null }> {
@@ -31,7 +31,7 @@ export async function loadRuns(repos: readonly string[], token: string): Promise
 
 export default function CiStatus({ size }: WidgetProps) {
   const [token, setToken] = useState(() => readSetting(GITHUB_TOKEN_KEY));
-  const [repos, setRepos] = useState<string[]>(() => readJson<string[]>(CI_REPOS_KEY, [], isRepoList));
+  const [repos, saveRepos, , setAside] = useStoredJson<string[]>(CI_REPOS_KEY, () => [], readRepoList);
   const [tokenDraft, setTokenDraft] = useState('');
   const [repoDraft, setRepoDraft] = useState('');
   const valid = repos.filter(isRepoName);
@@ -40,10 +40,6 @@ export default function CiStatus({ size }: WidgetProps) {
   const [setup, setSetup] = useState(!configured);
   const data = usePoll(() => loadRuns(valid, token), CI_REFRESH_MS, { enabled: configured, key: `${token}\n${valid.join(',')}` });
 
-  const saveRepos = (next: string[]) => {
-    setRepos(next);
-    writeJson(CI_REPOS_KEY, next);
-  };
   const addRepo = () => {
     const r = repoDraft.trim();
     // A tracked repository needs exactly one "/" between two names; anything else is ignored.
@@ -84,6 +80,7 @@ export default function CiStatus({ size }: WidgetProps) {
                 </span>
               ))}
             </div>
+            <SetAsideNote count={setAside} />
             {valid.length > 0 && <SetupButtons onConnect={() => setSetup(false)} connectLabel="Done" />}
           </>
         )}
@@ -113,6 +110,7 @@ export default function CiStatus({ size }: WidgetProps) {
       }}
       onSettings={() => setSetup(true)}
     >
+      <SetAsideNote count={setAside} />
       <ul style={{ margin: 0, padding: 0, listStyle: 'none', display: 'flex', flexDirection: 'column', gap: 4 }}>
         {runs.slice(0, SHOWN[size as keyof typeof SHOWN] ?? 6).map((r) => {
           const st = runState(r);

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { copyText, field, Header, isRecord, localDate, shiftDate, smallButton, useStoredJson, useWriteOnLeave, WidgetBody, type WidgetProps } from '../kit';
+import { copyText, field, Header, isRecord, localDate, readEntries, SetAsideNote, shiftDate, smallButton, useStoredJson, useWriteOnLeave, WidgetBody, type WidgetProps } from '../kit';
 
 export interface StandupEntry {
   date: string;
@@ -15,7 +15,7 @@ const WRITE_DELAY_MS = 400;
 
 const isEntry = (v: unknown): v is StandupEntry =>
   isRecord(v) && typeof v.date === 'string' && typeof v.yesterday === 'string' && typeof v.today === 'string' && typeof v.blockers === 'string' && typeof v.updatedAt === 'number';
-const isStandups = (v: unknown): v is Standups => isRecord(v) && Object.values(v).every(isEntry);
+const readStandups = readEntries(isEntry);
 
 export function dayLabel(date: string, today: string): string {
   if (date === today) return 'TODAY';
@@ -42,7 +42,7 @@ export default function DailyStandup({ id, size }: WidgetProps) {
   // The day being typed in while its write waits: kept over another mount's write.
   const pendingDay = useRef<string | null>(null);
   const current = useRef<Standups>({});
-  const [days, setDays, flush] = useStoredJson<Standups>(`vesk-widget-${id}`, () => ({}), isStandups, {
+  const [days, setDays, flush, setAside] = useStoredJson<Standups>(`vesk-widget-${id}`, () => ({}), readStandups, {
     onReload: (fresh: Standups): Standups => {
       const day = pendingDay.current;
       return day && current.current[day] ? { ...fresh, [day]: current.current[day] } : fresh;
@@ -95,6 +95,7 @@ export default function DailyStandup({ id, size }: WidgetProps) {
           {dayLabel(date, today)} ▾
         </button>
       </Header>
+      <SetAsideNote count={setAside} />
       {picking && (
         <div role="listbox" aria-label="Day" style={{ display: 'flex', flexDirection: 'column', gap: 2, background: 'var(--vk-bg-2)', borderRadius: 6, padding: 4 }}>
           {Array.from({ length: 7 }, (_, i) => shiftDate(today, i)).map((d, i) => {

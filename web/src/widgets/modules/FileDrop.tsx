@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Header, isRecord, listOf, NUMERIC, plainButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { Header, isRecord, NUMERIC, plainButton, readItems, SetAsideNote, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export interface DroppedFile {
   id: string;
@@ -35,15 +35,16 @@ export function fileSize(bytes: number): string {
 
 const isDropped = (v: unknown): v is DroppedFile =>
   isRecord(v) && typeof v.id === 'string' && typeof v.name === 'string' && typeof v.size === 'number' && typeof v.type === 'string' && typeof v.timestamp === 'number';
-const isDroppedList = listOf(isDropped);
+const isDroppedList = readItems(isDropped);
 
 export default function FileDrop({ id, size }: WidgetProps) {
-  const [files, setFiles] = useStoredJson<DroppedFile[]>(`vesk-widget-filedrop-${id}`, () => [], isDroppedList);
+  const [files, setFiles, , setAside] = useStoredJson<DroppedFile[]>(`vesk-widget-filedrop-${id}`, () => [], isDroppedList);
   const [over, setOver] = useState(false);
 
   return (
     <WidgetBody size={size}>
       <Header title="Files">{files.length > 0 && <button type="button" style={smallButton} onClick={() => setFiles([])}>clear all</button>}</Header>
+      <SetAsideNote count={setAside} />
       <div
         data-dropzone
         onDragOver={(e) => {

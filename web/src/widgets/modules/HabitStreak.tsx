@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Empty, field, Header, isRecord, listOf, localDate, NUMERIC, plainButton, RoundButton, shiftDate, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { Empty, field, Header, isRecord, localDate, NUMERIC, plainButton, readItems, RoundButton, SetAsideNote, shiftDate, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export interface Habit {
   id: string;
@@ -13,7 +13,7 @@ const GRID_DAYS = 28;
 
 const isHabit = (v: unknown): v is Habit =>
   isRecord(v) && typeof v.id === 'string' && typeof v.name === 'string' && typeof v.color === 'string' && isRecord(v.done);
-const isHabits = listOf(isHabit);
+const isHabits = readItems(isHabit);
 
 /** The last 28 local dates, oldest first, ending today. */
 export function habitDays(today: string): string[] {
@@ -28,7 +28,7 @@ export function streak(done: Record<string, unknown>, today: string): number {
 }
 
 export default function HabitStreak({ id, size }: WidgetProps) {
-  const [habits, setHabits] = useStoredJson<Habit[]>(`vesk-widget-habits-${id}`, () => [], isHabits, { writeAtMount: true });
+  const [habits, setHabits, , setAside] = useStoredJson<Habit[]>(`vesk-widget-habits-${id}`, () => [], isHabits, { writeAtMount: true });
   const [adding, setAdding] = useState(false);
   const [name, setName] = useState('');
   const today = localDate(Date.now());
@@ -56,6 +56,7 @@ export default function HabitStreak({ id, size }: WidgetProps) {
   return (
     <WidgetBody size={size}>
       <Header title="Habits"><RoundButton label="+" ariaLabel="Add habit" title="Add habit" onClick={() => setAdding((a) => !a)} /></Header>
+      <SetAsideNote count={setAside} />
       {adding && (
         <div style={{ display: 'flex', gap: 4 }}>
           <input autoFocus aria-label="habit name" placeholder="habit name" value={name} onChange={(e) => setName(e.target.value)} onKeyDown={(e) => e.key === 'Enter' && add()} style={field} />

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { field, isRecord, NUMERIC, plainButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { field, isRecord, NUMERIC, plainButton, readItems, SetAsideNote, useStoredJson, WidgetBody, type PartReader, type WidgetProps } from '../kit';
 
 export interface Card {
   id: string;
@@ -18,9 +18,25 @@ const COLUMNS: { key: Column; name: string; colour: string }[] = [
 
 const isCard = (v: unknown): v is Card =>
   isRecord(v) && typeof v.id === 'string' && typeof v.title === 'string' && (v.description === undefined || typeof v.description === 'string');
-const isBoard = (v: unknown): v is Board =>
-  isRecord(v) && COLUMNS.every((c) => Array.isArray(v[c.key]) && (v[c.key] as unknown[]).every(isCard));
 const emptyBoard = (): Board => ({ todo: [], doing: [], done: [] });
+const readCards = readItems(isCard);
+
+/** The board card by card: an unreadable card, or column, is kept as `{ <column>: it }`. */
+const readBoard: PartReader<Board> = (v) => {
+  if (!isRecord(v)) return null;
+  const board = emptyBoard();
+  const unread: unknown[] = [];
+  for (const { key } of COLUMNS) {
+    if (v[key] === undefined) continue;
+    const cards = readCards(v[key]);
+    if (cards === null) unread.push({ [key]: v[key] });
+    else {
+      board[key] = cards.value;
+      unread.push(...cards.unread.map((card) => ({ [key]: card })));
+    }
+  }
+  return { value: board, unread };
+};
 
 /** The board after moving a card to the end of another column; unchanged onto its own or a full one. */
 export function moveCard(board: Board, cardId: string, to: Column): Board {
@@ -31,7 +47,7 @@ export function moveCard(board: Board, cardId: string, to: Column): Board {
 }
 
 export default function KanbanBoard({ id, size }: WidgetProps) {
-  const [board, setBoard] = useStoredJson<Board>(`vesk-widget-kanban-${id}`, emptyBoard, isBoard, { writeAtMount: true });
+  const [board, setBoard, , setAside] = useStoredJson<Board>(`vesk-widget-kanban-${id}`, emptyBoard, readBoard, { writeAtMount: true });
   const [drafts, setDrafts] = useState<Record<Column, string>>({ todo: '', doing: '', done: '' });
   const [dragging, setDragging] = useState<{ cardId: string; from: Column } | null>(null);
   const [openCard, setOpenCard] = useState<string | null>(null);
@@ -49,6 +65,7 @@ export default function KanbanBoard({ id, size }: WidgetProps) {
 
   return (
     <div ref={own} style={{ display: 'contents' }}>
+    <SetAsideNote count={setAside} />
     <WidgetBody size={size} style={{ flexDirection: 'row', gap: 6 }}>
       {COLUMNS.map((col) => {
         const cards = board[col.key];

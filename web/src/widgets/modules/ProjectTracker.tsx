@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Empty, field, Header, isRecord, listOf, NUMERIC, plainButton, RoundButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { Empty, field, Header, isRecord, NUMERIC, plainButton, readItems, RoundButton, SetAsideNote, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export type Priority = 'low' | 'med' | 'high';
 export interface Task {
@@ -21,14 +21,14 @@ const NEXT: Record<Priority, Priority> = { low: 'med', med: 'high', high: 'low' 
 const isTask = (v: unknown): v is Task => isRecord(v) && typeof v.id === 'string' && typeof v.title === 'string' && typeof v.done === 'boolean';
 const isProject = (v: unknown): v is Project =>
   isRecord(v) && typeof v.id === 'string' && typeof v.name === 'string' && (v.priority === 'low' || v.priority === 'med' || v.priority === 'high') && Array.isArray(v.tasks) && v.tasks.every(isTask);
-const isProjects = listOf(isProject);
+const isProjects = readItems(isProject);
 
 export function progress(tasks: Task[]): number {
   return tasks.length === 0 ? 0 : Math.round((tasks.filter((t) => t.done).length / tasks.length) * 100);
 }
 
 export default function ProjectTracker({ id, size }: WidgetProps) {
-  const [projects, setProjects] = useStoredJson<Project[]>(`vesk-widget-projects-${id}`, () => [], isProjects, { writeAtMount: true });
+  const [projects, setProjects, , setAside] = useStoredJson<Project[]>(`vesk-widget-projects-${id}`, () => [], isProjects, { writeAtMount: true });
   const [adding, setAdding] = useState(false);
   const [name, setName] = useState('');
   const [openId, setOpenId] = useState<string | null>(null);
@@ -46,6 +46,7 @@ export default function ProjectTracker({ id, size }: WidgetProps) {
   return (
     <WidgetBody size={size}>
       <Header title="Projects"><RoundButton label="+" title="New project" onClick={() => setAdding((a) => !a)} /></Header>
+      <SetAsideNote count={setAside} />
       {adding && (
         <div style={{ display: 'flex', gap: 4 }}>
           <input autoFocus aria-label="project name" placeholder="project name" value={name} onChange={(e) => setName(e.target.value)} onKeyDown={(e) => e.key === 'Enter' && add()} style={field} />

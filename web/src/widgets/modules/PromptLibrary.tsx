@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { copyText, Empty, field, Header, isRecord, plainButton, RoundButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { copyText, Empty, field, Header, isRecord, plainButton, readItems, RoundButton, SetAsideNote, smallButton, useStoredJson, WidgetBody, type PartReader, type WidgetProps } from '../kit';
 
 export const PROMPT_CATEGORIES = ['Writing', 'Code', 'Research', 'Creative', 'Custom'] as const;
 export type PromptCategory = (typeof PROMPT_CATEGORIES)[number];
@@ -29,12 +29,16 @@ const COLOURS: Record<PromptCategory, string> = {
 
 const isPrompt = (v: unknown): v is Prompt =>
   isRecord(v) && typeof v.id === 'string' && typeof v.title === 'string' && typeof v.text === 'string' && PROMPT_CATEGORIES.includes(v.category as PromptCategory);
-// An empty stored list reads as the defaults, so a library the user emptied is full again at
-// its next mount.
-const isPromptList = (v: unknown): v is Prompt[] => Array.isArray(v) && v.length > 0 && v.every(isPrompt);
+const readPrompts = readItems(isPrompt);
+// A list without a readable prompt reads as the defaults, so a library the user emptied is full
+// again at its next mount.
+const readPromptList: PartReader<Prompt[]> = (v) => {
+  const read = readPrompts(v);
+  return read && { value: read.value.length > 0 ? read.value : DEFAULT_PROMPTS, unread: read.unread };
+};
 
 export default function PromptLibrary({ id, size }: WidgetProps) {
-  const [prompts, setPrompts] = useStoredJson<Prompt[]>(`vesk-widget-${id}`, () => DEFAULT_PROMPTS, isPromptList);
+  const [prompts, setPrompts, , setAside] = useStoredJson<Prompt[]>(`vesk-widget-${id}`, () => DEFAULT_PROMPTS, readPromptList);
   const [query, setQuery] = useState('');
   const [copied, setCopied] = useState<string | null>(null);
   const [panel, setPanel] = useState(false);
@@ -80,6 +84,7 @@ export default function PromptLibrary({ id, size }: WidgetProps) {
   return (
     <WidgetBody size={size}>
       <Header title="Prompts"><RoundButton label="+" title="New prompt" onClick={() => setPanel(true)} /></Header>
+      <SetAsideNote count={setAside} />
       {searching && <input aria-label="Search prompts" placeholder="search prompts" value={query} onChange={(e) => setQuery(e.target.value)} style={field} />}
       {prompts.length === 0 ? (
         <Empty>no prompts yet</Empty>

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { field, isRecord, listOf, plainButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { field, isRecord, plainButton, readItems, SetAsideNote, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 import { lockApp } from '../../session/lockApp';
 
 export interface QuickAction {
@@ -20,7 +20,7 @@ export const DEFAULT_ACTIONS: QuickAction[] = [
 
 const isAction = (v: unknown): v is QuickAction =>
   isRecord(v) && typeof v.id === 'string' && typeof v.label === 'string' && typeof v.icon === 'string' && typeof v.command === 'string';
-const isActions = listOf(isAction);
+const isActions = readItems(isAction);
 
 const OPEN_WIDGET: Record<string, string> = { 'open-notes': 'quick-notes', 'open-calc': 'calculator', screenshot: 'screenshot-tool' };
 
@@ -50,7 +50,7 @@ export function newAction(icon: string, label: string, now = Date.now()): QuickA
 }
 
 export default function QuickActions({ id, size }: WidgetProps) {
-  const [actions, setActions] = useStoredJson<QuickAction[]>(`vesk-widget-quickactions-${id}`, () => DEFAULT_ACTIONS, isActions);
+  const [actions, setActions, , setAside] = useStoredJson<QuickAction[]>(`vesk-widget-quickactions-${id}`, () => DEFAULT_ACTIONS, isActions);
   const [editing, setEditing] = useState(false);
   const [adding, setAdding] = useState(false);
   const [icon, setIcon] = useState('⭐');
@@ -88,6 +88,7 @@ export default function QuickActions({ id, size }: WidgetProps) {
       style={{ height: '100%' }}
     >
       <WidgetBody size={size}>
+        <SetAsideNote count={setAside} />
         {editing && <div style={{ fontSize: 10, color: 'var(--vk-warn)', textAlign: 'center' }}>edit mode · right-click to exit</div>}
         <div style={{ display: 'grid', gridTemplateColumns: `repeat(${size === 'small' ? 2 : 3}, 1fr)`, gap: 6 }}>
           {actions.map((a) => (

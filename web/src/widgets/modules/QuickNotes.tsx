@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { Empty, field, Header, isRecord, listOf, plainButton, RoundButton, useStoredJson, useWriteOnLeave, WidgetBody, type WidgetProps } from '../kit';
+import { Empty, field, Header, isRecord, plainButton, readItems, RoundButton, SetAsideNote, useStoredJson, useWriteOnLeave, WidgetBody, type WidgetProps } from '../kit';
 
 export interface Note {
   id: string;
@@ -12,7 +12,7 @@ const EDIT_DELAY_MS = 500;
 
 const isNote = (v: unknown): v is Note =>
   isRecord(v) && typeof v.id === 'string' && typeof v.text === 'string' && typeof v.updatedAt === 'number';
-const isNotes = listOf(isNote);
+const isNotes = readItems(isNote);
 
 export function noteTitle(text: string): string {
   return text.split('\n')[0].trim() || 'Untitled';
@@ -27,7 +27,7 @@ export function noteTime(t: number, now = Date.now()): string {
 }
 
 export default function QuickNotes({ id, size }: WidgetProps) {
-  const [notes, setNotes] = useStoredJson<Note[]>(`vesk-quicknotes-${id}`, () => [], isNotes, { writeAtMount: true });
+  const [notes, setNotes, , setAside] = useStoredJson<Note[]>(`vesk-quicknotes-${id}`, () => [], isNotes, { writeAtMount: true });
   const [openId, setOpenId] = useState<string | null>(null);
   const [draft, setDraft] = useState('');
   const [query, setQuery] = useState('');
@@ -91,6 +91,7 @@ export default function QuickNotes({ id, size }: WidgetProps) {
           }}
         />
       </Header>
+      <SetAsideNote count={setAside} />
       {searching && <input aria-label="Search notes" placeholder="search" value={query} onChange={(e) => setQuery(e.target.value)} style={field} />}
       {notes.length === 0 ? (
         <Empty>no notes yet</Empty>

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Empty, Failure, isRecord, listOf, NUMERIC, plainButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { Empty, Failure, isRecord, NUMERIC, plainButton, readItems, SetAsideNote, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export interface Capture {
   id: string;
@@ -14,7 +14,7 @@ export const KEEP = 10;
 export const STORED_BYTES = 1024 * 1024;
 
 const isCapture = (v: unknown): v is Capture => isRecord(v) && typeof v.id === 'string' && typeof v.dataUrl === 'string' && typeof v.timestamp === 'number';
-const isCaptures = listOf(isCapture);
+const isCaptures = readItems(isCapture);
 
 /** The newest captures whose JSON list fits in `budget` characters. */
 export function capturesToStore(list: Capture[], budget = STORED_BYTES): Capture[] {
@@ -85,7 +85,7 @@ function save(c: Capture) {
 
 export default function ScreenshotTool({ id, size }: WidgetProps) {
   const key = `vesk-widget-screenshots-${id}`;
-  const [captures, setCaptures] = useStoredJson<Capture[]>(key, () => [], isCaptures);
+  const [captures, setCaptures, , setAside] = useStoredJson<Capture[]>(key, () => [], isCaptures);
   const [busy, setBusy] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
   const [openId, setOpenId] = useState<string | null>(null);
@@ -125,6 +125,7 @@ export default function ScreenshotTool({ id, size }: WidgetProps) {
 
   return (
     <WidgetBody size={size}>
+      <SetAsideNote count={setAside} />
       <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
         <span style={{ width: 6, height: 6, borderRadius: '50%', background: failure ? 'var(--vk-bad)' : 'var(--vk-accent-2)' }} />
         <span style={{ flex: 1, color: 'var(--vk-fg-1)' }}>Capture</span>

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Empty, extent, field, Header, isRecord, listOf, NUMERIC, RoundButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { Empty, extent, field, Header, isRecord, NUMERIC, readItems, RoundButton, SetAsideNote, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export interface UsageEntry {
   id: string;
@@ -25,7 +25,7 @@ const DAY = 86_400_000;
 
 const isEntry = (v: unknown): v is UsageEntry =>
   isRecord(v) && typeof v.id === 'string' && typeof v.model === 'string' && typeof v.prompt === 'number' && typeof v.completion === 'number' && typeof v.ts === 'number';
-const isEntries = listOf(isEntry);
+const isEntries = readItems(isEntry);
 
 export function entryCost(e: Pick<UsageEntry, 'model' | 'prompt' | 'completion'>): number {
   const p = priceOf(e.model);
@@ -69,7 +69,7 @@ export function usageSummary(entries: UsageEntry[], now: number) {
 }
 
 export default function TokenUsage({ id, size }: WidgetProps) {
-  const [entries, setEntries] = useStoredJson<UsageEntry[]>(`vesk-widget-${id}`, () => [], isEntries);
+  const [entries, setEntries, , setAside] = useStoredJson<UsageEntry[]>(`vesk-widget-${id}`, () => [], isEntries);
   const [panel, setPanel] = useState(false);
   const [model, setModel] = useState('gpt-4o');
   const [prompt, setPrompt] = useState('');
@@ -109,6 +109,7 @@ export default function TokenUsage({ id, size }: WidgetProps) {
   return (
     <WidgetBody size={size}>
       <Header title="Tokens"><RoundButton label="+" title="Log usage" onClick={() => setPanel(true)} /></Header>
+      <SetAsideNote count={setAside} />
       {entries.length === 0 ? (
         <Empty>
           nothing logged yet

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { copyText, Empty, Failure, field, Header, isRecord, listOf, NUMERIC, plainButton, RoundButton, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { copyText, Empty, Failure, field, Header, isRecord, NUMERIC, plainButton, readItems, RoundButton, SetAsideNote, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 import { PERIOD, base32Decode, cleanSecret, totpCode } from '../logic/totp';
 
 export interface TotpEntry {
@@ -9,7 +9,7 @@ export interface TotpEntry {
 }
 
 const isEntry = (v: unknown): v is TotpEntry => isRecord(v) && typeof v.id === 'string' && typeof v.service === 'string' && typeof v.secret === 'string';
-const isEntries = listOf(isEntry);
+const isEntries = readItems(isEntry);
 
 const unixNow = () => Math.floor(Date.now() / 1000);
 
@@ -23,7 +23,7 @@ export function newEntry(service: string, secret: string, now = Date.now()): Tot
 }
 
 export default function TotpVault({ id, size }: WidgetProps) {
-  const [entries, setEntries] = useStoredJson<TotpEntry[]>(`vesk-widget-totp-${id}`, () => [], isEntries, { writeAtMount: true });
+  const [entries, setEntries, , setAside] = useStoredJson<TotpEntry[]>(`vesk-widget-totp-${id}`, () => [], isEntries, { writeAtMount: true });
   const [codes, setCodes] = useState<Record<string, string>>({});
   const [now, setNow] = useState(unixNow);
   const [formOpen, setFormOpen] = useState(false);
@@ -67,6 +67,7 @@ export default function TotpVault({ id, size }: WidgetProps) {
   return (
     <WidgetBody size={size}>
       <Header title="Vault">{!formOpen && <RoundButton label="+" title="Add secret" onClick={() => setFormOpen(true)} />}</Header>
+      <SetAsideNote count={setAside} />
       {formOpen && (
         <div style={{ display: 'flex', flexDirection: 'column', gap: 4 }}>
           <input aria-label="Service name" placeholder="Service name" value={service} onChange={(e) => setService(e.target.value)} style={field} autoFocus />

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { Empty, isRecord, listOf, NUMERIC, plainButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { Empty, isRecord, NUMERIC, plainButton, readItems, SetAsideNote, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 import { deleteRecording, getRecording, putRecording } from '../logic/memoStore';
 
 export interface Memo {
@@ -12,7 +12,7 @@ export const KEEP = 20;
 const BARS = 20;
 
 const isMemo = (v: unknown): v is Memo => isRecord(v) && typeof v.id === 'string' && typeof v.name === 'string' && typeof v.duration === 'number' && typeof v.timestamp === 'number';
-const isMemos = listOf(isMemo);
+const isMemos = readItems(isMemo);
 
 export function memoTime(t: number, now = Date.now()): string {
   const d = new Date(t);
@@ -36,7 +36,7 @@ interface Recording {
 }
 
 export default function VoiceMemos({ id, size }: WidgetProps) {
-  const [memos, setMemos] = useStoredJson<Memo[]>(`vesk-widget-voicememos-${id}`, () => [], isMemos);
+  const [memos, setMemos, , setAside] = useStoredJson<Memo[]>(`vesk-widget-voicememos-${id}`, () => [], isMemos);
   const [recording, setRecording] = useState(false);
   const [levels, setLevels] = useState<number[]>([]);
   const [failure, setFailure] = useState<string | null>(null);
@@ -167,6 +167,7 @@ export default function VoiceMemos({ id, size }: WidgetProps) {
 
   return (
     <WidgetBody size={size}>
+      <SetAsideNote count={setAside} />
       <div style={{ display: 'flex', alignItems: 'center', gap: 8 }}>
         <button
           type="button"
