@@ -10,18 +10,17 @@ const session = useRelaySession();
 
 describe('ingestRelayRecord', () => {
   it.each([
-    // name, stored status (or none), sender device, envelope sender, live, final status, receipts sent
-    ['own pending becomes sent', 'pending', DEVICE, WALLET.toLowerCase(), true, 'sent', 0],
-    ['own delivered stays', 'delivered', DEVICE, WALLET.toLowerCase(), true, 'delivered', 0],
-    ['own read stays', 'read', null, WALLET.toUpperCase(), true, 'read', 0],
-    ['own new record is stored as sent', null, DEVICE, WALLET.toLowerCase(), true, 'sent', 0],
-    ["another sender's live frame gets one delivered receipt", null, PEER_DEVICE, PEER, true, 'received', 1],
-    ["another sender's synced record gets none", null, PEER_DEVICE, PEER, false, 'received', 0],
-    ['a duplicate gets none and adds nothing', 'received', PEER_DEVICE, PEER, true, 'received', 0],
-  ])('%s', async (_name, stored, senderDevice, senderId, live, finalStatus, receipts) => {
+    // name, stored status (or none), sender device, envelope sender, final status, receipts sent
+    ['own pending becomes sent', 'pending', DEVICE, WALLET.toLowerCase(), 'sent', 0],
+    ['own delivered stays', 'delivered', DEVICE, WALLET.toLowerCase(), 'delivered', 0],
+    ['own read stays', 'read', null, WALLET.toUpperCase(), 'read', 0],
+    ['own new record is stored as sent', null, DEVICE, WALLET.toLowerCase(), 'sent', 0],
+    ["another sender's new record gets one delivered receipt", null, PEER_DEVICE, PEER, 'received', 1],
+    ['a duplicate gets none and adds nothing', 'received', PEER_DEVICE, PEER, 'received', 0],
+  ])('%s', async (_name, stored, senderDevice, senderId, finalStatus, receipts) => {
     const ws = await connectOpen();
     if (stored) chatStore.getState().addMessage(message('m1', stored, senderId));
-    ingestRelayRecord('c1', envelope('m1', senderId), senderDevice, { ackDelivery: live });
+    ingestRelayRecord('c1', envelope('m1', senderId), senderDevice);
     expect(messagesOf()).toHaveLength(1);
     expect(statusOf('m1')).toBe(finalStatus);
     expect(ws.sentOf('receipt')).toEqual(
@@ -109,7 +108,7 @@ describe('a blocked chat', () => {
     const receiptsBefore = ws.sentOf('receipt').length;
 
     ws.receive({ type: 'message-request', chatId: walletChat, fromWalletAddress: PEER, kexPublicKey: 'k', envelope: envelope('j', PEER, 'again', walletChat) });
-    ingestRelayRecord(walletChat, envelope('k', PEER, 'live', walletChat), PEER_DEVICE, { ackDelivery: true });
+    ingestRelayRecord(walletChat, envelope('k', PEER, 'live', walletChat), PEER_DEVICE);
     session.fetch().mockResolvedValueOnce(
       jsonResponse({ records: [{ chatId: walletChat, envelope: envelope('l', PEER, 'synced', walletChat), senderDeviceId: PEER_DEVICE }], cursor: 9 }),
     );

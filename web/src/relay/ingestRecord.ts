@@ -53,12 +53,11 @@ function isOwnRecord(envelope: MessageEnvelope, senderDeviceId: string | null): 
   return !!wallet && envelope.senderId.trim().toLowerCase() === wallet;
 }
 
-export function ingestRelayRecord(
-  chatId: string,
-  envelope: MessageEnvelope,
-  senderDeviceId: string | null,
-  opts: { ackDelivery?: boolean } = {},
-): void {
+/**
+ * Stores a record once; a new one from another sender earns its "delivered" receipt, whether it
+ * came live, with a message request or by the sync.
+ */
+export function ingestRelayRecord(chatId: string, envelope: MessageEnvelope, senderDeviceId: string | null): void {
   const own = isOwnRecord(envelope, senderDeviceId);
   const existing = findMessage(chatId, envelope.messageId);
   if (existing) {
@@ -71,7 +70,7 @@ export function ingestRelayRecord(
   if (isTombstoned(chatStore.getState(), chatId, envelope.messageId)) return;
   // A blocked peer's records are dropped unread and unacknowledged.
   if (!own && isBlockedChat(chatStore.getState(), chatId)) return;
-  if (!own && opts.ackDelivery) sendDeliveredReceipt(chatId, envelope.messageId);
+  if (!own) sendDeliveredReceipt(chatId, envelope.messageId);
   let body;
   if (isSecretboxEnvelope(envelope)) {
     const key = lookupSessionKey(chatId);

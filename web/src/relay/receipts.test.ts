@@ -4,7 +4,7 @@ import { statusRank } from './deliveryStatus';
 import { sendReadReceipts } from './receipts';
 import { disconnectRelay } from './relayConnection';
 import { syncFromRelay } from './relaySync';
-import { connectOpen, jsonResponse, message, statusOf, useRelaySession } from './testing/relaySession';
+import { connectOpen, DEVICE, envelope, jsonResponse, message, PEER_DEVICE, statusOf, useRelaySession, WALLET } from './testing/relaySession';
 
 const session = useRelaySession();
 
@@ -45,6 +45,35 @@ describe('receipts', () => {
     const before = chatStore.getState().messages;
     ws.receive({ type: 'receipt', chatId: 'c1', messageId: 'ghost', status: 'read' });
     expect(chatStore.getState().messages).toEqual(before);
+  });
+
+  it('messages that arrive by the sync earn one delivered receipt each, sent at the next open when the socket closed meanwhile', async () => {
+    const ws = await connectOpen();
+    const records = [
+      { chatId: 'c1', envelope: envelope('a'), senderDeviceId: PEER_DEVICE },
+      { chatId: 'c1', envelope: envelope('b'), senderDeviceId: PEER_DEVICE },
+      { chatId: 'c1', envelope: envelope('own', WALLET), senderDeviceId: DEVICE },
+    ];
+    let answer: (r: Response) => void = () => {};
+    session.fetch().mockImplementationOnce(() => new Promise<Response>((r) => (answer = r)));
+    const closedMeanwhile = syncFromRelay();
+    ws.finishClose();
+    answer(jsonResponse({ records, cursor: 3 }));
+    await closedMeanwhile;
+    session.fetch().mockResolvedValueOnce(jsonResponse({ records, cursor: 3 }));
+    await syncFromRelay(); // an overlapping sync with the same records
+    expect(ws.sentOf('receipt')).toEqual([]);
+
+    const delivered = (socket: { sentOf(type: string): Array<Record<string, unknown>> }) =>
+      socket.sentOf('receipt').map((f) => [f.messageId, f.status]);
+    const reopened = await connectOpen({ cursor: 3 });
+    expect(delivered(reopened)).toEqual([['a', 'delivered'], ['b', 'delivered']]);
+    const again = await connectOpen({ cursor: 3 });
+    expect(delivered(again)).toEqual([]);
+
+    session.fetch().mockResolvedValueOnce(jsonResponse({ records: [{ chatId: 'c1', envelope: envelope('c'), senderDeviceId: PEER_DEVICE }], cursor: 4 }));
+    await syncFromRelay();
+    expect(delivered(again)).toEqual([['c', 'delivered']]);
   });
 
   it('a read receipt goes out once per received message; one missed while closed goes next time', async () => {

@@ -18,9 +18,22 @@ export function applyReceipt(chatId: string, messageId: string, status: string):
   }
 }
 
-/** Tells the sender a message reached this device. */
+// "Delivered" receipts that found the socket closed (a sync may answer after a close): they go
+// out at the next open, so every message that arrived is acknowledged once.
+const deliveredWaiting = new Map<string, { chatId: string; messageId: string }>();
+
+/** Tells the sender a message reached this device, now or at the next open. */
 export function sendDeliveredReceipt(chatId: string, messageId: string): void {
-  relayClient.sendReceipt(chatId, messageId, 'delivered');
+  if (relayClient.sendReceipt(chatId, messageId, 'delivered')) return;
+  deliveredWaiting.set(`${chatId}\n${messageId}`, { chatId, messageId });
+}
+
+/** Sends the "delivered" receipts that waited for an open socket, for messages still here. */
+export function flushDeliveredReceipts(): void {
+  for (const [key, { chatId, messageId }] of [...deliveredWaiting]) {
+    if (findMessage(chatId, messageId)?.status === 'received' && !relayClient.sendReceipt(chatId, messageId, 'delivered')) return;
+    deliveredWaiting.delete(key);
+  }
 }
 
 // Messages whose "read" receipt went out during this page's life: each is sent once, and one

@@ -6,7 +6,7 @@ import { dispatchCallSignal } from './callSignals';
 import { readMessageRequest } from './frames';
 import { ensureChat, ingestRelayRecord } from './ingestRecord';
 import { liveSession, relayClient } from './liveSession';
-import { applyReceipt } from './receipts';
+import { applyReceipt, flushDeliveredReceipts } from './receipts';
 import { DEFAULT_RELAY_URL, isUuid } from './relayUrl';
 import { syncFromRelay } from './relaySync';
 import { confirmSent, flushPendingQueue, requeueUnconfirmed, restorePendingQueue } from './sendQueue';
@@ -23,7 +23,7 @@ function onMessageRequest(frame: unknown): void {
   // The relay names the requester; the chat id must be the one that wallet and this one give.
   if (!wallet || walletChatId(wallet, request.fromWalletAddress) !== request.chatId) return;
   if (!ensureChat(request.chatId, request.fromWalletAddress)) return;
-  if (request.envelope) ingestRelayRecord(request.chatId, request.envelope, null, { ackDelivery: true });
+  if (request.envelope) ingestRelayRecord(request.chatId, request.envelope, null);
 }
 
 export function connectRelay(serverUrl: string, token: string | null, deviceId: string | null): void {
@@ -49,6 +49,7 @@ export function connectRelay(serverUrl: string, token: string | null, deviceId: 
       relayStore.getState().setFailure(null);
       subscribeAllChats();
       flushPendingQueue();
+      flushDeliveredReceipts();
       void syncFromRelay();
     },
     onConnectionStatus: (status) => {
@@ -58,7 +59,7 @@ export function connectRelay(serverUrl: string, token: string | null, deviceId: 
     },
     onPong: (pongs) => confirmSent(pongs),
     onFailure: (reason) => relayStore.getState().setFailure(reason),
-    onRelay: (frame) => ingestRelayRecord(frame.chatId, frame.envelope, frame.senderDeviceId ?? null, { ackDelivery: true }),
+    onRelay: (frame) => ingestRelayRecord(frame.chatId, frame.envelope, frame.senderDeviceId ?? null),
     onReceipt: (frame) => applyReceipt(frame.chatId, frame.messageId, frame.status),
     onDelete: (frame) => chatStore.getState().removeMessage(frame.chatId, frame.messageId),
     onMessageRequest,

@@ -65,7 +65,7 @@ describe('a relay session against the test relay', () => {
     await expect.poll(() => peer.of('receipt').map((f) => f.status), { timeout: 10_000 }).toEqual(['delivered', 'read']);
 
     // The relay drops my socket and refuses the first reconnect; what the peer sends meanwhile
-    // arrives by the sync on the next open (so without a delivered receipt).
+    // arrives by the sync on the next open, and earns its delivered receipt as a live one does.
     await relay.control('fail', { route: '/ws', status: 503, count: 1 });
     await relay.control('close-sockets', { deviceId });
     await expect.poll(() => relayStore.getState().status, { timeout: 10_000 }).toBe('reconnecting');
@@ -73,7 +73,9 @@ describe('a relay session against the test relay', () => {
     await expect.poll(() => relayStore.getState().status, { timeout: 20_000 }).toBe('connected');
     await expect.poll(() => statusOf('p2'), { timeout: 10_000 }).toBe('received');
     expect(chatStore.getState().messages[CHAT].find((m) => m.messageId === 'p2')?.plaintext).toBe('while you were away');
-    expect(peer.of('receipt').map((f) => f.messageId)).not.toContain('p2');
+    await expect.poll(() => peer.of('receipt').filter((f) => f.messageId === 'p2'), { timeout: 10_000 }).toEqual([
+      { type: 'receipt', chatId: CHAT, messageId: 'p2', status: 'delivered' },
+    ]);
     expect(Number(relayStore.getState().syncCursor)).toBeGreaterThan(0);
     peer.close();
   });

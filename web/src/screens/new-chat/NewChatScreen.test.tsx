@@ -154,7 +154,10 @@ describe('NewChatScreen: wallet chats', () => {
     expect(decodeEnvelopeBody(body.introEnvelope.ciphertext)?.content).toBe('Requesting a secure VESK chat.');
     expect(useChatStore.getState().chats[0]).toMatchObject({ id: body.chatId, name: 'Wallet 0x2222...2222', chatType: 'direct', peerWalletAddress: PEER });
     expect(nav.navigateChat).toHaveBeenCalledWith('thread');
-    expect(useChatStore.getState().messages).toEqual({});
+    // The sender's thread shows the intro at once, as sent.
+    expect(useChatStore.getState().messages[body.chatId]).toEqual([
+      expect.objectContaining({ messageId: body.introEnvelope.messageId, senderId: ME, plaintext: 'Requesting a secure VESK chat.', status: 'sent' }),
+    ]);
   });
 
   test('linking a wallet chat that exists opens it as it is and sends no second request', async () => {

@@ -10,6 +10,7 @@ import { TONE_COLOURS } from '../chat-list/NameHintPanel';
 import { QUICK_ACTIONS, SUGGESTED_AGENTS, SUGGESTED_PEOPLE, localChatId, localChatType, type Suggested } from './suggestions';
 import { contactInputProblem } from './contactInput';
 import { REQUEST_FAILED, requestWalletChat } from './walletChatRequest';
+import { ingestRelayRecord } from '../../relay/ingestRecord';
 import '../chat-list/chatList.css';
 import './newChat.css';
 
@@ -98,9 +99,14 @@ export function NewChatScreen({ prefillInput }: NewChatScreenProps) {
       try {
         const { walletAddress: own, relayToken, deviceId } = useAuthStore.getState();
         const known = (id: string) => useChatStore.getState().chats.find((c) => c.id === id);
-        const chat = await requestWalletChat(base, { walletAddress: own, relayToken, deviceId, relayStatus: useRelayStore.getState().status }, value, intro, Date.now(), known);
+        const linked = await requestWalletChat(base, { walletAddress: own, relayToken, deviceId, relayStatus: useRelayStore.getState().status }, value, intro, Date.now(), known);
+        const { chat } = linked;
         // Linking a chat that exists opens it as it is (name, pin, mute and unread kept).
-        if (!known(chat.id)) useChatStore.getState().upsertChat(chat);
+        if (!known(chat.id)) {
+          useChatStore.getState().upsertChat(chat);
+          // The sender's own intro shows at once, as the relay's copy would at the next sync.
+          if (linked.intro) ingestRelayRecord(chat.id, linked.intro, deviceId);
+        }
         openThread(chat.id);
       } catch (e) {
         setError(errorText(e) || REQUEST_FAILED);

@@ -55,9 +55,16 @@ export function walletChatRequestBody(s: { token: string; deviceId: string; own:
   };
 }
 
+export interface LinkedWalletChat {
+  chat: ChatRecord;
+  /** The intro the relay accepted, for the sender's own thread; none for a chat already here. */
+  intro: MessageEnvelope | null;
+}
+
 /**
- * Links the wallet chat and answers the chat record to add; throws the text to show. A wallet
- * chat this user already has (`known`) is answered as it is: no second request, no second intro.
+ * Links the wallet chat and answers the chat record to add with its intro; throws the text to
+ * show. A wallet chat this user already has (`known`) is answered as it is: no second request,
+ * no second intro.
  */
 export async function requestWalletChat(
   base: string,
@@ -66,7 +73,7 @@ export async function requestWalletChat(
   intro: string,
   now: number = Date.now(),
   known: (chatId: string) => ChatRecord | undefined = () => undefined,
-): Promise<ChatRecord> {
+): Promise<LinkedWalletChat> {
   const { walletAddress, relayToken, deviceId, relayStatus } = session;
   if (!walletAddress || !relayToken || !deviceId || !isUuid(deviceId) || relayStatus !== 'connected') throw new Error(RELAY_FIRST_ERROR);
   let peer: string;
@@ -81,7 +88,7 @@ export async function requestWalletChat(
     name = record.name;
   }
   const existing = known(walletChatId(walletAddress, peer));
-  if (existing) return existing;
+  if (existing) return { chat: existing, intro: null };
   const body = walletChatRequestBody({ token: relayToken, deviceId, own: walletAddress, peer, intro, now });
   const res = await fetch(`${base}/api/chats/request-wallet`, {
     method: 'POST',
@@ -89,5 +96,8 @@ export async function requestWalletChat(
     body: JSON.stringify(body),
   });
   if (!res.ok) throw new Error(await res.text().catch(() => ''));
-  return { id: body.chatId, name, chatType: 'direct', unreadCount: 0, lastTimestamp: now, pinned: false, peerWalletAddress: peer };
+  return {
+    chat: { id: body.chatId, name, chatType: 'direct', unreadCount: 0, lastTimestamp: now, pinned: false, peerWalletAddress: peer },
+    intro: body.introEnvelope,
+  };
 }
