@@ -2,7 +2,7 @@
 // signed in on the test relay and looking at the chat's thread: the set-up of the call tests
 // and the call benchmark.
 import { Wallet } from 'ethers';
-import { openApp } from './harness.mjs';
+import { openApp, unlockWithPin } from './harness.mjs';
 import { eventually } from './testRelay.mjs';
 
 export const CALL_CHAT = '5d7b1a3e-0c4f-4e7a-9b2d-6f1e8c3a9b10';
@@ -50,6 +50,22 @@ export async function openCallPair(relay) {
     throw error;
   }
   return apps;
+}
+
+/**
+ * Starts `app` again as a page without WebRTC (as the desktop window's web view is), back in
+ * the chat's thread with `peerName`, and subscribed again.
+ */
+export async function withoutWebRtc(app, peerName, relay) {
+  await app.context.addInitScript(() => {
+    delete window.RTCPeerConnection;
+  });
+  await app.page.reload();
+  await unlockWithPin(app.page);
+  await eventually(async () => (await app.page.locator('.vesk-relay-status[data-status="connected"]').count()) === 1, { timeout: 20_000 });
+  await app.page.getByRole('button', { name: peerName, exact: true }).click();
+  await app.page.locator(`.vesk-thread[data-chat-id="${CALL_CHAT}"]`).waitFor();
+  await eventually(async () => (await subscribers(relay)) >= 2, { timeout: 20_000 });
 }
 
 export const callPanel = (page) => page.getByRole('region', { name: 'Call' });

@@ -1,9 +1,9 @@
 // Calls between two Chromium windows through the test relay, media on loopback only: voice and
-// video reach "Call active", Decline and End reach the caller, and two people calling each other
-// at once both end up free again.
+// video reach "Call active", Decline and End reach the caller, two people calling each other
+// at once end in one call, and a page without WebRTC declines a ring with its reason.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { callPanel, callStatus, openCallPair, statusShown } from './callPair.mjs';
+import { callPanel, callStatus, openCallPair, statusShown, withoutWebRtc } from './callPair.mjs';
 import { eventually, startTestRelay } from './testRelay.mjs';
 
 let relay;
@@ -67,7 +67,7 @@ test('a video call shows the other side\'s picture on both; Decline reaches the 
     assert.equal(await callPanel(ada.page).count(), 0);
   }));
 
-test('both calling at once: neither call hangs, and a call after it connects', () =>
+test('both calling at once end in one call: the call with the higher id gives way, and the other side answers the one left', () =>
   withPair(async ([ada, bea]) => {
     // Both ICE lookups are held until both have pressed Call, so neither ring can arrive first.
     const held = [];
@@ -83,26 +83,24 @@ test('both calling at once: neither call hangs, and a call after it connects', (
     }
     await Promise.all([button(ada.page, 'Call').click(), button(bea.page, 'Call').click()]);
     await bothPressed;
-    // A ring that finds the other side dialing is refused. Either both rings are, and both calls
-    // end; or one side's call was refused before the other's ring reached it, which then finds it
-    // free and rings there as an incoming call.
-    const settled = new Set(['Call rejected|Call rejected', 'Incoming voice call|Calling voice', 'Calling voice|Incoming voice call']);
+    const settled = new Set(['Incoming voice call|Calling voice', 'Calling voice|Incoming voice call']);
     const shown = async () => (await Promise.all([ada, bea].map((app) => callStatus(app.page).textContent()))).join('|');
     await eventually(async () => settled.has(await shown()), { timeout: 20_000 });
-    const callee = (await shown()).startsWith('Incoming') ? ada : (await shown()).endsWith('Incoming voice call') ? bea : null;
-    if (callee) {
-      await callPanel(callee.page).getByRole('button', { name: 'Accept' }).click();
-      for (const app of [ada, bea]) await statusShown(app.page, 'Call active');
-    }
+    const callee = (await shown()).startsWith('Incoming') ? ada : bea;
+    await callPanel(callee.page).getByRole('alert').filter({ hasText: 'You both called at once: their call rings here instead of yours.' }).waitFor();
+    const accept = callPanel(callee.page).getByRole('button', { name: 'Accept' });
+    await eventually(() => accept.isEnabled());
+    await accept.click();
+    for (const app of [ada, bea]) await statusShown(app.page, 'Call active');
     for (const app of [ada, bea]) {
       await app.context.unroute(`${relay.httpUrl}/api/webrtc/ice-servers`);
       if (await callPanel(app.page).count()) await callPanel(app.page).getByRole('button', { name: 'End' }).click();
     }
 
     await button(bea.page, 'Call').click();
-    const accept = callPanel(ada.page).getByRole('button', { name: 'Accept' });
-    await eventually(() => accept.isEnabled());
-    await accept.click();
+    const acceptNext = callPanel(ada.page).getByRole('button', { name: 'Accept' });
+    await eventually(() => acceptNext.isEnabled());
+    await acceptNext.click();
     await statusShown(ada.page, 'Call active');
     await statusShown(bea.page, 'Call active');
   }));
@@ -136,4 +134,18 @@ test('a ring while the chat is off screen shows a toast that opens the chat on t
     await statusShown(ada.page, 'Call active');
     await callPanel(bea.page).getByRole('button', { name: 'End' }).click();
     await statusShown(ada.page, 'Call ended');
+  }));
+
+test('a ring to a page without WebRTC is declined at once with the reason: the caller is told why, the callee by a toast', () =>
+  withPair(async ([ada, bea]) => {
+    await withoutWebRtc(bea, 'Ada', relay);
+    assert.equal(await button(bea.page, 'Call').isDisabled(), true);
+    await button(ada.page, 'Call').click();
+    await statusShown(ada.page, 'Call declined');
+    await callPanel(ada.page).getByRole('alert').filter({ hasText: 'Their app cannot take calls on that device: its window has no WebRTC.' }).waitFor();
+    await bea.page
+      .getByRole('status')
+      .filter({ hasText: 'Declined a voice call in Ada: this window cannot take calls on this device (its web view has no WebRTC).' })
+      .waitFor();
+    assert.equal(await callPanel(bea.page).count(), 0, 'nothing rings where it cannot be answered');
   }));

@@ -2,7 +2,8 @@
 // hears only its chat; a ring for any other chat is held here (with the offer and the caller's
 // early candidates) so that opening the chat shows the call as incoming and can still answer
 // it. A held ring stops by itself after the ring time, as a missed call, even when the
-// caller's hang-up never arrived.
+// caller's hang-up never arrived. A page that cannot take calls holds none: every ring there is
+// declined at once, in whichever chat, so the caller hears why instead of ringing on.
 import type { CallSignalFrame } from '../relay/relayClient';
 import { readCallSignal, type CallMode, type CallSignal } from './callSignal';
 
@@ -24,13 +25,17 @@ export type InboxEvent =
   /** It stopped before anyone opened its chat: hung up, refused, or rang out. */
   | { kind: 'missed'; call: HeldCall }
   /** Its chat was opened; the thread has it now. */
-  | { kind: 'taken'; call: HeldCall };
+  | { kind: 'taken'; call: HeldCall }
+  /** This page cannot take calls: the call is to be refused with that reason. */
+  | { kind: 'declined'; call: HeldCall };
 
 export interface InboxContext {
   /** This device's relay id: its own signals echoed back are not calls. */
   ownDeviceId: string | null;
   /** The chat whose thread is on screen: its signals are the thread's. */
   onScreenChatId: string | null;
+  /** Whether this page can answer a call at all (it has a WebRTC peer connection). */
+  canTake?: boolean;
 }
 
 const OVER_KEPT = 64;
@@ -59,8 +64,15 @@ export class CallInbox {
   receive(frame: CallSignalFrame, context: InboxContext): void {
     const signal = readCallSignal(frame.signal);
     if (!signal || signal.chatId !== frame.chatId) return;
-    if (signal.chatId === context.onScreenChatId) return;
     if (context.ownDeviceId && signal.fromDeviceId === context.ownDeviceId) return;
+    if (context.canTake === false) {
+      if ((signal.event === 'ring' || signal.event === 'offer') && !this.over.includes(signal.callId)) {
+        this.markOver(signal.callId);
+        this.tell({ kind: 'declined', call: { chatId: signal.chatId, callId: signal.callId, mode: signal.mode, signals: [signal], since: Date.now() } });
+      }
+      return;
+    }
+    if (signal.chatId === context.onScreenChatId) return;
     const current = this.held.get(signal.chatId);
     if (signal.event === 'ring' || signal.event === 'offer') {
       if (this.over.includes(signal.callId)) return;

@@ -7,7 +7,7 @@ import { connectRelay, disconnectRelay } from '../relay/relayConnection';
 import { FakeWebSocket } from '../relay/testing/fakeWebSocket';
 import { authStore, relayStore } from '../stores';
 import { callInbox, RING_TIMEOUT_MS } from './callInbox';
-import { CallSession, DROPPED_TEXT, NO_MEDIA_TEXT, NO_WEBRTC_TEXT } from './callSession';
+import { CALLER_NOT_TOLD_TEXT, CallSession, CROSSED_TEXT, DROPPED_TEXT, INTERRUPTED_STATUS, MAY_STILL_RING_TEXT, NO_MEDIA_TEXT, refusalText } from './callSession';
 import type { CallSignal } from './callSignal';
 import { fakeStream, FakePeerConnection, installFakeWebRtc, removeFakeWebRtc, tracksOf } from './testing/fakeWebRtc';
 
@@ -54,8 +54,8 @@ function connected(): FakeWebSocket {
 }
 
 /** A session as a mounted thread holds it: open on `chat`, listening to the relay. */
-function mounted(chat = CHAT): CallSession {
-  const session = new CallSession();
+function mounted(chat = CHAT, notify?: (text: string) => void): CallSession {
+  const session = new CallSession(notify);
   session.setChat(chat);
   const off = addCallSignalListener((frame) => void session.handleFrame(frame));
   cleanups.push(off, () => session.dispose());
@@ -145,7 +145,7 @@ describe('the caller', () => {
     pc.setState('connected');
     expect(session.getView()).toMatchObject({ state: 'active', status: 'Call active' });
     pc.setState('disconnected');
-    expect(session.getView()).toMatchObject({ state: 'failed', error: DROPPED_TEXT });
+    expect(session.getView()).toMatchObject({ state: 'failed', status: INTERRUPTED_STATUS, error: DROPPED_TEXT });
     pc.setState('connected');
     expect(session.getView()).toMatchObject({ state: 'active', status: 'Call active', error: null });
 
@@ -174,24 +174,64 @@ describe('the caller', () => {
     expect([signals(ws).length, session.getView().state, session.getView().error]).toEqual([sent, 'active', null]);
   });
 
-  it('ends both sides when both call at once: each refuses the other\'s ring, then hears its own call rejected', async () => {
+  it('two dials that cross end in one call: the side with the higher call id withdraws and rings with the other\'s call', async () => {
     const ws = connected();
     const session = mounted();
     await session.startCall('voice');
     const ours = signals(ws)[0].callId;
-    fromPeer(ws, 'ring', {}, { callId: 'theirs' });
-    fromPeer(ws, 'offer', { sdp: 'their-offer' }, { callId: 'theirs' });
+    fromPeer(ws, 'ring', {}, { callId: '0' }); // below any UUID: theirs goes on
+    fromPeer(ws, 'offer', { sdp: 'their-offer' }, { callId: '0' });
     await tick();
-    expect(signals(ws).filter((s) => s.callId === 'theirs').map((s) => [s.event, s.reason])).toEqual([
-      ['reject', 'declined'],
-      ['reject', 'declined'],
-    ]);
+    expect(signals(ws).filter((s) => s.callId === ours).map((s) => [s.event, s.reason])).toEqual([['ring', undefined], ['offer', undefined], ['hangup', 'crossed']]);
+    expect(session.getView()).toMatchObject({ state: 'incoming', callId: '0', error: CROSSED_TEXT, offerHeld: true });
+    fromPeer(ws, 'reject', { reason: 'crossed' }, { callId: ours }); // their side refusing ours by the same rule
+    await session.acceptCall();
+    expect(signals(ws).at(-1)).toMatchObject({ callId: '0', event: 'answer' });
+    expect(session.getView().state).toBe('connecting');
+  });
+
+  it('two dials that cross: the side with the lower call id refuses the other once, and its own call goes on', async () => {
+    const ws = connected();
+    const session = mounted();
+    await session.startCall('voice');
+    const ours = signals(ws)[0].callId;
+    fromPeer(ws, 'ring', {}, { callId: 'z' });
+    fromPeer(ws, 'offer', { sdp: 'their-offer' }, { callId: 'z' });
+    fromPeer(ws, 'hangup', { reason: 'crossed' }, { callId: 'z' });
+    await tick();
+    expect(signals(ws).filter((s) => s.callId === 'z').map((s) => [s.event, s.reason])).toEqual([['reject', 'crossed']]);
     expect(session.getView()).toMatchObject({ state: 'dialing', callId: ours });
-    fromPeer(ws, 'reject', { reason: 'declined' }, { callId: ours });
+    fromPeer(ws, 'answer', { sdp: 'answer-sdp' }, { callId: ours });
+    await vi.waitFor(() => expect(session.getView()).toMatchObject({ state: 'connecting', callId: ours }), 5_000);
+  });
+
+  it('a dial refused as crossing before the other\'s ring came: that ring then says why it rings', async () => {
+    const ws = connected();
+    const session = mounted();
+    await session.startCall('voice');
+    fromPeer(ws, 'reject', { reason: 'crossed' }, { callId: signals(ws)[0].callId });
     await tick();
-    expect(session.getView()).toMatchObject({ state: 'ended', status: 'Call rejected' });
-    session.hangUpCall();
-    expect(session.getView().state).toBe('idle');
+    expect(session.getView()).toMatchObject({ state: 'ended', status: 'Calls crossed' });
+    fromPeer(ws, 'ring', {}, { callId: '0' });
+    await tick();
+    expect(session.getView()).toMatchObject({ state: 'incoming', callId: '0', error: CROSSED_TEXT });
+  });
+
+  it.each<[string | undefined, string, string | null]>([
+    ['declined', 'Call rejected', null],
+    [undefined, 'Call rejected', null],
+    ['a reason of a later version', 'Call rejected', null],
+    ['busy', 'Call declined', 'They are in another call.'],
+    ['crossed', 'Calls crossed', CROSSED_TEXT],
+    ['unsupported', 'Call declined', 'Their app cannot take calls on that device: its window has no WebRTC.'],
+  ])('a refusal with the reason %s shows %s and why', async (reason, status, error) => {
+    expect(refusalText(reason)).toEqual({ status, error });
+    const ws = connected();
+    const session = mounted();
+    await session.startCall('voice');
+    fromPeer(ws, 'reject', reason === undefined ? {} : { reason }, { callId: signals(ws)[0].callId });
+    await tick();
+    expect(session.getView()).toMatchObject({ state: 'ended', status, error });
   });
 
   it('a refused call\'s offer arriving once this side is free again does not ring; a declined one\'s neither', async () => {
@@ -304,7 +344,7 @@ describe('signals that do not count', () => {
     const { callId, pc } = await activeCall(ws, session);
     fromPeer(ws, 'offer', { sdp: 'x' }, { callId: 'intruder', mode: 'video' });
     await tick();
-    expect(signals(ws).at(-1)).toMatchObject({ callId: 'intruder', mode: 'video', event: 'reject', reason: 'declined' });
+    expect(signals(ws).at(-1)).toMatchObject({ callId: 'intruder', mode: 'video', event: 'reject', reason: 'busy' });
     expect(session.getView()).toMatchObject({ state: 'active', callId, offerHeld: false });
     expect(pc.closed).toBe(false);
 
@@ -345,9 +385,10 @@ describe('the failure table', () => {
     expect(tracksOf(local).every((t) => t.stops === 1)).toBe(true);
   });
 
-  it('without a connected relay a start does nothing, and an End that cannot be sent still ends the call', async () => {
+  it('without a connected relay a start does nothing, and an End or Decline that cannot be sent still ends the call, the user told the peer was not', async () => {
     const ws = connected();
-    const session = mounted();
+    const notify = vi.fn();
+    const session = mounted(CHAT, notify);
     relayStore.getState().setStatus('reconnecting');
     await session.startCall('voice');
     expect([session.getView().state, FakePeerConnection.instances.length]).toEqual(['idle', 0]);
@@ -359,9 +400,18 @@ describe('the failure table', () => {
     session.declineCall();
     expect(session.getView().state).toBe('idle');
     expect(signals(ws)).toEqual([]);
+    expect(notify).toHaveBeenLastCalledWith(CALLER_NOT_TOLD_TEXT);
+
+    relayStore.getState().setStatus('connected');
+    await session.startCall('voice');
+    relayStore.getState().setStatus('reconnecting');
+    session.hangUpCall();
+    expect(session.getView().state).toBe('idle');
+    expect(notify).toHaveBeenLastCalledWith(MAY_STILL_RING_TEXT);
+    expect(notify).toHaveBeenCalledTimes(2);
   });
 
-  it('without RTCPeerConnection a ring still shows, with the reason, Accept unavailable, Decline working', async () => {
+  it('without RTCPeerConnection nothing rings: the page\'s inbox has every ring declined once, on screen or not, with the reason', async () => {
     installFakeWebRtc({ peer: false });
     const ws = connected();
     const session = mounted();
@@ -369,11 +419,23 @@ describe('the failure table', () => {
     fromPeer(ws, 'ring', {}, { callId: 'k' });
     fromPeer(ws, 'offer', { sdp: 'offer-sdp' }, { callId: 'k' });
     await tick();
-    expect(session.getView()).toMatchObject({ state: 'incoming', error: NO_WEBRTC_TEXT, supported: false });
-    await session.acceptCall();
-    expect(session.getView().state).toBe('incoming');
-    session.declineCall();
-    expect(signals(ws).map((s) => s.event)).toEqual(['reject']);
+    expect(session.getView()).toMatchObject({ state: 'idle', callId: null });
+
+    const declined: string[] = [];
+    cleanups.push(callInbox.subscribe((e) => declined.push(`${e.kind}:${e.call.chatId}:${e.call.callId}`)));
+    const frame = (event: string, callId: string, chatId = CHAT, fromDeviceId = PEER_DEVICE) => ({
+      type: 'webrtc-signal' as const,
+      chatId,
+      signal: { callId, chatId, fromDeviceId, mode: 'voice', event, ts: 1 },
+    });
+    const context = { ownDeviceId: DEVICE, onScreenChatId: CHAT, canTake: false };
+    callInbox.receive(frame('ring', 'k'), context);
+    callInbox.receive(frame('offer', 'k'), context);
+    callInbox.receive(frame('ring', 'k2', OTHER_CHAT), context);
+    callInbox.receive(frame('ring', 'echo', CHAT, DEVICE), context);
+    callInbox.receive(frame('hangup', 'k'), context);
+    expect(declined).toEqual([`declined:${CHAT}:k`, `declined:${OTHER_CHAT}:k2`]);
+    expect(callInbox.ringing(OTHER_CHAT)).toBeNull();
   });
 });
 

@@ -8,7 +8,7 @@ import { subscribeChat } from '../relay/relayConnection';
 import type { CallSignalFrame } from '../relay/relayClient';
 import { authStore, relayStore } from '../stores';
 import { callInbox, RING_TIMEOUT_MS, type HeldCall } from './callInbox';
-import { makeCallSignal, newCallId, readCallSignal, type CallCandidate, type CallEvent, type CallMode, type CallSignal, type CallSignalExtra } from './callSignal';
+import { makeCallSignal, newCallId, readCallSignal, REJECT_REASONS, type CallCandidate, type CallEvent, type CallMode, type CallSignal, type CallSignalExtra } from './callSignal';
 import { fetchIceServers } from './iceServers';
 
 export type CallState = 'idle' | 'dialing' | 'incoming' | 'connecting' | 'active' | 'failed' | 'ended';
@@ -16,6 +16,26 @@ export type CallState = 'idle' | 'dialing' | 'incoming' | 'connecting' | 'active
 export const NO_WEBRTC_TEXT = 'Calls are not available in this window: its web view has no WebRTC.';
 export const NO_MEDIA_TEXT = 'Media capture is unavailable in this desktop webview.';
 export const DROPPED_TEXT = 'Peer connection dropped.';
+export const INTERRUPTED_STATUS = 'Call interrupted';
+/** A caller's End that could not reach the relay: the other side's ring stops only with its ring time. */
+export const MAY_STILL_RING_TEXT = 'The relay is not connected, so the other side was not told: the call may still ring there for up to 45 seconds.';
+/** A callee's Decline that could not reach the relay. */
+export const CALLER_NOT_TOLD_TEXT = 'The relay is not connected, so the caller was not told: their call goes on until it times out.';
+export const CROSSED_TEXT = 'You both called at once: their call rings here instead of yours.';
+
+/** What the caller sees of a refusal, by the reason the callee gave. */
+export function refusalText(reason: string | undefined): { status: string; error: string | null } {
+  switch (reason) {
+    case REJECT_REASONS.unsupported:
+      return { status: 'Call declined', error: 'Their app cannot take calls on that device: its window has no WebRTC.' };
+    case REJECT_REASONS.busy:
+      return { status: 'Call declined', error: 'They are in another call.' };
+    case REJECT_REASONS.crossed:
+      return { status: 'Calls crossed', error: CROSSED_TEXT };
+    default:
+      return { status: 'Call rejected', error: null };
+  }
+}
 
 /** What the screen draws of the call. A new object after every change. */
 export interface CallView {
@@ -85,7 +105,8 @@ export class CallSession {
   private readonly listeners = new Set<() => void>();
   private view: CallView;
 
-  constructor() {
+  /** `notify` tells the user what the panel cannot, since it closes with the call. */
+  constructor(private readonly notify: (text: string) => void = () => {}) {
     this.view = this.makeView();
   }
 
@@ -262,7 +283,7 @@ export class CallSession {
       if (this.pc !== pc) return;
       const state = pc.connectionState;
       if (state === 'connected') this.set({ state: 'active', status: 'Call active', error: null });
-      else if (state === 'failed' || state === 'disconnected') this.set({ state: 'failed', error: DROPPED_TEXT });
+      else if (state === 'failed' || state === 'disconnected') this.set({ state: 'failed', status: INTERRUPTED_STATUS, error: DROPPED_TEXT });
     };
     const stream = await this.getLocalMedia(mode, generation);
     for (const track of stream.getTracks()) pc.addTrack(track, stream);
@@ -378,10 +399,14 @@ export class CallSession {
           if (signal.candidate) this.addRemoteCandidate(signal.candidate);
           return;
         case 'hangup':
+          this.markOver(signal.callId);
+          this.resetCall();
+          this.set({ state: 'ended', status: 'Call ended' });
+          return;
         case 'reject':
           this.markOver(signal.callId);
           this.resetCall();
-          this.set({ state: 'ended', status: signal.event === 'reject' ? 'Call rejected' : 'Call ended' });
+          this.set({ state: 'ended', ...refusalText(signal.reason) });
           return;
       }
     } catch (error) {
@@ -390,27 +415,40 @@ export class CallSession {
   }
 
   private incoming(signal: CallSignal, since: number): void {
+    // A page that can never answer declines every ring, with its reason, where the page hears
+    // calls (the call inbox): nothing rings here.
+    if (!pagePeerConnection()) return;
     const busy = BUSY.has(this.state);
+    let error: string | null = null;
     if (signal.callId !== this.callId) {
-      if (busy) {
+      if (this.over.includes(signal.callId)) return;
+      // Two dials that cross: both sides keep the call with the lower id, so they end in one.
+      const crossed = this.state === 'dialing' && this.callId !== null;
+      if (crossed && signal.callId < (this.callId as string)) {
+        this.withdraw();
+        error = CROSSED_TEXT;
+      } else if (busy) {
         // One call at a time: the other is refused and the one under way goes on.
         this.markOver(signal.callId);
         try {
-          this.sendCallEvent('reject', { reason: 'declined' }, { callId: signal.callId, mode: signal.mode });
+          this.sendCallEvent('reject', { reason: crossed ? REJECT_REASONS.crossed : REJECT_REASONS.busy }, { callId: signal.callId, mode: signal.mode });
         } catch {
           // The caller keeps ringing until it gives up; nothing to show here.
         }
         return;
+      } else {
+        // Refused as a crossing before their ring came: this ring is that other call.
+        if (this.state === 'ended' && this.error === CROSSED_TEXT) error = CROSSED_TEXT;
+        this.resetCall();
       }
-      if (this.over.includes(signal.callId)) return;
-      this.resetCall();
     } else if (busy) {
       return; // a repeat of the call under way
+    } else {
+      error = this.error; // the ringing call's offer: what was said of it stands
     }
     this.callId = signal.callId;
     this.mode = signal.mode;
     if (signal.event === 'offer') this.heldOffer = signal;
-    const error = pagePeerConnection() ? null : NO_WEBRTC_TEXT;
     this.set({ state: 'incoming', status: `Incoming ${signal.mode} call`, error });
     const callId = signal.callId;
     this.arm(callId, since, () => this.missed(callId));
@@ -438,6 +476,20 @@ export class CallSession {
     }
   }
 
+  /** This side's own dial gives way to the other side's call. */
+  private withdraw(): void {
+    const callId = this.callId;
+    if (callId) {
+      this.markOver(callId);
+      try {
+        this.sendCallEvent('hangup', { reason: REJECT_REASONS.crossed });
+      } catch {
+        // The other side refuses this call's ring by the same rule.
+      }
+    }
+    this.resetCall();
+  }
+
   private markOver(callId: string): void {
     callInbox.markOver(callId);
     if (this.over.includes(callId)) return;
@@ -446,12 +498,15 @@ export class CallSession {
   }
 
   private finish(event: 'reject' | 'hangup', reason: string): void {
+    const state = this.state;
     if (this.callId) {
       this.markOver(this.callId);
       try {
         this.sendCallEvent(event, { reason });
       } catch {
-        // The peer hears of it only if the relay is there; the call ends here regardless.
+        // The call ends here regardless; a peer still waiting on it is not told, so the user is.
+        if (state === 'dialing') this.notify(MAY_STILL_RING_TEXT);
+        else if (state === 'incoming') this.notify(CALLER_NOT_TOLD_TEXT);
       }
     }
     this.resetCall();
@@ -459,7 +514,7 @@ export class CallSession {
   }
 
   declineCall(): void {
-    this.finish('reject', 'declined');
+    this.finish('reject', REJECT_REASONS.declined);
   }
 
   hangUpCall(): void {

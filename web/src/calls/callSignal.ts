@@ -23,6 +23,20 @@ export interface CallSignal {
   reason?: string;
 }
 
+/**
+ * Why a call was refused, in a "reject" signal's `reason`. Peers that know only "declined"
+ * take any reason as a refusal; these say more to the caller.
+ */
+export const REJECT_REASONS = {
+  declined: 'declined',
+  /** Already in a call in this chat. */
+  busy: 'busy',
+  /** Both sides rang each other at once: the call with the lower id goes on. */
+  crossed: 'crossed',
+  /** The callee's page has no WebRTC peer connection and can never answer. */
+  unsupported: 'unsupported',
+} as const;
+
 /** The keys a signal carries besides its fixed head. */
 export type CallSignalExtra = Pick<CallSignal, 'sdp' | 'candidate' | 'reason'>;
 

@@ -14,11 +14,11 @@ export interface CallController {
 }
 
 export function useCallSession(chatId: string | null): CallController {
-  const [session] = useState(() => new CallSession());
-  const view = useSyncExternalStore(session.subscribe, session.getView);
   const { toast } = useToast();
   const toastRef = useRef(toast);
   toastRef.current = toast;
+  const [session] = useState(() => new CallSession((text) => toastRef.current(text, 'info')));
+  const view = useSyncExternalStore(session.subscribe, session.getView);
   useEffect(() => {
     if (session.setChat(chatId)) toastRef.current(LEFT_CALL_TEXT, 'info');
     return addCallSignalListener((frame) => void session.handleFrame(frame));

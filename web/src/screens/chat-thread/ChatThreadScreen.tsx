@@ -7,7 +7,7 @@ import { sendReadReceipts } from '../../relay/receipts';
 import { subscribeChat } from '../../relay/relayConnection';
 import { useAuthStore, useChatStore, useRelayStore, type MessageRecord } from '../../stores';
 import { usePaymentRecipient } from '../chat-info/peerWallet';
-import { CallButtons, CallPanel } from './calls';
+import { CallButtons, CallPanel, chatCanHaveCalls } from './calls';
 import { Composer } from './Composer';
 import { MessageList } from './MessageList';
 import { PinnedWidgetStrip } from './PinnedWidgetStrip';
@@ -78,6 +78,7 @@ export function ChatThreadScreen() {
   const ai = chat.chatType === 'ai';
   const displayName = chat.name || 'Chat';
   const online = status === 'connected';
+  const calls = chatCanHaveCalls(chat);
 
   return (
     <div className="vesk-thread" data-chat-id={chat.id}>
@@ -92,6 +93,10 @@ export function ChatThreadScreen() {
             <div className="vesk-thread__presence" style={{ color: 'var(--vk-accent)' }}>
               Agent
             </div>
+          ) : !calls ? (
+            <div className="vesk-thread__presence" style={{ color: 'var(--vk-fg-4)' }}>
+              on this device only
+            </div>
           ) : (
             <div className="vesk-thread__presence" style={{ color: online ? 'var(--vk-good)' : 'var(--vk-fg-4)' }}>
               {online ? 'online' : 'offline'}
@@ -103,16 +108,20 @@ export function ChatThreadScreen() {
             <Icon name="wallet" size={18} />
           </button>
         )}
-        <div className="vesk-thread__calls" data-call-slot="buttons">
-          <CallButtons call={call} />
-        </div>
+        {calls && (
+          <div className="vesk-thread__calls" data-call-slot="buttons">
+            <CallButtons call={call} />
+          </div>
+        )}
         <button type="button" className="vesk-icon-btn" aria-label="Info" onClick={() => nav.navigateChat('info')}>
           <Icon name="more-v" size={18} />
         </button>
       </header>
-      <div data-call-slot="panel">
-        <CallPanel call={call} />
-      </div>
+      {calls && (
+        <div data-call-slot="panel">
+          <CallPanel call={call} />
+        </div>
+      )}
       <PinnedWidgetStrip />
       <MessageList chatId={chat.id} ai={ai} messages={messages} ownSenderId={own} loading={loading} />
       {replyTarget && <ReplyBanner target={replyTarget} />}

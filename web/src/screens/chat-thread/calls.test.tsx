@@ -77,24 +77,45 @@ describe('the call buttons', () => {
     expect(videoButton()).toBeDisabled();
   });
 
-  test('without RTCPeerConnection both are disabled with the reason, and a ring still opens the panel with Decline and End', async () => {
+  test('without RTCPeerConnection both are disabled with the reason, and a ring is declined with it: the caller is told why, the user by a toast', async () => {
     installFakeWebRtc({ peer: false });
-    renderScreen(<ChatThreadScreen />);
+    renderScreen(
+      <>
+        <IncomingCallToaster />
+        <ChatThreadScreen />
+      </>,
+    );
     for (const b of [callButton(), videoButton()]) {
       expect(b).toBeDisabled();
       expect(b).toHaveAttribute('title', NO_WEBRTC_TEXT);
     }
-    // Said in words too, for whoever never hovers a disabled button; the panel replaces it.
+    // Said in words too, for whoever never hovers a disabled button.
     expect(screen.getByRole('note')).toHaveTextContent(NO_WEBRTC_TEXT);
     ring('ring');
     ring('offer', { sdp: 'offer-sdp' });
-    const p = within(panel());
-    expect(p.getByRole('alert')).toHaveTextContent(NO_WEBRTC_TEXT);
-    expect(p.getByRole('button', { name: 'Accept' })).toBeDisabled();
-    fireEvent.click(p.getByRole('button', { name: 'Decline' }));
+    ring('ring', {}, 'k2', 'c2');
+    await screen.findByText('Declined a voice call in Bea: this window cannot take calls on this device (its web view has no WebRTC).');
+    expect(screen.getByText('Declined a voice call in Ada: this window cannot take calls on this device (its web view has no WebRTC).')).toBeInTheDocument();
     expect(screen.queryByRole('region', { name: 'Call' })).toBeNull();
-    expect(screen.getByRole('note')).toHaveTextContent(NO_WEBRTC_TEXT);
-    expect(sent().map((f) => f.signal.event)).toEqual(['reject']);
+    expect(sent().map((f) => [f.chatId, f.signal.callId, f.signal.event, (f.signal as { reason?: string }).reason])).toEqual([
+      ['c1', 'k1', 'reject', 'unsupported'],
+      ['c2', 'k2', 'reject', 'unsupported'],
+    ]);
+  });
+
+  test.each([
+    ['an AI chat', 'ai', 'Agent'],
+    ['local notes', 'system', 'on this device only'],
+  ])('%s has no call buttons, no panel, no line about WebRTC and no relay presence', (_what, chatType, presence) => {
+    installFakeWebRtc({ peer: false });
+    useChatStore.setState({ chats: [{ id: 'n', name: 'Scratch', chatType, pinned: false }], currentChatId: 'n' });
+    renderScreen(<ChatThreadScreen />);
+    expect(screen.queryByRole('button', { name: 'Call' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Video call' })).toBeNull();
+    expect(screen.queryByRole('note')).toBeNull();
+    expect(screen.queryByText(/WebRTC/)).toBeNull();
+    expect(screen.queryByText('online')).toBeNull();
+    expect(screen.getByText(presence)).toBeInTheDocument();
   });
 });
 

@@ -1,11 +1,15 @@
 // The call's places in the thread: two buttons in the header, and a panel under it while a call
-// is not idle (or, where the web view cannot place calls, a line that says so). The call itself lives in the screen's call session.
+// is not idle (or, where the web view cannot place calls, a line that says so). The call itself
+// lives in the screen's call session. Only chats with people have calls.
 import { useEffect, useRef } from 'react';
 import { Icon } from '../../components/Icon';
 import { NO_WEBRTC_TEXT } from '../../calls/callSession';
 import type { CallController } from '../../calls/useCallSession';
-import { useAuthStore, useRelayStore } from '../../stores';
+import { useAuthStore, useRelayStore, type ChatRecord } from '../../stores';
 import './calls.css';
+
+/** Calls go to people over the relay: local notes and AI chats have no one to ring. */
+export const chatCanHaveCalls = (chat: Pick<ChatRecord, 'chatType'>) => chat.chatType !== 'ai' && chat.chatType !== 'system';
 
 export function CallButtons({ call }: { call: CallController }) {
   const status = useRelayStore((s) => s.status);
