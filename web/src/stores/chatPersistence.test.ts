@@ -97,7 +97,7 @@ describe('stored forms on load', () => {
       after: { local: null, records: ['vesk-chats/', 'vesk-chats/messages/c9'] },
     },
     {
-      form: 'a chat’s list followed by the messages added since, each a record: read in order, the last 200',
+      form: 'a chat’s list followed by the messages added since, each a record: read in order, all of them',
       seed: () =>
         putRecords([
           [['vesk-chats', ''], { state: { chats: [chat('c9')] }, version: 0 }],
@@ -106,8 +106,8 @@ describe('stored forms on load', () => {
           [['vesk-chats', 'messages', 'c9', 0], msg('c9', 200)],
         ]),
       chats: ['c9'],
-      counts: { c9: 200 },
-      first: 'c9-m2',
+      counts: { c9: 202 },
+      first: 'c9-m0',
       last: 'c9-m201',
       after: { local: null, records: ['vesk-chats/', 'vesk-chats/messages/c9', 'vesk-chats/messages/c9/0', 'vesk-chats/messages/c9/1'] },
     },
@@ -206,52 +206,39 @@ describe('writes', () => {
     expect(putKeys(put).sort()).toEqual(['vesk-chats/', 'vesk-chats/messages/c2']);
   });
 
-  it('a long chat’s new messages are records of their own until 48 of them, then the list is written whole', async () => {
+  it('a long chat is kept whole in records of 64 messages: a change writes the records it touched', async () => {
     const s = await seeded();
     const put = vi.spyOn(IDBObjectStore.prototype, 'put');
+    const stored = async () => [...(await records()).keys()].filter((k) => k.startsWith('vesk-chats/messages/c1'));
     s.chat.getState().setMessages('c1', Array.from({ length: 250 }, (_, i) => msg('c1', i)));
     await s.persistence.storesWritten();
+    expect(await stored()).toEqual(['vesk-chats/messages/c1', 'vesk-chats/messages/c1/1', 'vesk-chats/messages/c1/2', 'vesk-chats/messages/c1/3']);
     put.mockClear();
     s.chat.getState().addMessage(msg('c1', 250));
-    await s.persistence.storesWritten();
-    expect(putKeys(put)).toEqual(['vesk-chats/messages/c1/0']);
-    expect(put.mock.calls[0][0]).toEqual(msg('c1', 250));
-    put.mockClear();
     s.chat.getState().updateMessageStatus('c1', 'c1-m250', 'delivered');
     await s.persistence.storesWritten();
-    expect(putKeys(put)).toEqual(['vesk-chats/messages/c1/0']);
+    expect(putKeys(put)).toEqual(['vesk-chats/messages/c1/3']);
+    put.mockClear();
+    s.chat.getState().updateMessageStatus('c1', 'c1-m5', 'read');
+    await s.persistence.storesWritten();
+    expect(putKeys(put)).toEqual(['vesk-chats/messages/c1']);
 
-    // After a reload the new messages go on from there.
+    // The newest removed, and then the only one of the last record: each stays removed.
+    s.chat.getState().addMessage(msg('c1', 251));
+    await s.persistence.storesWritten();
+    s.chat.getState().removeMessage('c1', 'c1-m251');
+    await s.persistence.storesWritten();
+    let again = (await load()).chat.getState().messages.c1;
+    expect([again.length, again[0].messageId, again.at(-1)!.messageId, again.at(-1)!.status, again[5].status]).toEqual([251, 'c1-m0', 'c1-m250', 'delivered', 'read']);
     const reloaded = await load();
-    const list = reloaded.chat.getState().messages.c1;
-    expect([list.length, list[0].messageId, list.at(-1)!.status]).toEqual([200, 'c1-m51', 'delivered']);
-    put.mockClear();
-    for (let i = 251; i < 298; i += 1) reloaded.chat.getState().addMessage(msg('c1', i));
+    for (let i = 252; i < 258; i += 1) reloaded.chat.getState().addMessage(msg('c1', i));
     await reloaded.persistence.storesWritten();
-    expect(putKeys(put)).toEqual(Array.from({ length: 47 }, (_, i) => `vesk-chats/messages/c1/${i + 1}`));
-    put.mockClear();
-    reloaded.chat.getState().addMessage(msg('c1', 298));
+    expect(await stored()).toContain('vesk-chats/messages/c1/4');
+    reloaded.chat.getState().removeMessage('c1', 'c1-m257');
     await reloaded.persistence.storesWritten();
-    expect(putKeys(put)).toEqual(['vesk-chats/messages/c1']);
-    let keys = [...(await records()).keys()].filter((k) => k.startsWith('vesk-chats/messages/c1'));
-    expect(keys).toEqual(['vesk-chats/messages/c1']);
-
-    // A change inside the list's own record writes it whole, and drops the records after it.
-    reloaded.chat.getState().addMessage(msg('c1', 299));
-    await reloaded.persistence.storesWritten();
-    put.mockClear();
-    reloaded.chat.getState().updateMessageStatus('c1', 'c1-m200', 'read');
-    await reloaded.persistence.storesWritten();
-    expect(putKeys(put)).toEqual(['vesk-chats/messages/c1']);
-    keys = [...(await records()).keys()].filter((k) => k.startsWith('vesk-chats/messages/c1'));
-    expect(keys).toEqual(['vesk-chats/messages/c1']);
-    const again = (await load()).chat.getState().messages.c1;
-    expect([again.length, again[0].messageId, again.at(-1)!.messageId, again.find((m) => m.messageId === 'c1-m200')!.status]).toEqual([
-      200,
-      'c1-m100',
-      'c1-m299',
-      'read',
-    ]);
+    expect(await stored()).not.toContain('vesk-chats/messages/c1/4');
+    again = (await load()).chat.getState().messages.c1;
+    expect([again.length, again.at(-1)!.messageId]).toEqual([256, 'c1-m256']);
   });
 
   it('a chat’s messages dropped from the store take their records after the list with them', async () => {
@@ -260,7 +247,7 @@ describe('writes', () => {
     await s.persistence.storesWritten();
     s.chat.getState().addMessage(msg('c1', 100));
     await s.persistence.storesWritten();
-    expect([...(await records()).keys()]).toContain('vesk-chats/messages/c1/0');
+    expect([...(await records()).keys()]).toContain('vesk-chats/messages/c1/1');
     const { c1: _dropped, ...rest } = s.chat.getState().messages;
     s.chat.setState({ messages: rest });
     await s.persistence.storesWritten();
@@ -300,15 +287,6 @@ describe('writes', () => {
     expect([...stored.keys()].sort()).toEqual(['vesk-chats/', 'vesk-chats//order', 'vesk-chats/chats/c1', 'vesk-chats/chats/c2', 'vesk-chats/messages/c1']);
     const again = (await load()).chat.getState();
     expect([again.chats.map((c) => c.id), again.syncCursors, again.messages.c1.length]).toEqual([['c1', 'c2'], { r: '6' }, 1]);
-  });
-
-  it('stores the last 200 of 250 messages and keeps all 250 in memory', async () => {
-    const s = await seeded();
-    s.chat.getState().setMessages('c1', Array.from({ length: 250 }, (_, i) => msg('c1', i)));
-    await s.persistence.storesWritten();
-    expect(s.chat.getState().messages.c1).toHaveLength(250);
-    const kept = (await load()).chat.getState().messages.c1;
-    expect([kept.length, kept[0].messageId, kept[199].messageId]).toEqual([200, 'c1-m50', 'c1-m249']);
   });
 
   it('a change made before the stored copy was read does not overwrite it', async () => {

@@ -6,8 +6,6 @@ import { persistOptions } from './persistence';
 import { readChatRecord, readMessageRecord, type ChatRecord, type MessageRecord } from './records';
 import { field, finite, listOf, mapOf } from './storedShape';
 
-/** Messages kept per chat in storage; memory keeps them all. */
-export const STORED_MESSAGES_PER_CHAT = 200;
 /** Removed message ids remembered per chat until a sync has covered them. */
 export const TOMBSTONES_PER_CHAT = 500;
 
@@ -278,8 +276,8 @@ export const useChatStore = create<ChatState>()(
           return { tombstones };
         }),
     }),
-    // Each chat's messages are stored apart from the rest, cut to the last ones as they are
-    // written, so a new message rewrites its own chat only.
+    // Each chat's messages are stored apart from the rest, all of them, so a new message
+    // rewrites the end of its own chat only.
     persistOptions<ChatState, StoredChats>(
       'vesk-chats',
       CHAT_READERS,
@@ -291,7 +289,7 @@ export const useChatStore = create<ChatState>()(
         if (Object.keys(s.blockedChats).length > 0) stored.blockedChats = s.blockedChats;
         return stored;
       },
-      { field: 'messages', keep: STORED_MESSAGES_PER_CHAT, list: 'chats' },
+      { field: 'messages', list: 'chats' },
     ),
   ),
 );

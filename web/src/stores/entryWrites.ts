@@ -1,62 +1,91 @@
-// How a changed entry of a store's split field reaches its records. A long list (a chat's
-// messages) mostly changes at its end: a message arrives, then its status changes. Putting the
-// whole stored list again for each of those costs as much as the list is long, so the items
-// added after the list's record was written are records of their own ("tail" records, one item
-// each, after the list's record), until there are `TAIL_ITEMS` of them and the list is written
-// whole again. Any other change (an item of the list's record changed, an item removed) also
-// writes it whole and drops its tail records.
+// How a changed entry of a store's split field reaches its records. A list (a chat's
+// messages) is kept whole, however long, as records of `CHUNK_ITEMS` items each: the first
+// under the entry's own key, the next ones numbered from 1 after it. A list mostly changes at
+// its end (a message arrives, its status changes), which rewrites its last record only; a
+// change further up rewrites the records it touched (an insertion or a removal: all from there
+// on), and a shorter list drops the records past its new end.
+//
+// Stored forms of before are read too: a list cut to its last 200 messages in the entry's
+// record, followed by records numbered from 0 that hold one added item each. Their first
+// change writes the whole list in the form above.
 
-/** Tail records a list may have before it is written whole again. */
-export const TAIL_ITEMS = 48;
+/** Items per record of a list. */
+export const CHUNK_ITEMS = 64;
 
 /** What the records of one entry hold. */
 export interface StoredEntry {
   /** The in-memory value they were written from (compared by identity). */
   value: unknown;
-  /** The last `tail` items of `value` are tail records 0 to `tail` - 1, in order. */
-  tail: number;
-  /** False when the records may not line up with `value` item by item: the next change writes it whole. */
+  /** The records the list fills (its own and those numbered 1 to `chunks` - 1), 1 for any other value. */
+  chunks: number;
+  /** False when the records may not line up with `value` chunk by chunk: the next change writes it whole. */
   aligned: boolean;
 }
 
-export type EntryWrite =
-  /** Put `stored` as the entry's record; drop its tail records when `dropTail`. */
-  | { whole: true; stored: unknown; dropTail: boolean }
-  /** Put each item as the tail record of that number. */
-  | { whole: false; items: Array<[number, unknown]> };
-
-/** The stored form of one entry: a list cut to its last `keep` items. */
-export function cutEntry(entry: unknown, keep: number | undefined): unknown {
-  return keep !== undefined && Array.isArray(entry) ? entry.slice(-keep) : entry;
+export interface EntryWrite {
+  /** Drop every numbered record of the entry first (the whole list is written again). */
+  dropNumbered: boolean;
+  /** Records to put: number 0 is the entry's own record. */
+  puts: Array<[number, unknown]>;
+  /** Numbered records to delete. */
+  deletes: number[];
 }
 
-function wholly(before: StoredEntry | undefined, next: unknown, keep: number | undefined): { write: EntryWrite; after: StoredEntry } {
-  return {
-    write: { whole: true, stored: cutEntry(next, keep), dropTail: (before?.tail ?? 0) > 0 || before?.aligned === false },
-    after: { value: next, tail: 0, aligned: true },
-  };
+const chunksOf = (length: number) => Math.max(1, Math.ceil(length / CHUNK_ITEMS));
+const chunk = (list: readonly unknown[], n: number) => list.slice(n * CHUNK_ITEMS, (n + 1) * CHUNK_ITEMS);
+
+function wholly(before: StoredEntry | undefined, next: unknown): { write: EntryWrite; after: StoredEntry } {
+  const dropNumbered = before !== undefined && (before.chunks > 1 || !before.aligned);
+  if (!Array.isArray(next)) return { write: { dropNumbered, puts: [[0, next]], deletes: [] }, after: { value: next, chunks: 1, aligned: true } };
+  const chunks = chunksOf(next.length);
+  const puts: Array<[number, unknown]> = [];
+  for (let n = 0; n < chunks; n += 1) puts.push([n, chunk(next, n)]);
+  return { write: { dropNumbered, puts, deletes: [] }, after: { value: next, chunks, aligned: true } };
+}
+
+/** The records to write for an entry that changed from what `before` describes to `next`, and what they then hold. */
+export function entryWrite(before: StoredEntry | undefined, next: unknown): { write: EntryWrite; after: StoredEntry } {
+  const old = before?.value;
+  if (!before?.aligned || !Array.isArray(old) || !Array.isArray(next)) return wholly(before, next);
+  const same = Math.min(old.length, next.length);
+  let from = 0;
+  while (from < same && next[from] === old[from]) from += 1;
+  const chunks = chunksOf(next.length);
+  const puts: Array<[number, unknown]> = [];
+  // From the first change on, the records whose items are not all the same as before.
+  for (let n = Math.floor(from / CHUNK_ITEMS); n < chunks; n += 1) {
+    const start = n * CHUNK_ITEMS;
+    const end = Math.min(next.length, start + CHUNK_ITEMS);
+    let differs = end !== Math.min(old.length, start + CHUNK_ITEMS);
+    for (let i = start; !differs && i < end; i += 1) differs = next[i] !== old[i];
+    if (differs) puts.push([n, chunk(next, n)]);
+  }
+  const deletes: number[] = [];
+  for (let n = chunks; n < before.chunks; n += 1) deletes.push(n);
+  return { write: { dropNumbered: false, puts, deletes }, after: { value: next, chunks, aligned: true } };
 }
 
 /**
- * The records to write for an entry that changed from what `before` describes to `next`, and
- * what they then hold. Lists of at most `TAIL_ITEMS` items are written whole: they are cheap.
+ * An entry as read from its record and its numbered records (in order of their numbers), and
+ * whether they are in the form `entryWrite` keeps.
  */
-export function entryWrite(before: StoredEntry | undefined, next: unknown, keep: number | undefined): { write: EntryWrite; after: StoredEntry } {
-  const old = before?.value;
-  if (keep === undefined || !before?.aligned || !Array.isArray(old) || !Array.isArray(next)) return wholly(before, next, keep);
-  if (next.length < old.length || next.length <= TAIL_ITEMS) return wholly(before, next, keep);
-  const tail = before.tail + next.length - old.length;
-  if (tail > TAIL_ITEMS) return wholly(before, next, keep);
-  // The items of the list's record are the `keep` before the tail: any change there rewrites it.
-  const tailFrom = old.length - before.tail;
-  for (let i = Math.max(0, tailFrom - keep); i < tailFrom; i += 1) if (next[i] !== old[i]) return wholly(before, next, keep);
-  const items: Array<[number, unknown]> = [];
-  for (let i = tailFrom; i < next.length; i += 1) if (i >= old.length || next[i] !== old[i]) items.push([i - tailFrom, next[i]]);
-  return { write: { whole: false, items }, after: { value: next, tail, aligned: true } };
-}
-
-/** An entry as read: its record's list followed by its tail records, cut to the last `keep`. */
-export function readEntry(record: unknown, tail: readonly unknown[], keep: number | undefined): unknown {
-  if (tail.length === 0) return record;
-  return cutEntry([...(Array.isArray(record) ? record : []), ...tail], keep);
+export function readEntry(record: unknown, numbered: ReadonlyArray<readonly [number, unknown]>): StoredEntry {
+  if (numbered.length === 0) {
+    const aligned = !Array.isArray(record) || record.length <= CHUNK_ITEMS;
+    return { value: record, chunks: 1, aligned };
+  }
+  const value: unknown[] = Array.isArray(record) ? [...record] : [];
+  let aligned = Array.isArray(record) && record.length === CHUNK_ITEMS;
+  numbered.forEach(([n, item], i) => {
+    if (Array.isArray(item)) {
+      value.push(...(item as unknown[]));
+      // Every record but the last is full, and they are numbered 1, 2, … without a gap.
+      aligned &&= n === i + 1 && item.length > 0 && (i === numbered.length - 1 || item.length === CHUNK_ITEMS);
+    } else {
+      // One item added after a list of before.
+      value.push(item);
+      aligned = false;
+    }
+  });
+  return { value, chunks: numbered.length + 1, aligned };
 }

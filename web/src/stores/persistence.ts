@@ -1,6 +1,6 @@
 import type { PersistOptions, PersistStorage, StorageValue } from 'zustand/middleware';
 import { restoreChanged, takeChanged, takeReplaced } from './changeNotes';
-import { cutEntry, entryWrite, readEntry, type StoredEntry } from './entryWrites';
+import { entryWrite, readEntry, type StoredEntry } from './entryWrites';
 import { isRecord, type FieldReader, type FieldReaders } from './storedShape';
 
 // A write that the browser refuses (quota, private mode) must not pass silently: the stores keep
@@ -52,7 +52,7 @@ function pageStorage(): Storage | null {
 // written at most once per animation frame or 100 ms, whichever comes first. Serialising the
 // whole chat list on every message made each change cost as much as the list is long.
 export const WRITE_DELAY_MS = 100;
-const pendingWrites = new Map<string, { value: StorageValue<unknown>; split?: SplitField }>();
+const pendingWrites = new Map<string, StorageValue<unknown>>();
 // Stores kept elsewhere than local storage write their own changes when the others do.
 const otherFlushes = new Set<() => void>();
 const writeChains = new Set<() => Promise<void>>();
@@ -61,33 +61,23 @@ let flushFrame: number | null = null;
 
 /**
  * A field of a store's persisted state that maps ids to values (a chat's messages under its
- * id), stored one record per id apart from the rest, so that a change of one entry writes that
- * entry only. With `keep`, the entries are lists of which the last `keep` items are stored
- * (memory keeps them whole).
+ * id), stored one or more records per id apart from the rest, so that a change of one entry
+ * writes that entry only (see entryWrites).
  */
 export interface SplitField {
   field: string;
-  keep?: number;
   /**
    * A list field of records with an `id` (the chat list), stored one record per item under
-   * [name, list, id] and their order in the rest's record, so that a change of one item (a
+   * [name, list, id] and their order in a record of its own, so that a change of one item (a
    * chat's last message) writes that item only.
    */
   list?: string;
 }
 
-/** The state with each entry of the split field in its stored form. */
-function storedForm(state: unknown, split: SplitField | undefined): unknown {
-  if (split?.keep === undefined || !isRecord(state) || !isRecord(state[split.field])) return state;
-  const { keep } = split;
-  const entries = Object.entries(state[split.field] as Record<string, unknown>).map(([id, entry]) => [id, cutEntry(entry, keep)]);
-  return { ...state, [split.field]: Object.fromEntries(entries) };
-}
-
-function writeNow(storage: Storage | null, key: string, value: StorageValue<unknown>, split?: SplitField): void {
+function writeNow(storage: Storage | null, key: string, value: StorageValue<unknown>): void {
   try {
     if (!storage) throw new Error('local storage is unavailable');
-    storage.setItem(key, JSON.stringify({ state: storedForm(value.state, split), version: value.version }));
+    storage.setItem(key, JSON.stringify(value));
   } catch (e) {
     reportRefusedWrite(key, e);
   }
@@ -123,7 +113,7 @@ export function flushStores(): void {
   const storage = pageStorage();
   const writes = [...pendingWrites];
   pendingWrites.clear();
-  for (const [key, { value, split }] of writes) writeNow(storage, key, value, split);
+  for (const [key, value] of writes) writeNow(storage, key, value);
 }
 
 function scheduleFlush(): void {
@@ -142,11 +132,11 @@ if (typeof window !== 'undefined') {
 }
 
 /** The `{"state", "version"}` text under a key of local storage, read once and rewritten after changes. */
-export function localJsonStorage<S>(split?: SplitField): PersistStorage<S> {
+export function localJsonStorage<S>(): PersistStorage<S> {
   return {
     getItem(key) {
       const pending = pendingWrites.get(key);
-      if (pending) return pending.value as StorageValue<S>;
+      if (pending) return pending as StorageValue<S>;
       const storage = pageStorage();
       if (!storage) return null;
       let text: string | null;
@@ -166,7 +156,7 @@ export function localJsonStorage<S>(split?: SplitField): PersistStorage<S> {
       }
     },
     setItem(key, value) {
-      pendingWrites.set(key, { value: value as StorageValue<unknown>, split });
+      pendingWrites.set(key, value as StorageValue<unknown>);
       scheduleFlush();
     },
     removeItem(key) {
@@ -209,7 +199,7 @@ export function persistOptions<T, P extends Partial<T>>(
   return {
     name,
     version: 0,
-    storage: localJsonStorage<P>(split),
+    storage: localJsonStorage<P>(),
     partialize,
     merge: (persisted, current) => readStored(persisted, current, readers),
   };
@@ -235,11 +225,11 @@ export function pick<T, K extends keyof T>(s: T, keys: readonly K[]): Pick<T, K>
 }
 
 // ---------------------------------------------------------------------------------------------
-// IndexedDB: room for far more than local storage's few megabytes, and one record per entry of
-// the split field. A store's rest (the small part: cursors, and the order of the list field's
-// ids) is one record under [name, ""], each entry one record under [name, field, id], and the
-// items added to a long entry since are tail records under [name, field, id, n] (see
-// entryWrites); each item of the list field is a record under [name, list, id]. A write is one
+// IndexedDB: room for far more than local storage's few megabytes, and records per entry of
+// the split field. A store's rest (the small part: cursors, tombstones) is one record under
+// [name, ""] and the order of the list field's ids one under [name, "", "order"]; each entry's
+// records are under [name, field, id] and [name, field, id, n] (see entryWrites); each item of
+// the list field is a record under [name, list, id]. A write is one
 // transaction holding every record that changed since the last write that went through, so a
 // refused write leaves the last good copy whole and the next write carries the refused changes again.
 
@@ -278,7 +268,7 @@ function transactionDone(tx: IDBTransaction): Promise<void> {
 
 const entryRange = (name: string, field: string) => IDBKeyRange.bound([name, field], [name, field, []]);
 const orderKey = (name: string) => [name, '', 'order'];
-const tailRange = (name: string, field: string, id: string) => IDBKeyRange.bound([name, field, id, 0], [name, field, id, Infinity]);
+const numberedRange = (name: string, field: string, id: string) => IDBKeyRange.bound([name, field, id, 0], [name, field, id, Infinity]);
 
 /** The list field's items as stored: each its own record, their ids in order in the rest's record. */
 interface StoredList {
@@ -416,7 +406,7 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
     const orderChanged = list !== undefined && (listed?.ids != null || (restChanged && !written.orderApart));
     const headChanged = restChanged || legacy;
     if (!headChanged && !orderChanged && puts.length === 0 && drops.length === 0 && (listed === null || listed.puts.length === 0)) return;
-    const changes = puts.map((id) => ({ id, ...entryWrite(written.entries.get(id), map[id], split.keep) }));
+    const changes = puts.map((id) => ({ id, ...entryWrite(written.entries.get(id), map[id]) }));
     try {
       const db = await openDatabase();
       const tx = db.transaction(RECORDS, 'readwrite');
@@ -430,16 +420,13 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
           for (const id of listed.drops) records.delete([storeName, list, id]);
         }
         for (const { id, write: w } of changes) {
-          if (!w.whole) {
-            for (const [n, item] of w.items) records.put(item, [storeName, field, id, n]);
-            continue;
-          }
-          if (w.dropTail) records.delete(tailRange(storeName, field, id));
-          records.put(w.stored, [storeName, field, id]);
+          if (w.dropNumbered) records.delete(numberedRange(storeName, field, id));
+          for (const [n, part] of w.puts) records.put(part, n === 0 ? [storeName, field, id] : [storeName, field, id, n]);
+          for (const n of w.deletes) records.delete([storeName, field, id, n]);
         }
         for (const id of drops) {
           records.delete([storeName, field, id]);
-          if (written.entries.get(id)!.tail > 0) records.delete(tailRange(storeName, field, id));
+          records.delete(numberedRange(storeName, field, id));
         }
       } catch (e) {
         // A value that cannot be stored: nothing of this write may land.
@@ -508,21 +495,22 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
         console.error(`[stores] ${name} could not be read; starting from defaults`);
         return null;
       }
-      // Keys come in order: each entry's record, then its tail records by number.
-      const lists = new Map<string, { record: unknown; tail: unknown[] }>();
+      // Keys come in order: each entry's record, then its numbered records by number.
+      const lists = new Map<string, { record: unknown; numbered: Array<[number, unknown]> }>();
       keys.forEach((key, i) => {
-        const id = String((key as unknown[])[2]);
-        const at = lists.get(id) ?? { record: undefined, tail: [] };
-        if ((key as unknown[]).length > 3) at.tail.push(values[i]);
+        const parts = key as unknown[];
+        const id = String(parts[2]);
+        const at = lists.get(id) ?? { record: undefined, numbered: [] };
+        if (parts.length > 3) at.numbered.push([Number(parts[3]), values[i]]);
         else at.record = values[i];
         lists.set(id, at);
       });
       const entries = new Map<string, StoredEntry>();
       const state: Record<string, unknown> = {};
-      for (const [id, { record, tail }] of lists) {
-        const value = readEntry(record, tail, split.keep);
-        state[id] = value;
-        entries.set(id, { value, tail: tail.length, aligned: tail.length === 0 || Array.isArray(record) });
+      for (const [id, { record, numbered }] of lists) {
+        const entry = readEntry(record, numbered);
+        state[id] = entry.value;
+        entries.set(id, entry);
       }
       const rest: Record<string, unknown> = { ...head.state };
       const read: Record<string, unknown> = { [field]: state };
@@ -567,9 +555,9 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
       for (const [id, stored] of written.entries) {
         if (!Object.prototype.hasOwnProperty.call(map, id)) continue;
         const copy = map[id];
-        // A damaged item the readers dropped leaves the tail records out of line with the copy.
+        // A damaged item the readers dropped leaves the records out of line with the copy.
         const sameLength = !Array.isArray(stored.value) || (Array.isArray(copy) && copy.length === stored.value.length);
-        entries.set(id, { value: copy, tail: stored.tail, aligned: stored.aligned && sameLength });
+        entries.set(id, { value: copy, chunks: stored.chunks, aligned: stored.aligned && sameLength });
       }
       const rest: Record<string, unknown> = {};
       for (const k of Object.keys(written.rest)) rest[k] = k in state ? state[k] : written.rest[k];

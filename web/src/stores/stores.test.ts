@@ -49,7 +49,7 @@ afterEach(() => {
 });
 
 describe('persisted formats', () => {
-  it('keeps 250 messages in memory and the last 200 after a restart', async () => {
+  it('keeps every message of a chat across a restart, and no draft', async () => {
     const s = await load();
     const list = Array.from({ length: 250 }, (_, i) => msg({ messageId: `m${i}`, timestamp: i }));
     s.chat.getState().setMessages('c1', list);
@@ -62,9 +62,7 @@ describe('persisted formats', () => {
 
     const again = await load();
     const kept = again.chat.getState().messages.c1;
-    expect(kept).toHaveLength(200);
-    expect(kept[0].messageId).toBe('m50');
-    expect(kept[199].messageId).toBe('m249');
+    expect(kept.map((m) => m.messageId)).toEqual(list.map((m) => m.messageId));
     expect(again.chat.getState().drafts).toEqual({});
   });
 
@@ -344,13 +342,12 @@ describe('message order, tombstones and sync cursors', () => {
       store.getState().addMessage(msg({ messageId: id, timestamp: ts }));
     }
     expect(store.getState().messages.c1.map((m) => m.messageId)).toEqual(['a', 'a2', 'b', 'c', 'd', 'e']);
-    // The 200 kept at a restart are then the newest 200, not the last to arrive.
+    // Older messages that arrive late are kept in their place across a restart.
     const late = Array.from({ length: 205 }, (_, i) => msg({ messageId: `n${String(i).padStart(3, '0')}`, timestamp: 1_000 + i }));
     store.getState().setMessages('c1', late.slice(5));
     for (const m of late.slice(0, 5)) store.getState().addMessage(m);
     const again = await load();
-    const kept = again.chat.getState().messages.c1;
-    expect([kept[0].messageId, kept[199].messageId]).toEqual(['n005', 'n204']);
+    expect(again.chat.getState().messages.c1.map((m) => m.messageId)).toEqual(late.map((m) => m.messageId));
   });
 
   it('remembers removed and cleared messages across a restart until a sync covers them', async () => {
