@@ -21,6 +21,11 @@ target_compile_definitions(vesk_app_tests PRIVATE
 add_dependencies(vesk_app_tests vesk vesk-app-probe)
 gtest_discover_tests(vesk_app_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS app)
 
+# Resizes the window under test from outside (the bare X server has no window manager).
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+add_executable(vesk-resize-window tests/app/resize_window.cpp)
+target_link_libraries(vesk-resize-window PRIVATE PkgConfig::X11)
+
 # The bare WebKitGTK window that the window benchmark (bench/window_bench.cpp) compares the
 # app with.
 add_executable(vesk-bare-window bench/bare_window/bare_window.cpp)
@@ -38,6 +43,6 @@ if(VESK_NODE)
              COMMAND ${VESK_NODE} --test --test-concurrency=1 ${test_file}
              WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
     set_tests_properties(AppInNode.${test_name} PROPERTIES LABELS app TIMEOUT 1800
-      ENVIRONMENT "VESK_APP_PROBE=$<TARGET_FILE:vesk-app-probe>")
+      ENVIRONMENT "VESK_APP_PROBE=$<TARGET_FILE:vesk-app-probe>;VESK_RESIZE_WINDOW=$<TARGET_FILE:vesk-resize-window>")
   endforeach()
 endif()

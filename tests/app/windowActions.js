@@ -196,6 +196,50 @@ const actions = {
     return statusHistory[text];
   },
 
+  // Answers once the page has the size the window was given.
+  waitSize: ({ width, height }) =>
+    until(`a page of ${width} × ${height}`, () => window.innerWidth === width && window.innerHeight === height && { width, height }),
+
+  // The security screen scrolled to its end, then `opener` (a button there) opens a dialog:
+  // the dialog's and the backdrop's boxes, and what lies under the points of the screen's
+  // controls that show beside it. The dialog stays open for a picture; closeDialog ends it.
+  async dialogOnScrolledSecurity({ opener }) {
+    await openTab('Settings');
+    if (!$('[data-testid="security-screen"]')) (await until('the Security & PIN row', () => $$('button').find((b) => b.textContent.startsWith('Security & PIN')))).click();
+    await until('the security screen', () => $('[data-testid="security-screen"]'));
+    const end = await until('the Wipe Device row', () => $$('button').find((b) => b.textContent.startsWith('Wipe Device')));
+    end.scrollIntoView({ block: 'end' });
+    await frame();
+    let scrolled = 0;
+    for (let p = end.parentElement; p; p = p.parentElement) scrolled += p.scrollTop;
+    const controls = ['Export Backup', 'Restore'].map((name) => $$('button').find((b) => label(b) === name));
+    const points = controls.map((b) => {
+      const r = b.getBoundingClientRect();
+      return { name: label(b), x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    });
+    (await until(`the button "${opener}"`, () => $$('button').find((b) => !b.disabled && label(b).startsWith(opener)))).click();
+    const dialog = await until('the dialog', () => $('[role="dialog"]'));
+    await frame();
+    const boxOf = (el) => JSON.parse(JSON.stringify(el.getBoundingClientRect()));
+    return {
+      view: { width: window.innerWidth, height: window.innerHeight },
+      scrolled,
+      dialog: boxOf(dialog),
+      backdrop: boxOf(dialog.parentElement),
+      name: dialog.getAttribute('aria-label'),
+      focusInside: dialog.contains(document.activeElement),
+      under: points.map((p) => ({ ...p, hit: document.elementFromPoint(p.x, p.y)?.className ?? null })),
+      inert: !!$('#root')?.closest('[inert]'),
+    };
+  },
+
+  // Escape, as a person presses it; answers whether the dialog went and left nothing inert.
+  async closeDialog() {
+    document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
+    await until('the dialog closed', () => !$('[role="dialog"]'));
+    return !$('[inert]');
+  },
+
   thread: () => threadRows(),
   async paint() {
     for (let i = 0; i < 3; i += 1) await frame();

@@ -176,6 +176,14 @@ export async function openWindow(home, { name = 'window', limitSeconds = 1500 } 
   return { call, quit, kill, stderr: () => stderr };
 }
 
+export const RESIZE_WINDOW = process.env.VESK_RESIZE_WINDOW ?? resolve(HERE, '..', '..', 'build', 'vesk-resize-window');
+
+/** Gives the app's window (titled "VESK") a new size, as a person dragging its corner does. */
+export function resizeWindow(width, height) {
+  const run = spawnSync(RESIZE_WINDOW, ['VESK', String(width), String(height)], { env: process.env, timeout: 30_000, encoding: 'utf8' });
+  if (run.status !== 0) throw new Error(`could not resize the window to ${width} × ${height}: ${run.error?.message ?? run.stderr}`);
+}
+
 /**
  * A picture of the whole virtual display when VESK_WINDOW_SHOTS names a folder (it is kept
  * out of the repository); nothing otherwise. The web view paints a little after its page

@@ -176,7 +176,7 @@ describe('CommandPalette', () => {
     expect(onClose).toHaveBeenCalledTimes(2);
   });
 
-  it('Escape closes it before the input has the focus, and reaches no handler below it', () => {
+  it('Escape closes it wherever the key is pressed, and reaches no handler below it', () => {
     const below = vi.fn();
     render(
       <button type="button" onKeyDown={below}>
@@ -187,8 +187,7 @@ describe('CommandPalette', () => {
     opener.focus();
     window.addEventListener('keydown', below);
     try {
-      const { onClose, input } = open();
-      expect(input).not.toHaveFocus();
+      const { onClose } = open();
       fireEvent.keyDown(opener, { key: 'Escape' });
       fireEvent.keyDown(document.body, { key: 'Escape' });
       expect(onClose).toHaveBeenCalledTimes(2);

@@ -1,4 +1,5 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
+import { Dialog } from '../components/Dialog';
 import { Icon } from '../components/Icon';
 import type { Nav } from '../frame/nav';
 import { useChatStore } from '../stores/chatStore';
@@ -42,35 +43,9 @@ function PaletteDialog({ onClose, nav }: Omit<CommandPaletteProps, 'open'>) {
     if (selected !== current) setSelected(current);
   }, [selected, current]);
 
-  useEffect(() => {
-    const frame = requestAnimationFrame(() => inputRef.current?.focus());
-    return () => cancelAnimationFrame(frame);
-  }, []);
-
-  // Escape closes the palette wherever the focus is, even before the input has taken it on the
-  // next frame; caught on the way down, it reaches nothing below the palette.
-  const close = useRef(onClose);
-  close.current = onClose;
-  useEffect(() => {
-    const onEscape = (e: globalThis.KeyboardEvent) => {
-      if (e.key !== 'Escape') return;
-      e.preventDefault();
-      e.stopPropagation();
-      close.current();
-    };
-    window.addEventListener('keydown', onEscape, true);
-    return () => window.removeEventListener('keydown', onEscape, true);
-  }, []);
-
   // Dismissed, it gives the focus back to what had it; a chosen item leaves the focus to the
   // screen it opens.
   const giveBack = useRef(true);
-  useEffect(() => {
-    const opener = document.activeElement instanceof HTMLElement ? document.activeElement : null;
-    return () => {
-      if (giveBack.current && opener?.isConnected) opener.focus({ preventScroll: true });
-    };
-  }, []);
 
   useEffect(() => {
     const row = listRef.current?.querySelector<HTMLElement>('[aria-selected="true"]');
@@ -90,10 +65,6 @@ function PaletteDialog({ onClose, nav }: Omit<CommandPaletteProps, 'open'>) {
     } else if (e.key === 'ArrowUp') {
       e.preventDefault();
       setSelected(Math.max(current - 1, 0));
-    } else if (e.key === 'Tab') {
-      // The input is the dialog's one stop: focus stays in the palette while it is open.
-      e.preventDefault();
-      inputRef.current?.focus();
     } else if (e.key === 'Enter') {
       e.preventDefault();
       const item = results[current];
@@ -108,84 +79,85 @@ function PaletteDialog({ onClose, nav }: Omit<CommandPaletteProps, 'open'>) {
   const activeId = results[current] ? optionId(results[current]) : undefined;
 
   return (
-    <div className="vk-palette" data-testid="command-palette" onClick={onClose}>
-      <div
-        className="vk-palette__panel"
-        role="dialog"
-        aria-modal="true"
-        aria-label="Command palette"
-        tabIndex={-1}
-        onClick={(e) => e.stopPropagation()}
-        onKeyDown={onKeyDown}
-      >
-        <div className="vk-palette__header">
-          <Icon name="search" size={20} color="var(--vk-accent)" />
-          <input
-            ref={inputRef}
-            className="vk-palette__input"
-            role="combobox"
-            aria-expanded="true"
-            aria-controls="vk-palette-results"
-            aria-activedescendant={activeId}
-            aria-label="Search"
-            placeholder={PALETTE_PLACEHOLDER}
-            value={query}
-            spellCheck={false}
-            autoComplete="off"
-            onChange={(e) => {
-              setQuery(e.target.value);
-              setSelected(0);
-            }}
-          />
-          <kbd className="vk-palette__kbd">Esc</kbd>
-        </div>
-        <div className="vk-palette__list" id="vk-palette-results" role="listbox" aria-label="Results" ref={listRef}>
-          {results.length === 0 ? (
-            <div className="vk-palette__empty">No results</div>
-          ) : (
-            groups.map((g) => (
-              <div key={g.category} role="group" aria-label={g.category}>
-                <div className="vk-palette__group" aria-hidden="true">
-                  {g.category.toUpperCase()} ({g.items.length})
-                </div>
-                {g.items.map((item) => {
-                  const index = row++;
-                  const isSelected = index === current;
-                  return (
-                    <div
-                      key={item.id}
-                      id={optionId(item)}
-                      role="option"
-                      aria-selected={isSelected}
-                      className={isSelected ? 'vk-palette__row is-selected' : 'vk-palette__row'}
-                      onMouseMove={() => index !== current && setSelected(index)}
-                      onClick={() => runItem(item)}
-                    >
-                      <span className="vk-palette__tile">
-                        <Icon name={item.icon} size={16} />
-                      </span>
-                      <span className="vk-palette__text">
-                        <span className="vk-palette__label"><BidiText text={item.label} /></span>
-                        <span className="vk-palette__sublabel">{item.sublabel}</span>
-                      </span>
-                      <span className="vk-palette__category">{item.category.toUpperCase()}</span>
-                    </div>
-                  );
-                })}
-              </div>
-            ))
-          )}
-        </div>
-        <div className="vk-palette__footer">
-          <span role="status">{resultCountText(results.length)}</span>
-          <span className="vk-palette__hints">
-            <span>↑↓ navigate</span>
-            <span>↵ select</span>
-            <span>Esc close</span>
-          </span>
-        </div>
+    // The input is the dialog's one stop: Tab keeps the focus on it while the palette is open.
+    <Dialog
+      title="Command palette"
+      showTitle={false}
+      onClose={onClose}
+      className="vk-palette__panel"
+      backdropClassName="vk-palette"
+      testId="command-palette"
+      initialFocus={inputRef}
+      returnFocus={() => giveBack.current}
+      onKeyDown={onKeyDown}
+    >
+      <div className="vk-palette__header">
+        <Icon name="search" size={20} color="var(--vk-accent)" />
+        <input
+          ref={inputRef}
+          className="vk-palette__input"
+          role="combobox"
+          aria-expanded="true"
+          aria-controls="vk-palette-results"
+          aria-activedescendant={activeId}
+          aria-label="Search"
+          placeholder={PALETTE_PLACEHOLDER}
+          value={query}
+          spellCheck={false}
+          autoComplete="off"
+          onChange={(e) => {
+            setQuery(e.target.value);
+            setSelected(0);
+          }}
+        />
+        <kbd className="vk-palette__kbd">Esc</kbd>
       </div>
-    </div>
+      <div className="vk-palette__list" id="vk-palette-results" role="listbox" aria-label="Results" ref={listRef}>
+        {results.length === 0 ? (
+          <div className="vk-palette__empty">No results</div>
+        ) : (
+          groups.map((g) => (
+            <div key={g.category} role="group" aria-label={g.category}>
+              <div className="vk-palette__group" aria-hidden="true">
+                {g.category.toUpperCase()} ({g.items.length})
+              </div>
+              {g.items.map((item) => {
+                const index = row++;
+                const isSelected = index === current;
+                return (
+                  <div
+                    key={item.id}
+                    id={optionId(item)}
+                    role="option"
+                    aria-selected={isSelected}
+                    className={isSelected ? 'vk-palette__row is-selected' : 'vk-palette__row'}
+                    onMouseMove={() => index !== current && setSelected(index)}
+                    onClick={() => runItem(item)}
+                  >
+                    <span className="vk-palette__tile">
+                      <Icon name={item.icon} size={16} />
+                    </span>
+                    <span className="vk-palette__text">
+                      <span className="vk-palette__label"><BidiText text={item.label} /></span>
+                      <span className="vk-palette__sublabel">{item.sublabel}</span>
+                    </span>
+                    <span className="vk-palette__category">{item.category.toUpperCase()}</span>
+                  </div>
+                );
+              })}
+            </div>
+          ))
+        )}
+      </div>
+      <div className="vk-palette__footer">
+        <span role="status">{resultCountText(results.length)}</span>
+        <span className="vk-palette__hints">
+          <span>↑↓ navigate</span>
+          <span>↵ select</span>
+          <span>Esc close</span>
+        </span>
+      </div>
+    </Dialog>
   );
 }
 

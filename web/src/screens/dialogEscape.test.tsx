@@ -1,5 +1,6 @@
 // Every dialog of the settings, security, widget manager and app store screens: a modal with a
-// name that Escape closes, even after a click on its text, giving the focus back to its opener.
+// name, with the screen inert behind it, that Escape closes, even after a click on its text,
+// giving the focus back to its opener.
 import { screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import type { ReactElement } from 'react';
@@ -50,11 +51,13 @@ describe('Escape closes the open dialog', () => {
     const dialog = screen.getByRole('dialog', { name: row.dialog });
     expect(dialog).toHaveAttribute('aria-modal', 'true');
     expect(dialog.contains(document.activeElement)).toBe(true);
+    expect(opener.closest('[inert]')).not.toBeNull();
 
     // A click on the text must not leave the keys outside the dialog.
     await user.click(screen.getByRole('heading', { name: row.dialog }));
     await user.keyboard('{Escape}');
     expect(screen.queryByRole('dialog')).toBeNull();
+    expect(opener.closest('[inert]')).toBeNull();
     expect(document.activeElement).toBe(opener);
   });
 });

@@ -1,13 +1,12 @@
 import { useEffect, useRef, useState } from 'react';
-import { createPortal } from 'react-dom';
 import { Card } from '../../components/Card';
+import { Dialog } from '../../components/Dialog';
 import { Icon } from '../../components/Icon';
 import { PillRow } from '../../components/PillRow';
 import { SearchBar } from '../../components/SearchBar';
 import { SectionHeader } from '../../components/SectionHeader';
 import { useWidgetStore } from '../../stores/widgetStore';
 import { canInstall, categoryIcon, matchesText, PERMISSION_COLOURS, STORE_APPS, type StoreApp } from '../widget-manager/installables';
-import { useDialogKeys } from '../widget-manager/useDialogKeys';
 import '../widget-manager/manager.css';
 import './store.css';
 
@@ -171,44 +170,37 @@ export function AppStoreScreen({ onNavigate }: AppStoreScreenProps) {
 }
 
 function DetailsSheet({ app, installed, onClose, onInstall }: { app: StoreApp; installed: boolean; onClose: () => void; onInstall: () => void }) {
-  const main = useRef<HTMLButtonElement>(null);
-  const close = useRef<HTMLButtonElement>(null);
-  const box = useRef<HTMLDivElement>(null);
-  useDialogKeys(box, onClose);
-  useEffect(() => (main.current && !main.current.disabled ? main.current : close.current)?.focus(), []);
   const soon = app.tier === 2;
-  return createPortal(
-    <div className="as-backdrop" data-details-backdrop="" onClick={onClose}>
-      <div ref={box} role="dialog" aria-modal="true" aria-labelledby="as-details-title" className="as-sheet" onClick={(e) => e.stopPropagation()}>
-        <div className="as-grab" aria-hidden="true" />
-        <span className="as-icon" style={{ width: 56, height: 56 }}>
-          <Icon name={categoryIcon(app.category)} size={26} />
-        </span>
-        <h2 id="as-details-title" style={{ margin: '10px 0 2px', fontSize: 18 }}>
-          {app.title}
-        </h2>
-        <div className="wm-sub">{app.category[0].toUpperCase() + app.category.slice(1)}</div>
-        <p style={{ fontSize: 13, color: 'var(--vk-fg-2)', margin: '12px 0' }}>{app.description}</p>
-        <div className="wm-sub" style={{ marginBottom: 6 }}>
-          Permissions
-        </div>
-        <div style={{ display: 'flex', gap: 4, flexWrap: 'wrap', marginBottom: 12 }}>
-          {app.permissions.map((p) => (
-            <PermissionChip key={p} label={p} />
-          ))}
-        </div>
-        {soon && <div className="as-soon-tag">Coming Soon - Tier 2</div>}
-        <div style={{ display: 'flex', flexDirection: 'column', gap: 8, marginTop: 12 }}>
-          <button ref={main} type="button" className={installed || soon ? 'wm-btn' : 'wm-btn wm-btn--accent'} disabled={installed || soon} onClick={onInstall} style={{ padding: 10 }}>
-            {installed ? 'Installed' : soon ? 'Coming Soon' : 'Install'}
-          </button>
-          <button ref={close} type="button" className="wm-btn" onClick={onClose} style={{ padding: 10 }}>
-            Close
-          </button>
-        </div>
+  // Its first control takes the focus: Install, or Close when there is nothing to install.
+  return (
+    <Dialog title={app.title} showTitle={false} onClose={onClose} className="as-sheet" backdropClassName="vk-dialog-backdrop as-backdrop">
+      <div className="as-grab" aria-hidden="true" />
+      <span className="as-icon" style={{ width: 56, height: 56 }}>
+        <Icon name={categoryIcon(app.category)} size={26} />
+      </span>
+      <h2 style={{ margin: '10px 0 2px', fontSize: 18 }}>
+        {app.title}
+      </h2>
+      <div className="wm-sub">{app.category[0].toUpperCase() + app.category.slice(1)}</div>
+      <p style={{ fontSize: 13, color: 'var(--vk-fg-2)', margin: '12px 0' }}>{app.description}</p>
+      <div className="wm-sub" style={{ marginBottom: 6 }}>
+        Permissions
       </div>
-    </div>,
-    document.body,
+      <div style={{ display: 'flex', gap: 4, flexWrap: 'wrap', marginBottom: 12 }}>
+        {app.permissions.map((p) => (
+          <PermissionChip key={p} label={p} />
+        ))}
+      </div>
+      {soon && <div className="as-soon-tag">Coming Soon - Tier 2</div>}
+      <div style={{ display: 'flex', flexDirection: 'column', gap: 8, marginTop: 12 }}>
+        <button type="button" className={installed || soon ? 'wm-btn' : 'wm-btn wm-btn--accent'} disabled={installed || soon} onClick={onInstall} style={{ padding: 10 }}>
+          {installed ? 'Installed' : soon ? 'Coming Soon' : 'Install'}
+        </button>
+        <button type="button" className="wm-btn" onClick={onClose} style={{ padding: 10 }}>
+          Close
+        </button>
+      </div>
+    </Dialog>
   );
 }
 

@@ -8,6 +8,11 @@ export interface PinKeyboardHandlers {
   onEnter?(): void;
 }
 
+/** A key pressed in a dialog open above the entry (the entry itself is never in one) is the dialog's. */
+function inDialog(target: EventTarget | null): boolean {
+  return target instanceof Element && target.closest('[aria-modal="true"]') !== null;
+}
+
 function typingIntoField(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
   return target.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(target.tagName);
@@ -27,7 +32,7 @@ export function usePinKeyboard(handlers: PinKeyboardHandlers, enabled: boolean):
   useLayoutEffect(() => {
     if (!enabled) return;
     const onKey = (e: KeyboardEvent) => {
-      if (e.defaultPrevented || e.altKey || e.ctrlKey || e.metaKey || e.isComposing || typingIntoField(e.target)) return;
+      if (e.defaultPrevented || e.altKey || e.ctrlKey || e.metaKey || e.isComposing || typingIntoField(e.target) || inDialog(e.target)) return;
       if (/^[0-9]$/.test(e.key)) latest.current.onDigit(e.key);
       else if (e.key === 'Backspace') latest.current.onBack();
       else if (e.key === 'Enter' && latest.current.onEnter && !pressesControl(e.target)) latest.current.onEnter();

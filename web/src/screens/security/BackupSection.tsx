@@ -1,7 +1,7 @@
 // Export and restore of the back end's encrypted store (its database and audit log).
 import { useState } from 'react';
 import { backendApi, errorText, isDesktopRuntime } from '../../bridge';
-import { Dialog } from '../settings/Dialog';
+import { Dialog } from '../../components/Dialog';
 
 interface Line {
   ok: boolean;
@@ -80,7 +80,7 @@ export function BackupSection() {
       {confirming && (
         <Dialog
           title="Restore this backup?"
-          onCancel={() => setConfirming(false)}
+          onClose={() => setConfirming(false)}
           buttons={
             <>
               <button type="button" className="vk-set-btn" onClick={() => setConfirming(false)}>

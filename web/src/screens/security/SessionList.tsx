@@ -1,7 +1,7 @@
 // The sessions shown on this screen. The system keeps no list of a user's sessions, so the
 // list starts from fixed entries each time; revoking one removes it from the screen only.
 import { useState } from 'react';
-import { Dialog } from '../settings/Dialog';
+import { Dialog } from '../../components/Dialog';
 
 export interface DemoSession {
   id: string;
@@ -50,7 +50,7 @@ export function SessionList() {
       {ending && (
         <Dialog
           title="End session?"
-          onCancel={() => setEnding(null)}
+          onClose={() => setEnding(null)}
           buttons={
             <>
               <button type="button" className="vk-set-btn" onClick={() => setEnding(null)}>

@@ -1,7 +1,7 @@
 // "Wipe Device" with its confirmation; used by the settings home and the security screen.
 import { useState } from 'react';
 import { useToast } from '../../frame/toast';
-import { Dialog } from './Dialog';
+import { Dialog } from '../../components/Dialog';
 import { SettingsRow } from './SettingsRow';
 import { wipeDevice } from './wipeDevice';
 
@@ -21,7 +21,7 @@ export function WipeDeviceRow() {
       {open && (
         <Dialog
           title="Wipe all data?"
-          onCancel={() => setOpen(false)}
+          onClose={() => setOpen(false)}
           buttons={
             <>
               <button type="button" className="vk-set-btn" onClick={() => setOpen(false)}>

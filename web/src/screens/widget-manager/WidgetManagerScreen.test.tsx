@@ -66,7 +66,7 @@ describe('WidgetManagerScreen', () => {
     render(<WidgetManagerScreen onNavigate={() => {}} />);
     fireEvent.click(screen.getByRole('button', { name: 'Reset' }));
     expect(screen.getByRole('dialog')).toHaveTextContent('Reset all widgets?');
-    fireEvent.click(document.querySelector('[data-reset-backdrop]')!);
+    fireEvent.click(document.querySelector('.vk-dialog-backdrop')!);
     expect(screen.queryByRole('dialog')).toBeNull();
     // From the keyboard: focus starts on Cancel, Tab stays inside, Escape closes and gives focus back.
     const opener = screen.getByRole('button', { name: 'Reset' });

@@ -1,10 +1,9 @@
-import { useEffect, useRef, useState } from 'react';
-import { createPortal } from 'react-dom';
+import { useState } from 'react';
+import { Dialog } from '../../components/Dialog';
 import { Icon } from '../../components/Icon';
 import { SearchBar } from '../../components/SearchBar';
 import { useWidgetStore } from '../../stores/widgetStore';
 import { canInstall, categoryIcon, MANAGER_WIDGETS, matchesText, widgetHealth, type ManagerEntry } from './installables';
-import { useDialogKeys } from './useDialogKeys';
 import './manager.css';
 
 export interface WidgetManagerScreenProps {
@@ -132,28 +131,23 @@ function ManagerRow(p: { entry: ManagerEntry; installed: boolean; enabled: boole
 }
 
 function ResetModal({ onCancel, onReset }: { onCancel: () => void; onReset: () => void }) {
-  const cancel = useRef<HTMLButtonElement>(null);
-  const box = useRef<HTMLDivElement>(null);
-  useDialogKeys(box, onCancel);
-  useEffect(() => cancel.current?.focus(), []);
-  return createPortal(
-    <div className="wm-backdrop" data-reset-backdrop="" onClick={onCancel}>
-      <div ref={box} role="dialog" aria-modal="true" aria-labelledby="wm-reset-title" className="wm-modal" onClick={(e) => e.stopPropagation()}>
-        <h2 id="wm-reset-title" style={{ margin: '0 0 6px', fontSize: 16 }}>
-          Reset all widgets?
-        </h2>
-        <p style={{ margin: '0 0 16px', fontSize: 13, color: 'var(--vk-fg-3)' }}>This will uninstall all widgets and reset your board layout.</p>
-        <div style={{ display: 'flex', justifyContent: 'flex-end', gap: 8 }}>
-          <button ref={cancel} type="button" className="wm-btn" onClick={onCancel}>
+  return (
+    <Dialog
+      title="Reset all widgets?"
+      onClose={onCancel}
+      buttons={
+        <>
+          <button type="button" className="wm-btn" onClick={onCancel}>
             Cancel
           </button>
           <button type="button" className="wm-btn" style={{ background: 'var(--vk-bad)', borderColor: 'var(--vk-bad)', color: '#1a0a0e' }} onClick={onReset}>
             Reset
           </button>
-        </div>
-      </div>
-    </div>,
-    document.body,
+        </>
+      }
+    >
+      <p>This will uninstall all widgets and reset your board layout.</p>
+    </Dialog>
   );
 }
 
