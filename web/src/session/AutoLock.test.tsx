@@ -2,10 +2,10 @@ import { act, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { App } from '../App';
 import { relayClient } from '../relay/liveSession';
-import { authStore, relayStore, settingsStore } from '../stores';
+import { authStore, chatStore, relayStore, settingsStore } from '../stores';
 import { initialAuthFields } from '../stores/authStore';
 import { initialSettingsFields } from '../stores/settingsStore';
-import { AutoLock } from './AutoLock';
+import { AutoLock, USER_INPUT_EVENTS } from './AutoLock';
 
 // The frame's screens as stand-ins; the relay session is the real one.
 vi.mock('../frame/screens', async (importOriginal) => {
@@ -38,7 +38,7 @@ describe('auto-lock', () => {
     [-5, null],
     [999, null],
     [1_200, null],
-  ])('of %i minutes locks after %s ms, whatever the user does', (minutes, lockAt) => {
+  ])('of %i minutes locks after %s ms without input', (minutes, lockAt) => {
     vi.useFakeTimers();
     signedIn(minutes);
     render(<AutoLock />);
@@ -51,6 +51,40 @@ describe('auto-lock', () => {
     expect(authStore.getState().locked).toBe(false);
     act(() => vi.advanceTimersByTime(1));
     expect(authStore.getState()).toMatchObject({ locked: true, flowState: 'login', relayToken: null });
+  });
+
+  it.each(USER_INPUT_EVENTS)('counts the idle time from the last %s in the window', (type) => {
+    vi.useFakeTimers();
+    signedIn(1);
+    render(<AutoLock />);
+    // Busy for ten minutes, an input every 50 s: never locked.
+    for (let i = 0; i < 12; i += 1) {
+      act(() => vi.advanceTimersByTime(50_000));
+      document.body.dispatchEvent(new Event(type, { bubbles: true }));
+    }
+    expect(authStore.getState().locked).toBe(false);
+    // Then left alone: locked one minute after the last input, not before.
+    act(() => vi.advanceTimersByTime(59_999));
+    expect(authStore.getState().locked).toBe(false);
+    act(() => vi.advanceTimersByTime(1));
+    expect(authStore.getState()).toMatchObject({ locked: true, flowState: 'login' });
+  });
+
+  it('keeps the draft typed before it locked, and counts afresh after the next unlock', () => {
+    vi.useFakeTimers();
+    signedIn(5);
+    chatStore.getState().setDraft('chat-1', 'half a sentence');
+    render(<AutoLock />);
+    act(() => vi.advanceTimersByTime(300_000));
+    expect(authStore.getState().flowState).toBe('login');
+    expect(chatStore.getState().drafts['chat-1']).toBe('half a sentence');
+
+    act(() => authStore.setState({ locked: false, flowState: 'authenticated' }));
+    act(() => vi.advanceTimersByTime(299_999));
+    expect(authStore.getState().flowState).toBe('authenticated');
+    act(() => vi.advanceTimersByTime(1));
+    expect(authStore.getState().flowState).toBe('login');
+    chatStore.getState().clearDraft('chat-1');
   });
 
   it('still locks on time in the app while the relay client throws, and the app stays usable', async () => {
