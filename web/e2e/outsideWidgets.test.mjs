@@ -11,9 +11,9 @@ const IDS = Object.keys(WIDGET_SERVICES);
 
 // id → [text with data, text with its service failing]; the sample widgets show the same.
 const EXPECTED = {
-  'price-ticker': ['$91,235', 'cached · retrying'],
+  'price-ticker': ['$91,235', 'no prices yet · retrying'],
   'hyperliquid-dashboard': ['BTC-PERP', 'OFFLINE'],
-  'gas-tracker': ['Average gas levels', 'L2 Comparison'], // a failure shows made-up values, marked SAMPLE
+  'gas-tracker': ['Average gas levels', 'no signal · retrying'],
   'market-sentiment': ['Greed', 'HTTP 500'],
   dex_volume: ['$2.48B', 'retrying in 2m'],
   'weather-brief': ['NEW YORK', 'no signal'],

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { WidgetCatalogueEntry } from './catalogue';
 import { widgetRegistry, type WidgetModule, type WidgetProps, type WidgetRegistration } from './registry';
@@ -90,15 +90,16 @@ describe('WidgetRenderer', () => {
         <WidgetRenderer id="notes" />
       </>,
     );
-    expect(await screen.findByText('kaput')).toBeInTheDocument();
-    expect(await screen.findByText('Something went wrong rendering this widget.')).toBeInTheDocument();
+    // The user reads what happened and what to do; the engine's text stays in the console.
+    expect(await screen.findAllByText('This widget stopped on an error. Press Retry to start it again.')).toHaveLength(2);
+    expect(screen.queryByText(/kaput/)).toBeNull();
     expect(screen.getAllByText('Widget crashed')).toHaveLength(2);
     expect(await screen.findByText('QuickNotes body')).toBeInTheDocument();
     expect(console.error).toHaveBeenCalledWith('[WidgetRenderer] Widget crash:', expect.any(Error), expect.any(String));
 
     const [crashRetry] = screen.getAllByRole('button', { name: 'Retry' });
     fireEvent.click(crashRetry);
-    expect(await screen.findByText('kaput')).toBeInTheDocument(); // throws again: the panel is back
+    await waitFor(() => expect(screen.getAllByText('This widget stopped on an error. Press Retry to start it again.')).toHaveLength(2)); // throws again: the panel is back
     throwNext = false;
     const before = mounts;
     fireEvent.click(screen.getAllByRole('button', { name: 'Retry' })[0]);
@@ -122,7 +123,7 @@ describe('WidgetRenderer', () => {
     );
     const form = await screen.findByRole('alert');
     expect(form).toHaveTextContent('Widget crashed');
-    expect(form).toHaveAttribute('title', 'bad reply');
+    expect(form).toHaveAttribute('title', 'This widget stopped on an error. Press Retry to start it again.');
     expect(container.querySelector('[data-widget-zone="strip"] svg')).toBeNull(); // no room for the large panel
     throwNext = false;
     fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
@@ -136,7 +137,8 @@ describe('WidgetRenderer', () => {
       .mockResolvedValue(moduleOf(() => <span>loaded now</span>));
     inject('probe-flaky', load);
     const first = render(<WidgetRenderer id="probe-flaky" />);
-    expect(await screen.findByText('Failed to fetch dynamically imported module')).toBeInTheDocument();
+    expect(await screen.findByText("This widget's code could not be loaded. Press Retry; if it keeps failing, restart the app.")).toBeInTheDocument();
+    expect(screen.queryByText(/dynamically imported/)).toBeNull();
     expect(load).toHaveBeenCalledTimes(1);
     fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
     expect(await screen.findByText('loaded now')).toBeInTheDocument();
@@ -161,7 +163,7 @@ describe('WidgetRenderer', () => {
       </WidgetErrorBoundary>
     );
     const first = render(card());
-    expect(await screen.findByText('offline')).toBeInTheDocument();
+    expect(await screen.findByText('This widget stopped on an error. Press Retry to start it again.')).toBeInTheDocument();
     first.unmount();
     const now = Date.now();
     vi.spyOn(Date, 'now').mockReturnValue(now + FAILED_MODULE_HOLD_MS);
@@ -186,7 +188,7 @@ describe('WidgetRenderer', () => {
     await preloadWidget(registry.get('probe-ahead-fails')!);
     vi.spyOn(Date, 'now').mockReturnValue(Date.now() + 10 * FAILED_MODULE_HOLD_MS); // the mount comes long after
     render(<WidgetRenderer id="probe-ahead-fails" />);
-    expect(await screen.findByText('offline ahead')).toBeInTheDocument();
+    expect(await screen.findByText('This widget stopped on an error. Press Retry to start it again.')).toBeInTheDocument();
     expect(flaky).toHaveBeenCalledTimes(1); // the failure is shown, not hidden behind a second fetch
     fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
     expect(await screen.findByText('fetched on Retry')).toBeInTheDocument();

@@ -148,12 +148,24 @@ interface BoundaryState {
   errorMessage: string;
 }
 
+// How the engines word a module that could not be fetched (Chromium, WebKit, Firefox).
+const MODULE_LOAD_FAILURE = /dynamically imported module|Importing a module script failed|error loading dynamically imported module|Unable to preload CSS/i;
+
+/**
+ * What a crash tells the user: what happened and what to do, never the engine's text (a module
+ * address, a stack); the error itself goes to the diagnostics console.
+ */
+export function crashText(error: unknown): string {
+  const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
+  if (MODULE_LOAD_FAILURE.test(message)) return "This widget's code could not be loaded. Press Retry; if it keeps failing, restart the app.";
+  return 'This widget stopped on an error. Press Retry to start it again.';
+}
+
 export class WidgetErrorBoundary extends Component<BoundaryProps, BoundaryState> {
   state: BoundaryState = { hasError: false, errorMessage: '' };
 
   static getDerivedStateFromError(error: unknown): BoundaryState {
-    const message = error instanceof Error ? error.message : typeof error === 'string' ? error : '';
-    return { hasError: true, errorMessage: message };
+    return { hasError: true, errorMessage: crashText(error) };
   }
 
   componentDidCatch(error: unknown, info: ErrorInfo) {
@@ -162,7 +174,7 @@ export class WidgetErrorBoundary extends Component<BoundaryProps, BoundaryState>
 
   render() {
     if (!this.state.hasError) return this.props.children;
-    const message = this.state.errorMessage || 'Something went wrong rendering this widget.';
+    const message = this.state.errorMessage;
     const retry = (
       <button
         type="button"
@@ -186,7 +198,7 @@ export class WidgetErrorBoundary extends Component<BoundaryProps, BoundaryState>
           style={{ height: '100%', minHeight: 40, display: 'flex', alignItems: 'center', gap: 6, padding: '4px 8px', boxSizing: 'border-box', color: 'var(--vk-bad)', background: 'color-mix(in srgb, var(--vk-bad) 8%, transparent)' }}
         >
           <span style={{ fontSize: 11, fontWeight: 600, whiteSpace: 'nowrap' }}>Widget crashed</span>
-          <span style={{ flex: 1, minWidth: 0, font: '10px var(--vk-font-mono)', color: 'var(--vk-fg-3)', whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>{message}</span>
+          <span style={{ flex: 1, minWidth: 0, fontSize: 10, color: 'var(--vk-fg-3)', whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>{message}</span>
           {retry}
         </div>
       );
@@ -215,7 +227,7 @@ export class WidgetErrorBoundary extends Component<BoundaryProps, BoundaryState>
           <path d="M12 7.5v5.5M12 16.2v.3" strokeLinecap="round" />
         </svg>
         <div style={{ fontSize: 12, fontWeight: 600 }}>Widget crashed</div>
-        <div style={{ font: '10px var(--vk-font-mono)', maxWidth: 200, overflowWrap: 'anywhere', color: 'var(--vk-fg-3)' }}>{message}</div>
+        <div style={{ fontSize: 10, maxWidth: 220, color: 'var(--vk-fg-3)' }}>{message}</div>
         {retry}
       </div>
     );

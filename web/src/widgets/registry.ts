@@ -151,3 +151,8 @@ const ID_TO_COMPONENT: Array<[string, WidgetComponentName]> = [
 export const widgetRegistry: ReadonlyMap<string, WidgetRegistration> = new Map(
   ID_TO_COMPONENT.map(([id, component]) => [id, registrations.get(component)!]),
 );
+
+/** The ids a widget can be drawn for, each once: a stored id without a component counts for nothing. */
+export function drawableIds(ids: readonly string[]): string[] {
+  return [...new Set(ids)].filter((id) => widgetRegistry.has(id));
+}

@@ -103,7 +103,7 @@ describe('HubHomeScreen', () => {
     expect(within(crypto).getByText('ESSENTIALS')).toBeInTheDocument();
     expect(await within(crypto).findByText('PriceTicker body')).toBeInTheDocument();
     expect(within(card('x-feed')).queryByText('COMMUNICATION')).toBeNull(); // no header row: it draws its own title
-    expect(screen.getByText('4 installed')).toBeInTheDocument();
+    expect(screen.getByText('3 installed')).toBeInTheDocument(); // the unknown id counts for nothing
     expect(screen.getByText('★ Favorites')).toBeInTheDocument();
     expect(screen.queryByText('Preview')).toBeNull();
     fireEvent.click(screen.getByRole('button', { name: /Add Widget/ }));
@@ -223,7 +223,8 @@ describe('HubHomeScreen', () => {
       await openHub();
       const crashed = await within(card('calculator')).findByRole('alert');
       expect(crashed).toHaveTextContent('Widget crashed');
-      expect(crashed).toHaveTextContent('Maximum call stack size exceeded');
+      expect(crashed).toHaveTextContent('This widget stopped on an error. Press Retry to start it again.');
+      expect(crashed).not.toHaveTextContent('Maximum call stack');
       expect(await within(card('quick-notes')).findByText('QuickNotes body')).toBeInTheDocument();
       fireEvent.change(screen.getByPlaceholderText('Search widgets…'), { target: { value: 'notes' } });
       expect(cards()).toEqual(['quick-notes']); // the screen still answers

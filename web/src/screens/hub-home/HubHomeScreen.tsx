@@ -22,6 +22,7 @@ import {
   reorderedBoard,
   type HubEntry,
 } from './hubModel';
+import { drawableIds } from '../../widgets/registry';
 import './hub.css';
 
 export interface HubHomeScreenProps {
@@ -131,11 +132,11 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
     >
       <header style={{ display: 'flex', alignItems: 'center', gap: 12, flexWrap: 'wrap', marginBottom: 14 }}>
         <h1 style={{ margin: 0, font: '700 22px var(--vk-font-display)', color: 'var(--vk-fg-1)' }}>Hub</h1>
-        <span className="hub-chip">{installed.length} installed</span>
-        <span className="hub-chip">{enabled.length} enabled</span>
-        {pinned.length > 0 && (
+        <span className="hub-chip">{drawableIds(installed).length} installed</span>
+        <span className="hub-chip">{drawableIds(enabled).length} enabled</span>
+        {drawableIds(pinned).length > 0 && (
           <span className="hub-chip" style={{ color: 'var(--vk-accent)', borderColor: 'var(--vk-accent-soft)' }}>
-            {pinned.length} pinned to chats
+            {drawableIds(pinned).length} pinned to chats
           </span>
         )}
         <span style={{ flex: 1 }} />

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { initialWidgetFields, useWidgetStore } from '../../stores/widgetStore';
 import { widgetRegistry, type WidgetRegistration } from '../../widgets/registry';
-import { MANAGER_WIDGETS, STORE_APPS, widgetHealth } from './installables';
+import { MANAGER_WIDGETS, STORE_APPS } from './installables';
 import { WidgetManagerScreen } from './WidgetManagerScreen';
 
 const row = (id: string) => document.querySelector<HTMLElement>(`[data-manager-row="${id}"]`)!;
@@ -30,14 +30,11 @@ describe('WidgetManagerScreen', () => {
     expect(onNavigate).toHaveBeenCalledWith('hub-home');
   });
 
-  it('shows the status dot from the id alone', () => {
-    useWidgetStore.setState({ installedWidgets: MANAGER_WIDGETS.map((w) => w.id) });
+  it('shows no status a row cannot measure, and counts only ids it can draw', () => {
+    useWidgetStore.setState({ installedWidgets: [...MANAGER_WIDGETS.map((w) => w.id), '__proto__', 'toString'], enabledWidgets: ['notes', 'constructor'] });
     render(<WidgetManagerScreen onNavigate={() => {}} />);
-    const byHealth = (h: string) => MANAGER_WIDGETS.map((w) => w.id).filter((id) => row(id).querySelector(`[data-health="${h}"]`));
-    expect(byHealth('error')).toEqual(['x-feed', 'voice_memo']);
-    expect(byHealth('slow')).toEqual(['on_chain_alerts', 'price_ticker', 'system_monitor', 'gas_tracker']);
-    expect(byHealth('healthy')).toHaveLength(16);
-    expect(widgetHealth('')).toBe('healthy');
+    expect(document.querySelector('[data-health]')).toBeNull();
+    expect(screen.getByText(`${MANAGER_WIDGETS.length} installed · 1 enabled`)).toBeInTheDocument();
   });
 
   it('filters and searches, with both empty texts', () => {

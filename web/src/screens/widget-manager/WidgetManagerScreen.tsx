@@ -3,7 +3,8 @@ import { Dialog } from '../../components/Dialog';
 import { Icon } from '../../components/Icon';
 import { SearchBar } from '../../components/SearchBar';
 import { useWidgetStore } from '../../stores/widgetStore';
-import { canInstall, categoryIcon, MANAGER_WIDGETS, matchesText, widgetHealth, type ManagerEntry } from './installables';
+import { drawableIds } from '../../widgets/registry';
+import { canInstall, categoryIcon, MANAGER_WIDGETS, matchesText, type ManagerEntry } from './installables';
 import './manager.css';
 
 export interface WidgetManagerScreenProps {
@@ -12,8 +13,6 @@ export interface WidgetManagerScreenProps {
 
 type Filter = 'all' | 'installed' | 'available';
 const FILTERS: Filter[] = ['all', 'installed', 'available'];
-const HEALTH_COLOURS = { healthy: 'var(--vk-accent)', slow: 'var(--vk-warn)', error: 'var(--vk-bad)' } as const;
-
 export function WidgetManagerScreen({ onNavigate }: WidgetManagerScreenProps) {
   const installed = useWidgetStore((s) => s.installedWidgets);
   const enabled = useWidgetStore((s) => s.enabledWidgets);
@@ -47,7 +46,7 @@ export function WidgetManagerScreen({ onNavigate }: WidgetManagerScreenProps) {
         <div style={{ flex: 1, minWidth: 0 }}>
           <h1 className="wm-title">Widget Manager</h1>
           <div className="wm-sub">
-            {installed.length} installed · {enabled.length} enabled
+            {drawableIds(installed).length} installed · {drawableIds(enabled).length} enabled
           </div>
         </div>
         <button type="button" className="wm-btn" style={{ color: 'var(--vk-bad)', borderColor: 'var(--vk-bad)' }} onClick={() => setResetOpen(true)}>
@@ -89,7 +88,6 @@ export function WidgetManagerScreen({ onNavigate }: WidgetManagerScreenProps) {
 
 function ManagerRow(p: { entry: ManagerEntry; installed: boolean; enabled: boolean; onInstall: () => void; onRemove: () => void; onSwitch: (on: boolean) => void }) {
   const { entry, installed, enabled } = p;
-  const health = widgetHealth(entry.id);
   return (
     <li className="wm-row" data-manager-row={entry.id} style={{ borderColor: enabled ? 'var(--vk-accent-soft)' : undefined }}>
       <span className="wm-icon">
@@ -98,7 +96,6 @@ function ManagerRow(p: { entry: ManagerEntry; installed: boolean; enabled: boole
       <div style={{ flex: 1, minWidth: 0 }}>
         <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
           <span className="wm-row-title">{entry.title}</span>
-          {installed && <span data-health={health} title={`${health} (sample status, not measured)`} style={{ width: 6, height: 6, borderRadius: '50%', background: HEALTH_COLOURS[health] }} />}
         </div>
         <div className="wm-row-sub">
           {entry.description} · {entry.category}

@@ -110,16 +110,6 @@ export const PERMISSION_COLOURS: Record<string, string> = {
   Storage: '#94a3b8',
 };
 
-export type WidgetHealth = 'healthy' | 'slow' | 'error';
-
-/** The manager's status dot: it depends on the id alone (sum of UTF-16 units mod 10). */
-export function widgetHealth(id: string): WidgetHealth {
-  let sum = 0;
-  for (let i = 0; i < id.length; i += 1) sum += id.charCodeAt(i);
-  const r = sum % 10;
-  return r <= 6 ? 'healthy' : r <= 8 ? 'slow' : 'error';
-}
-
 export function matchesText(query: string, ...fields: string[]): boolean {
   const q = query.trim().toLowerCase();
   return q === '' || fields.some((f) => f.toLowerCase().includes(q));

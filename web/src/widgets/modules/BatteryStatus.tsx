@@ -1,5 +1,10 @@
+// The battery as the web view's battery interface reports it, or else as the system does (the
+// desktop window's web view has no battery interface); with neither, it says there is no reading.
 import { useEffect, useState } from 'react';
-import { NUMERIC, Shimmer, WidgetBody, type WidgetProps } from '../kit';
+import { backendApi } from '../../bridge/backendApi';
+import { isDesktopRuntime } from '../../bridge/callBackend';
+import type { BatteryInfo } from '../../bridge/records';
+import { Empty, NUMERIC, Shimmer, WidgetBody, type WidgetProps } from '../kit';
 
 export interface BatteryReading {
   level: number; // per cent
@@ -14,11 +19,32 @@ interface BatteryManagerLike extends EventTarget {
   dischargingTime: number;
 }
 
-export const FALLBACK_READING: BatteryReading = { level: 72, charging: false, seconds: 14400 };
+/** What the battery shows: a reading, or none because nothing reports one. */
+type Shown = BatteryReading | 'unavailable';
 
 export function readBattery(b: BatteryManagerLike): BatteryReading {
   const t = b.charging ? b.chargingTime : b.dischargingTime;
   return { level: Math.round(b.level * 100), charging: b.charging, seconds: Number.isFinite(t) ? t : null };
+}
+
+/** The system's reading, or null when it gives none or an unreadable one. */
+export function readSystemBattery(info: BatteryInfo | null): BatteryReading | null {
+  if (!info || typeof info.percentage !== 'number' || !Number.isFinite(info.percentage)) return null;
+  const mins = info.time_remaining_mins;
+  return {
+    level: Math.round(Math.min(100, Math.max(0, info.percentage))),
+    charging: info.charging === true,
+    seconds: typeof mins === 'number' && Number.isFinite(mins) ? mins * 60 : null,
+  };
+}
+
+async function systemReading(): Promise<Shown> {
+  if (!isDesktopRuntime()) return 'unavailable';
+  try {
+    return readSystemBattery(await backendApi.systemBattery()) ?? 'unavailable';
+  } catch {
+    return 'unavailable';
+  }
 }
 
 export function batteryTime(seconds: number | null): string {
@@ -31,7 +57,7 @@ export function batteryTime(seconds: number | null): string {
 const EVENTS = ['levelchange', 'chargingchange', 'chargingtimechange', 'dischargingtimechange'];
 
 export default function BatteryStatus({ size }: WidgetProps) {
-  const [reading, setReading] = useState<BatteryReading | null>(null);
+  const [reading, setReading] = useState<Shown | null>(null);
 
   useEffect(() => {
     let alive = true;
@@ -40,8 +66,12 @@ export default function BatteryStatus({ size }: WidgetProps) {
       if (alive && battery) setReading(readBattery(battery));
     };
     const get = (navigator as Navigator & { getBattery?: () => Promise<BatteryManagerLike> }).getBattery;
+    const fromSystem = () =>
+      void systemReading().then((r) => {
+        if (alive) setReading(r);
+      });
     if (typeof get !== 'function') {
-      setReading(FALLBACK_READING);
+      fromSystem();
     } else {
       Promise.resolve()
         .then(() => get.call(navigator))
@@ -51,9 +81,7 @@ export default function BatteryStatus({ size }: WidgetProps) {
           update();
           for (const e of EVENTS) b.addEventListener(e, update);
         })
-        .catch(() => {
-          if (alive) setReading(FALLBACK_READING);
-        });
+        .catch(fromSystem);
     }
     return () => {
       alive = false;
@@ -66,6 +94,17 @@ export default function BatteryStatus({ size }: WidgetProps) {
       <WidgetBody size={size}>
         <Shimmer width={72} height={34} />
         <Shimmer width={56} height={22} />
+      </WidgetBody>
+    );
+  }
+  if (reading === 'unavailable') {
+    return (
+      <WidgetBody size={size}>
+        <Empty>
+          <span data-battery="unavailable">Battery status unavailable</span>
+          <br />
+          this system reports no battery reading
+        </Empty>
       </WidgetBody>
     );
   }

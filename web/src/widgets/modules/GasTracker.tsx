@@ -1,5 +1,5 @@
-// Ethereum gas prices from the block explorer, else made-up values (shown as they are).
-import { asRecord, bodyPadding, fetchServiceJson, NUMERIC, SampleMark, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
+// Ethereum gas prices from the block explorer; without an answer, the failure and the last prices read.
+import { asRecord, bodyPadding, fetchServiceJson, NUMERIC, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
 
 export const GAS_REFRESH_MS = 30_000;
 
@@ -9,8 +9,6 @@ export interface GasData {
   fast: number;
   l2: { name: string; gwei: number }[];
   avg24h: number;
-  /** Made up, not read: the explorer failed. */
-  sample?: boolean;
 }
 
 const l2Rows = (arb: number, op: number, base: number) => [
@@ -29,17 +27,6 @@ export function readGasOracle(reply: unknown): GasData | null {
   return { slow, standard, fast, l2: l2Rows(standard * 0.02, standard * 0.025, standard * 0.015), avg24h: Math.round(standard * 0.9) };
 }
 
-export function randomGas(random: () => number = Math.random): GasData {
-  const n = 15 + random() * 40;
-  return {
-    slow: Math.round(0.7 * n),
-    standard: Math.round(n),
-    fast: Math.round(1.4 * n),
-    l2: l2Rows(0.02 * n + random() * 0.05, 0.025 * n + random() * 0.04, 0.015 * n + random() * 0.03),
-    avg24h: Math.round(0.9 * n),
-  };
-}
-
 export const tierColour = (gwei: number) => (gwei < 20 ? 'var(--vk-accent)' : gwei < 50 ? 'var(--vk-warn)' : 'var(--vk-bad)');
 
 export function verdict(standard: number, avg: number): { text: string; colour: string } {
@@ -49,19 +36,23 @@ export function verdict(standard: number, avg: number): { text: string; colour: 
 }
 
 async function loadGas(): Promise<GasData> {
-  try {
-    const read = readGasOracle(await fetchServiceJson('blockExplorer', '/api?module=gastracker&action=gasoracle', { limitMs: GAS_REFRESH_MS }));
-    if (read) return read;
-  } catch {
-    // The made-up stand-in below, marked as such.
-  }
-  return { ...randomGas(), sample: true };
+  const read = readGasOracle(await fetchServiceJson('blockExplorer', '/api?module=gastracker&action=gasoracle', { limitMs: GAS_REFRESH_MS }));
+  if (!read) throw new Error('no gas prices in the answer');
+  return read;
 }
 
 export default function GasTracker({ size }: WidgetProps) {
   const poll = usePoll(loadGas, GAS_REFRESH_MS);
   const pad = bodyPadding(size);
   const gas = poll.data;
+  if (!gas && poll.error) {
+    return (
+      <div data-widget="gas-tracker" style={{ padding: pad, fontSize: 11, color: 'var(--vk-fg-3)' }}>
+        <div>no signal · retrying</div>
+        <div style={{ ...NUMERIC, fontSize: 10 }}>{poll.error}</div>
+      </div>
+    );
+  }
   if (!gas) {
     return (
       <div style={{ padding: pad, display: 'flex', flexDirection: 'column', gap: 6 }}>
@@ -97,7 +88,7 @@ export default function GasTracker({ size }: WidgetProps) {
         <span style={{ fontSize: 11, fontWeight: 600, color: v.colour }} data-testid="gas-verdict">
           {v.text}
         </span>
-        {gas.sample && <SampleMark title="Made-up values: the block explorer did not answer" />}
+        {poll.error && <span style={{ fontSize: 9, color: 'var(--vk-fg-4)' }}>cached · retrying</span>}
       </div>
       {size !== 'small' && (
         <div style={{ display: 'flex', flexDirection: 'column', gap: 2 }}>

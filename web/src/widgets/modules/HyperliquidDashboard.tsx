@@ -31,6 +31,7 @@ export function markText(v: number): string {
 }
 
 export function largeText(v: number): string {
+  if (!Number.isFinite(v)) return '—';
   if (v >= 1e9) return `$${(v / 1e9).toFixed(2)}B`;
   if (v >= 1e6) return `$${(v / 1e6).toFixed(0)}M`;
   if (v >= 1e3) return `$${(v / 1e3).toFixed(0)}K`;
@@ -164,7 +165,7 @@ export default function HyperliquidDashboard({ size }: WidgetProps) {
         {[
           ['HYPE', hype ? markText(hype.mark) : '…', hypeUp ? 'var(--vk-accent)' : 'var(--vk-warn)'],
           ['24H VOL', hype ? largeText(hype.dayVolume) : '…', 'var(--vk-fg-1)'],
-          ...(size === 'small' ? [] : [['FUNDING', hype ? `${(hype.funding * 100).toFixed(4)}%` : '…', 'var(--vk-warn)']]),
+          ...(size === 'small' ? [] : [['FUNDING', hype ? (Number.isFinite(hype.funding) ? `${(hype.funding * 100).toFixed(4)}%` : '—') : '…', 'var(--vk-warn)']]),
         ].map(([label, value, colour]) => (
           <div key={label} data-testid={`hl-tile-${label}`} style={{ padding: '4px 6px', border: '1px solid var(--vk-line)', borderRadius: 8 }}>
             <div style={{ fontSize: 9, color: 'var(--vk-fg-3)' }}>{label}</div>

@@ -1,5 +1,10 @@
+// Memory and disks: in the desktop window as the system measures them; in a browser, the page's
+// own heap estimate and the browser's storage, and no figure the page cannot read.
 import { useCallback, useEffect, useState } from 'react';
-import { NUMERIC, SampleMark, Shimmer, usePoll, WidgetBody, type WidgetProps, type SampleKind } from '../kit';
+import { backendApi } from '../../bridge/backendApi';
+import { isDesktopRuntime } from '../../bridge/callBackend';
+import type { MemoryDiskStats } from '../../bridge/records';
+import { Empty, NUMERIC, SampleMark, Shimmer, usePoll, WidgetBody, type WidgetProps, type SampleKind } from '../kit';
 
 export interface UsageRow {
   name: string;
@@ -11,24 +16,41 @@ export interface UsageRow {
 }
 
 const GB = 1024 ** 3;
-// A fixed row: the page cannot read the system disk.
-// The web view cannot read the disk: this row is a fixed figure, and says so.
-const SYSTEM_DISK: UsageRow = { name: 'Macintosh HD', used: 234, total: 500, pct: 47, mark: 'sample' };
+const DISKS_SHOWN = 3;
 
 interface HeapFigures {
   usedJSHeapSize: number;
   jsHeapSizeLimit: number;
 }
 
-/** The memory row from the page's heap figures, or an estimate where the web view has none. */
-export function memoryRow(heap: HeapFigures | undefined, random = Math.random): UsageRow {
-  if (heap && heap.jsHeapSizeLimit > 0) {
-    const used = heap.usedJSHeapSize / GB;
-    const limit = heap.jsHeapSizeLimit / GB;
-    return { name: 'RAM', used: used * 100, total: Math.max(limit * 100, 16), pct: Math.round((used / limit) * 100), mark: 'estimate' };
-  }
-  const used = 8.3 + random() * 2;
-  return { name: 'RAM', used, total: 16, pct: Math.round((used / 16) * 100), mark: 'estimate' };
+/** The memory row from the page's heap figures (an estimate), or none where the web view has none. */
+export function memoryRow(heap: HeapFigures | undefined): UsageRow | null {
+  if (!heap || !(heap.jsHeapSizeLimit > 0)) return null;
+  const used = heap.usedJSHeapSize / GB;
+  const limit = heap.jsHeapSizeLimit / GB;
+  return { name: 'RAM', used: used * 100, total: Math.max(limit * 100, 16), pct: Math.round((used / limit) * 100), mark: 'estimate' };
+}
+
+const usage = (name: string, usedBytes: number, totalBytes: number): UsageRow => ({
+  name,
+  used: usedBytes / GB,
+  total: totalBytes / GB,
+  pct: Math.round((usedBytes / totalBytes) * 100),
+});
+
+export interface Figures {
+  mem: UsageRow | null;
+  disks: UsageRow[];
+}
+
+/** The system's memory and its first disks, as the back end measured them. */
+export function systemFigures(stats: MemoryDiskStats): Figures {
+  const mem = stats.total_memory > 0 ? usage('RAM', stats.used_memory, stats.total_memory) : null;
+  const disks = (Array.isArray(stats.disks) ? stats.disks : [])
+    .filter((d) => d.total > 0 && d.available <= d.total)
+    .slice(0, DISKS_SHOWN)
+    .map((d) => usage(d.mount, d.total - d.available, d.total));
+  return { mem, disks };
 }
 
 export function sizeText(gb: number): string {
@@ -36,7 +58,7 @@ export function sizeText(gb: number): string {
 }
 
 const MARK_TITLES: Record<SampleKind, string> = {
-  sample: 'A fixed figure: the web view cannot read the disk',
+  sample: 'A fixed figure, not read from this system',
   estimate: "Estimated from the page's own memory figures, not the system's",
 };
 const markOf = (r: UsageRow) => r.mark && <SampleMark kind={r.mark} title={MARK_TITLES[r.mark]} />;
@@ -59,7 +81,11 @@ function Bar({ pct, height = 6 }: { pct: number; height?: number }) {
 
 export default function MemoryDisk({ size }: WidgetProps) {
   const [storageRow, setStorageRow] = useState<UsageRow | null>(null);
-  const sample = useCallback(async () => memoryRow(heapFigures()), []);
+  const [desktop] = useState(isDesktopRuntime);
+  const sample = useCallback(
+    async (): Promise<Figures> => (desktop ? systemFigures(await backendApi.systemMemoryDisk()) : { mem: memoryRow(heapFigures()), disks: [] }),
+    [desktop],
+  );
   const poll = usePoll(sample, 5000);
 
   useEffect(() => {
@@ -78,23 +104,36 @@ export default function MemoryDisk({ size }: WidgetProps) {
     };
   }, []);
 
-  const mem = poll.data;
-  if (!mem) {
+  if (!poll.data) {
     return (
       <WidgetBody size={size}>
-        <Shimmer height={56} />
-        <Shimmer height={56} />
+        {poll.error ? (
+          <Empty>memory and disk figures unavailable</Empty>
+        ) : (
+          <>
+            <Shimmer height={56} />
+            <Shimmer height={56} />
+          </>
+        )}
       </WidgetBody>
     );
   }
-  const disks = storageRow ? [SYSTEM_DISK, storageRow] : [SYSTEM_DISK];
+  const { mem } = poll.data;
+  const disks = storageRow ? [...poll.data.disks, storageRow] : poll.data.disks;
+  if (!mem && disks.length === 0) {
+    return (
+      <WidgetBody size={size}>
+        <Empty>this browser gives no memory or disk figures</Empty>
+      </WidgetBody>
+    );
+  }
   if (size === 'small') {
     return (
       <WidgetBody size={size}>
-        {[{ ...mem, name: 'RAM' }, ...disks.map((d) => ({ ...d, name: 'Disk' }))].map((r, i) => (
-          <div key={i} data-row={r.name}>
+        {[...(mem ? [{ ...mem, label: 'RAM' }] : []), ...disks.map((d) => ({ ...d, label: 'Disk' }))].map((r, i) => (
+          <div key={i} data-row={r.name} title={r.name}>
             <div style={{ display: 'flex', justifyContent: 'space-between', fontSize: 10 }}>
-              <span style={{ display: 'flex', gap: 4 }}>{r.name}{markOf(r)}</span>
+              <span style={{ display: 'flex', gap: 4 }}>{r.label}{markOf(r)}</span>
               <span style={NUMERIC}>{r.pct}%</span>
             </div>
             <Bar pct={r.pct} />
@@ -105,6 +144,7 @@ export default function MemoryDisk({ size }: WidgetProps) {
   }
   return (
     <WidgetBody size={size}>
+      {mem && (
       <div data-row="RAM" style={{ background: 'var(--vk-bg-1)', borderRadius: 8, padding: 8, display: 'flex', flexDirection: 'column', gap: 4 }}>
         <div style={{ display: 'flex', justifyContent: 'space-between' }}>
           <span style={{ display: 'flex', gap: 6, color: 'var(--vk-fg-1)' }}>RAM{markOf(mem)}</span>
@@ -116,6 +156,7 @@ export default function MemoryDisk({ size }: WidgetProps) {
           <span style={NUMERIC}>{mem.pct}%</span>
         </div>
       </div>
+      )}
       {disks.map((d) => (
         <div key={d.name} data-row={d.name} style={{ background: 'var(--vk-bg-1)', borderRadius: 8, padding: 8, display: 'flex', flexDirection: 'column', gap: 4 }}>
           <div style={{ display: 'flex', justifyContent: 'space-between' }}>

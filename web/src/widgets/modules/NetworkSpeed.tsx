@@ -1,9 +1,15 @@
+// Throughput: in the desktop window the system's interface counters; in a browser only the page's
+// own downloads, marked as such, and no upload figure.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { extent, fetchWithin, isRecord, NUMERIC, serviceUrl, usePoll, WidgetBody, type WidgetProps } from '../kit';
+import { backendApi } from '../../bridge/backendApi';
+import { isDesktopRuntime } from '../../bridge/callBackend';
+import type { NetworkStats } from '../../bridge/records';
+import { extent, fetchWithin, isRecord, NUMERIC, SampleMark, serviceUrl, usePoll, WidgetBody, type WidgetProps } from '../kit';
 
 export interface Rate {
   down: number; // KB/s
-  up: number;
+  /** Null where uploads cannot be measured (a page sees only its own downloads). */
+  up: number | null;
 }
 const KEEP = 30;
 
@@ -11,23 +17,43 @@ export function rateText(kbps: number): string {
   return kbps >= 1024 ? `${(kbps / 1024).toFixed(1)} MB/s` : `${Math.round(kbps)} KB/s`;
 }
 
+/** Bytes received and sent so far; `transmitted` null when it cannot be read. */
+export interface Counters {
+  received: number;
+  transmitted: number | null;
+}
+
 interface Reading {
-  sum: number;
+  counters: Counters;
   at: number;
 }
 
-/** The next sample from the page's resource-timing entries and the previous reading. */
-export function nextRate(entries: readonly { transferSize?: number }[], at: number, previous: Reading | null, random = Math.random): { rate: Rate | null; reading: Reading } {
-  if (entries.length === 0) {
-    return { rate: { down: 50 + random() * 200, up: 10 + random() * 50 }, reading: previous ?? { sum: 0, at } };
-  }
-  const sum = entries.reduce((s, e) => s + (typeof e.transferSize === 'number' ? e.transferSize : 0), 0);
+const perSecond = (now: number, before: number, seconds: number) => Math.max(0, (now - before) / 1024 / seconds);
+
+/** The rate since the previous reading (none for the first), and the reading to keep. */
+export function nextRate(counters: Counters, at: number, previous: Reading | null): { rate: Rate | null; reading: Reading } {
   let rate: Rate | null = null;
   if (previous && at > previous.at) {
-    const down = Math.max(0, (sum - previous.sum) / 1024 / ((at - previous.at) / 1000));
-    rate = { down, up: Math.max(0, down * 0.1 + random() * 5) };
+    const seconds = (at - previous.at) / 1000;
+    const sent = counters.transmitted;
+    const sentBefore = previous.counters.transmitted;
+    rate = {
+      down: perSecond(counters.received, previous.counters.received, seconds),
+      up: sent !== null && sentBefore !== null ? perSecond(sent, sentBefore, seconds) : null,
+    };
   }
-  return { rate, reading: { sum, at } };
+  return { rate, reading: { counters, at } };
+}
+
+/** The page's own downloads so far, from its resource-timing entries. */
+export function pageCounters(entries: readonly { transferSize?: number }[]): Counters {
+  return { received: entries.reduce((s, e) => s + (typeof e.transferSize === 'number' ? e.transferSize : 0), 0), transmitted: null };
+}
+
+/** The machine's bytes through its interfaces but the loopback one. */
+export function systemCounters(stats: NetworkStats): Counters {
+  const outside = (Array.isArray(stats.interfaces) ? stats.interfaces : []).filter((i) => i.name !== 'lo' && Number.isFinite(i.received) && Number.isFinite(i.transmitted));
+  return { received: outside.reduce((s, i) => s + i.received, 0), transmitted: outside.reduce((s, i) => s + i.transmitted, 0) };
 }
 
 function connectionType(): string {
@@ -36,13 +62,13 @@ function connectionType(): string {
 }
 
 function Graph({ series, width, height }: { series: Rate[]; width: number; height: number }) {
-  const top = extent(series.map((r) => Math.max(r.down, r.up)), 10).high * 1.1;
+  const top = extent(series.map((r) => Math.max(r.down, r.up ?? 0)), 10).high * 1.1;
   const line = (pick: (r: Rate) => number) =>
     series.map((r, i) => `${((i * width) / (KEEP - 1)).toFixed(1)},${(height - (pick(r) / top) * height).toFixed(1)}`).join(' ');
   return (
     <svg width="100%" height={height} viewBox={`0 0 ${width} ${height}`} preserveAspectRatio="none" aria-hidden="true">
       <polyline points={line((r) => r.down)} fill="none" stroke="var(--vk-accent)" strokeWidth={1.5} />
-      <polyline points={line((r) => r.up)} fill="none" stroke="var(--vk-accent-2)" strokeWidth={1.5} />
+      {series.every((r) => r.up !== null) && <polyline points={line((r) => r.up ?? 0)} fill="none" stroke="var(--vk-accent-2)" strokeWidth={1.5} />}
     </svg>
   );
 }
@@ -67,12 +93,14 @@ export default function NetworkSpeed({ size }: WidgetProps) {
     };
   }, []);
 
+  const [desktop] = useState(isDesktopRuntime);
   const sample = useCallback(async () => {
-    const next = nextRate(performance.getEntriesByType('resource') as PerformanceResourceTiming[], performance.now(), reading.current);
+    const counters = desktop ? systemCounters(await backendApi.systemNetworkStats()) : pageCounters(performance.getEntriesByType('resource') as PerformanceResourceTiming[]);
+    const next = nextRate(counters, performance.now(), reading.current);
     reading.current = next.reading;
     if (next.rate) series.current = [...series.current, next.rate].slice(-KEEP);
     return series.current;
-  }, []);
+  }, [desktop]);
   const poll = usePoll(sample, 2000);
   const list = poll.data ?? [];
   const last = list[list.length - 1];
@@ -88,10 +116,11 @@ export default function NetworkSpeed({ size }: WidgetProps) {
           <span style={{ color: 'var(--vk-accent)', fontSize: 10 }}>Down </span>
           <span data-down style={NUMERIC}>{last ? rateText(last.down) : '—'}</span>
         </span>
-        <span>
+        <span title={desktop ? undefined : 'Not measured: a page cannot see what is sent'}>
           <span style={{ color: 'var(--vk-accent-2)', fontSize: 10 }}>Up </span>
-          <span data-up style={NUMERIC}>{last ? rateText(last.up) : '—'}</span>
+          <span data-up style={NUMERIC}>{last && last.up !== null ? rateText(last.up) : '—'}</span>
         </span>
+        {!desktop && <SampleMark kind="estimate" title="This page's own downloads, not the whole machine's traffic" />}
       </div>
       {size !== 'small' && (
         <>

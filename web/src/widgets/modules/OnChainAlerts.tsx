@@ -58,6 +58,11 @@ export function readExplorerAnswer(status: number, ok: boolean, body: unknown, w
   if (b.status === '0' && b.message !== 'No transactions found') {
     throw new Error((isText(b.result) && b.result) || (isText(b.message) && b.message) || 'API error');
   }
+  // An answer without its list is no answer: it must not pass for "no transactions" and empty the cache.
+  if (!Array.isArray(b.result)) {
+    if (b.status === '0') return [];
+    throw new Error('the explorer sent no transaction list');
+  }
   // Ten were asked for; a longer answer is cut, newest first as it comes.
   return firstOf(b.result, EXPLORER_PAGE).map((r) => toTransfer(r, wallet)).filter((t): t is WalletTransfer => t !== null);
 }

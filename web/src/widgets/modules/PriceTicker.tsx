@@ -1,16 +1,15 @@
 // Prices of four coins from the crypto price service, with a sparkline made up from the price
 // and its 24-hour change (not fetched history).
-import { useRef } from 'react';
-import { asRecord, bodyPadding, extent, fetchServiceJson, NUMERIC, openLink, SampleMark, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
+import { asRecord, bodyPadding, extent, fetchServiceJson, NUMERIC, openLink, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
 import { PRICE_SITE } from '../logic/sites';
 
 export const PRICE_REFRESH_MS = 60_000;
 
 export const COINS = [
-  { id: 'bitcoin', name: 'Bitcoin', symbol: 'BTC', placeholder: 84_500 },
-  { id: 'ethereum', name: 'Ethereum', symbol: 'ETH', placeholder: 3_200 },
-  { id: 'solana', name: 'Solana', symbol: 'SOL', placeholder: 145 },
-  { id: 'hyperliquid', name: 'Hyperliquid', symbol: 'HYPE', placeholder: 25 },
+  { id: 'bitcoin', name: 'Bitcoin', symbol: 'BTC' },
+  { id: 'ethereum', name: 'Ethereum', symbol: 'ETH' },
+  { id: 'solana', name: 'Solana', symbol: 'SOL' },
+  { id: 'hyperliquid', name: 'Hyperliquid', symbol: 'HYPE' },
 ] as const;
 
 export interface PriceRow {
@@ -46,17 +45,6 @@ export function readPrices(reply: unknown, random: () => number = Math.random): 
   return rows;
 }
 
-export function placeholderRows(random: () => number = Math.random): PriceRow[] {
-  return COINS.map((c) => ({
-    id: c.id,
-    name: c.name,
-    symbol: c.symbol,
-    price: c.placeholder,
-    change24h: between(-4, 4, random),
-    sparkline: Array.from({ length: 7 }, () => between(100, 110, random)),
-  }));
-}
-
 export function priceText(p: number): string {
   if (p >= 1_000) return `$${Math.round(p).toLocaleString('en-US')}`;
   if (p >= 1) return `$${p.toFixed(2)}`;
@@ -74,19 +62,21 @@ export function sparklinePoints(values: readonly number[], width = 60, height = 
 }
 
 export default function PriceTicker({ size }: WidgetProps) {
-  const shown = useRef<PriceRow[] | null>(null);
   const poll = usePoll(async () => {
     const ids = COINS.map((c) => c.id).join(',');
-    const rows = readPrices(await fetchServiceJson('cryptoPrices', `/api/v3/simple/price?ids=${ids}&vs_currencies=usd&include_24hr_change=true`));
-    shown.current = rows;
-    return rows;
+    return readPrices(await fetchServiceJson('cryptoPrices', `/api/v3/simple/price?ids=${ids}&vs_currencies=usd&include_24hr_change=true`));
   }, PRICE_REFRESH_MS);
-  // Placeholders once, the first time a refresh fails with nothing shown yet.
-  const placeholders = useRef<PriceRow[] | null>(null);
-  let rows = poll.data;
-  if (!rows && poll.error) rows = placeholders.current ??= placeholderRows();
+  const rows = poll.data;
   const pad = bodyPadding(size);
 
+  if (!rows && poll.error) {
+    return (
+      <div data-widget="price-ticker" style={{ padding: pad, fontSize: 11, color: 'var(--vk-fg-3)' }}>
+        <div>no prices yet · retrying</div>
+        <div style={{ ...NUMERIC, fontSize: 10 }}>{poll.error}</div>
+      </div>
+    );
+  }
   if (!rows) {
     return (
       <div style={{ padding: pad, display: 'flex', flexDirection: 'column', gap: 6 }}>
@@ -122,10 +112,7 @@ export default function PriceTicker({ size }: WidgetProps) {
         })}
       </ul>
       {poll.error && (
-        <span style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 9, color: 'var(--vk-fg-4)' }}>
-          cached · retrying
-          {rows === placeholders.current && <SampleMark title="Placeholder prices: the price service has not answered yet" />}
-        </span>
+        <span style={{ fontSize: 9, color: 'var(--vk-fg-4)' }}>cached · retrying</span>
       )}
     </div>
   );

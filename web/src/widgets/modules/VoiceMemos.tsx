@@ -35,6 +35,16 @@ interface Recording {
   frame: number;
 }
 
+/** What a microphone that did not start tells the user: what happened and what to do. */
+export function microphoneFailure(e: unknown): string {
+  const name = e instanceof Error || e instanceof DOMException ? e.name : '';
+  const message = e instanceof Error || e instanceof DOMException ? e.message : '';
+  if (name === 'NotAllowedError' || name === 'SecurityError') return 'Microphone access denied. Allow the microphone for this app, then try again.';
+  if (name === 'NotFoundError' || name === 'OverconstrainedError' || /constraint/i.test(message)) return 'No microphone found. Connect one, then try again.';
+  if (name === 'NotReadableError' || name === 'AbortError') return 'The microphone could not be started: another program may be using it. Close it there, then try again.';
+  return 'The microphone could not be started. Try again.';
+}
+
 export default function VoiceMemos({ id, size }: WidgetProps) {
   const [memos, setMemos, , setAside] = useStoredJson<Memo[]>(`vesk-widget-voicememos-${id}`, () => [], isMemos);
   const [recording, setRecording] = useState(false);
@@ -92,7 +102,7 @@ export default function VoiceMemos({ id, size }: WidgetProps) {
   const start = async () => {
     setFailure(null);
     try {
-      if (!navigator.mediaDevices?.getUserMedia) throw new Error('Microphone access denied');
+      if (!navigator.mediaDevices?.getUserMedia) throw new DOMException('no capture interface', 'NotFoundError');
       const stream = await navigator.mediaDevices.getUserMedia({ audio: true });
       const recorder = new MediaRecorder(stream);
       let audio: AudioContext | null = null;
@@ -126,7 +136,8 @@ export default function VoiceMemos({ id, size }: WidgetProps) {
       rec.current = r;
       setRecording(true);
     } catch (e) {
-      setFailure(e instanceof Error && e.message ? e.message : 'Microphone access denied');
+      console.warn('[VoiceMemos] the microphone did not start:', e);
+      setFailure(microphoneFailure(e));
     }
   };
 

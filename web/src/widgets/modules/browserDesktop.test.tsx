@@ -5,7 +5,7 @@ import { installFakeFetch } from '../../test/fakeFetch';
 import CpuMonitor, { cpuColour, cpuLabel } from './CpuMonitor';
 import { loadFromReads } from '../logic/cpuSample';
 import MemoryDisk, { memoryRow, sizeText } from './MemoryDisk';
-import NetworkSpeed, { nextRate, rateText } from './NetworkSpeed';
+import NetworkSpeed, { nextRate, pageCounters, rateText, systemCounters } from './NetworkSpeed';
 import BatteryStatus, { batteryTime } from './BatteryStatus';
 import ScreenshotTool, { STORED_BYTES, capturesToStore } from './ScreenshotTool';
 import ClipboardHistory, { clipType } from './ClipboardHistory';
@@ -58,18 +58,17 @@ describe('MemoryDisk', () => {
   it('reads heap figures or estimates; sizes in GB and TB', () => {
     const GB = 1024 ** 3;
     expect(memoryRow({ usedJSHeapSize: 0.05 * GB, jsHeapSizeLimit: 4 * GB })).toEqual({ name: 'RAM', used: 5, total: 400, pct: 1, mark: 'estimate' });
-    expect(memoryRow({ usedJSHeapSize: 0.01 * GB, jsHeapSizeLimit: 0.1 * GB }).total).toBe(16);
-    expect(memoryRow(undefined, () => 0.5)).toEqual({ name: 'RAM', used: 9.3, total: 16, pct: 58, mark: 'estimate' });
+    expect(memoryRow({ usedJSHeapSize: 0.01 * GB, jsHeapSizeLimit: 0.1 * GB })?.total).toBe(16);
+    expect(memoryRow(undefined)).toBeNull();
     expect([sizeText(234), sizeText(1000), sizeText(2345.6)]).toEqual(['234.0 GB', '1.0 TB', '2.3 TB']);
   });
 
-  it('keeps the browser-storage row across refreshes beside the fixed disk row', async () => {
+  it('keeps the browser-storage row across refreshes, and shows no disk it cannot read', async () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     stub(navigator, 'storage', { estimate: vi.fn().mockResolvedValue({ quota: 2 * 1024 ** 3, usage: 1024 ** 3 / 2 }) });
     render(<MemoryDisk id="memory-disk" size="medium" />);
     expect(await screen.findByText('Browser Storage')).toBeInTheDocument();
-    expect(screen.getByText('Macintosh HD')).toBeInTheDocument();
-    expect(screen.getByText('234.0 GB / 500.0 GB')).toBeInTheDocument();
+    expect(screen.queryByText('Macintosh HD')).toBeNull();
     expect(screen.getByText('0.5 GB / 2.0 GB')).toBeInTheDocument();
     await act(async () => vi.advanceTimersByTimeAsync(10_000));
     expect(screen.getByText('Browser Storage')).toBeInTheDocument();
@@ -78,13 +77,15 @@ describe('MemoryDisk', () => {
 });
 
 describe('NetworkSpeed', () => {
-  it('rates from resource-timing sums, or a random sample without entries', () => {
-    const first = nextRate([{ transferSize: 1000 }], 1000, null, () => 0);
+  it('rates from two counter readings: the page’s downloads alone, or both directions of the interfaces', () => {
+    const first = nextRate(pageCounters([{ transferSize: 1000 }]), 1000, null);
     expect(first.rate).toBeNull();
-    const second = nextRate([{ transferSize: 1000 }, { transferSize: 2048 * 2 + 1024 }], 3000, first.reading, () => 0);
-    expect(second.rate!.down).toBeCloseTo(((2048 * 2 + 1024) / 1024) / 2);
-    expect(second.rate!.up).toBeCloseTo(second.rate!.down * 0.1);
-    expect(nextRate([], 5000, null, () => 0.5).rate).toEqual({ down: 150, up: 35 });
+    const second = nextRate(pageCounters([{ transferSize: 1000 }, { transferSize: 2048 * 2 + 1024 }]), 3000, first.reading);
+    expect(second.rate).toEqual({ down: (2048 * 2 + 1024) / 1024 / 2, up: null });
+    expect(nextRate(pageCounters([]), 5000, second.reading).rate).toEqual({ down: 0, up: null });
+    const system = (rx: number, tx: number) => systemCounters({ interfaces: [{ name: 'lo', received: 5e9, transmitted: 5e9 }, { name: 'wlan0', received: rx, transmitted: tx }] });
+    const before = nextRate(system(0, 0), 0, null);
+    expect(nextRate(system(4096, 2048), 2000, before.reading).rate).toEqual({ down: 2, up: 1 });
     expect([rateText(1023.4), rateText(1024), rateText(5000)]).toEqual(['1023 KB/s', '1.0 MB/s', '4.9 MB/s']);
   });
 
@@ -111,10 +112,9 @@ describe('BatteryStatus', () => {
     expect(batteryTime(s)).toBe(text);
   });
 
-  it('shows 72 % without the interface, and follows the battery\'s events with it', async () => {
+  it('says there is no reading without the interface, and follows the battery\'s events with it', async () => {
     const none = render(<BatteryStatus id="battery-status" size="small" />);
-    expect(await screen.findByText('72%')).toBeInTheDocument();
-    expect(screen.getByText('4h 0m')).toBeInTheDocument();
+    expect(await screen.findByText('Battery status unavailable')).toBeInTheDocument();
     none.unmount();
 
     const battery = Object.assign(new EventTarget(), { level: 0.456, charging: true, chargingTime: 1800, dischargingTime: Infinity });

@@ -1,10 +1,10 @@
 import { act, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import DexVolume, { readDexOverview, shortVolume } from './DexVolume';
-import GasTracker, { randomGas, readGasOracle, tierColour, verdict } from './GasTracker';
+import GasTracker, { GAS_REFRESH_MS, readGasOracle, tierColour, verdict } from './GasTracker';
 import HyperliquidDashboard, { chartPaths, HL_CHART_CANDLES, largeText, markText, readCloses, readMarkets } from './HyperliquidDashboard';
 import MarketSentiment, { band, needleEnd, readIndex, trendPoints } from './MarketSentiment';
-import PriceTicker, { changeText, madeUpSparkline, placeholderRows, priceText, readPrices, sparklinePoints } from './PriceTicker';
+import PriceTicker, { changeText, madeUpSparkline, priceText, readPrices, sparklinePoints } from './PriceTicker';
 
 const json = (v: unknown, status = 200) => new Response(JSON.stringify(v), { status, headers: { 'Content-Type': 'application/json' } });
 
@@ -32,13 +32,12 @@ describe('PriceTicker', () => {
     expect(sparklinePoints([2, 2])).toBe('0.0,20.0 60.0,20.0');
   });
 
-  it('a first failure shows the placeholder rows; a later one keeps the real rows', async () => {
+  it('a first failure shows no prices and says so; a later one keeps the real rows as cached', async () => {
     fetchMock.mockRejectedValueOnce(new TypeError('Failed to fetch'));
     const first = render(<PriceTicker id="price-ticker" size="medium" />);
-    expect(await screen.findByText('cached · retrying')).toBeInTheDocument();
-    expect(screen.getAllByTestId('price-row').map((r) => r.textContent?.match(/^[A-Z]+(?=[A-Z][a-z])/)?.[0])).toEqual(['BTC', 'ETH', 'SOL', 'HYPE']);
-    expect(screen.getByText('$84,500')).toBeInTheDocument();
-    expect(placeholderRows(() => 0).map((r) => r.price)).toEqual([84_500, 3_200, 145, 25]);
+    expect(await screen.findByText('no prices yet · retrying')).toBeInTheDocument();
+    expect(screen.getByText('Failed to fetch')).toBeInTheDocument();
+    expect(screen.queryAllByTestId('price-row')).toHaveLength(0);
     first.unmount();
 
     vi.useFakeTimers();
@@ -63,7 +62,7 @@ describe('HyperliquidDashboard', () => {
   ];
 
   it.each([[Number.NaN, '—'], [1234.6, '$1,235'], [25.5, '$25.50'], [0.12345, '$0.1235']])('mark %s', (v, t) => expect(markText(v)).toBe(t));
-  it.each([[2.5e9, '$2.50B'], [5.4e7, '$54M'], [12_345, '$12K'], [512.6, '$513']])('amount %s', (v, t) => expect(largeText(v)).toBe(t));
+  it.each([[2.5e9, '$2.50B'], [5.4e7, '$54M'], [12_345, '$12K'], [512.6, '$513'], [Number.NaN, '—']])('amount %s', (v, t) => expect(largeText(v)).toBe(t));
 
   it('rows only for listed coins, in order; a previous price of 0 gives "—" and counts as up', () => {
     const { rows, hype } = readMarkets(reply('0'));
@@ -71,6 +70,9 @@ describe('HyperliquidDashboard', () => {
     expect(rows[0]).toMatchObject({ change: '—', up: true, oi: '$51M' });
     expect(rows[1]).toMatchObject({ mark: '$90,000', change: '+2.3%', up: true });
     expect(hype).toMatchObject({ mark: 25.5, dayVolume: 350_000_000 });
+    const noInterest = reply('24');
+    delete (noInterest[1] as Record<string, string>[])[1].openInterest;
+    expect(readMarkets(noInterest).rows[0].oi).toBe('—');
     expect(chartPaths([1])).toBeNull();
     expect(chartPaths([1, 1])?.line).toBe('M0.0 58.0L180.0 58.0');
   });
@@ -130,13 +132,24 @@ describe('GasTracker', () => {
     expect(verdict(s, a).text).toBe(t),
   );
 
-  it('a failing explorer gives random values without a failure state', async () => {
-    fetchMock.mockResolvedValue(json({ status: '0' }, 500));
-    vi.spyOn(Math, 'random').mockReturnValue(0.5); // base 35
-    expect(randomGas(() => 0.5)).toMatchObject({ slow: 25, standard: 35, fast: 49, avg24h: 32 });
+  it('a failing explorer shows its failure, never made-up prices; a later failure keeps the prices read', async () => {
+    fetchMock.mockResolvedValueOnce(json({ status: '0' }, 500));
+    const first = render(<GasTracker id="gas_tracker" size="medium" />);
+    expect(await screen.findByText('no signal · retrying')).toBeInTheDocument();
+    expect(screen.getByText('HTTP 500')).toBeInTheDocument();
+    expect(screen.queryByTestId('gas-standard')).toBeNull();
+    first.unmount();
+
+    vi.useFakeTimers();
+    fetchMock
+      .mockResolvedValueOnce(json({ status: '1', message: 'OK', result: { SafeGasPrice: '12', ProposeGasPrice: '18', FastGasPrice: '31' } }))
+      .mockRejectedValueOnce(new TypeError('offline'));
     render(<GasTracker id="gas_tracker" size="medium" />);
-    expect(await screen.findByTestId('gas-standard')).toHaveTextContent('35');
-    expect(screen.getByText('L2 Comparison')).toBeInTheDocument();
+    await act(async () => vi.advanceTimersByTimeAsync(0));
+    expect(screen.getByTestId('gas-standard')).toHaveTextContent('18');
+    await act(async () => vi.advanceTimersByTimeAsync(GAS_REFRESH_MS));
+    expect(screen.getByTestId('gas-standard')).toHaveTextContent('18');
+    expect(screen.getByText('cached · retrying')).toBeInTheDocument();
   });
 });
 

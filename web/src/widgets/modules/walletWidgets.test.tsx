@@ -113,9 +113,11 @@ describe('OnChainAlerts', () => {
     expect(() => readExplorerAnswer(status, ok, body, WALLET)).toThrow(text);
   });
 
-  it('"No transactions found" is an empty list; a result that is no list is empty', () => {
+  it('"No transactions found" is an empty list; an answer without its list is an error', () => {
     expect(readExplorerAnswer(200, true, { status: '0', message: 'No transactions found', result: [] }, WALLET)).toEqual([]);
-    expect(readExplorerAnswer(200, true, { status: '1', result: 'x' }, WALLET)).toEqual([]);
+    expect(readExplorerAnswer(200, true, { status: '0', message: 'No transactions found' }, WALLET)).toEqual([]);
+    expect(() => readExplorerAnswer(200, true, { status: '1', result: 'x' }, WALLET)).toThrow('the explorer sent no transaction list');
+    expect(() => readExplorerAnswer(200, true, {}, WALLET)).toThrow('the explorer sent no transaction list');
   });
 
   it.each([[0, '0'], [0.00005, '<0.0001'], [0.5, '0.5000'], [12.3456, '12.346'], [12_345.6, '12,346']])('amount %s', (v, t) =>
