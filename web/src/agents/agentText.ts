@@ -1,4 +1,4 @@
-import { errorText } from '../bridge';
+import { errorText } from '../text/errorText';
 import { normalizeAgentKey } from './agentCommand';
 import type { ListedAgent, RunResult } from './replies';
 

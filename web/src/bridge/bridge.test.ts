@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { backendApi } from './backendApi';
-import { callBackend, errorText, isDesktopRuntime } from './callBackend';
+import { callBackend, isDesktopRuntime } from './callBackend';
+import { errorText } from '../text/errorText';
 import { resetWebFallback } from './webFallback';
 import type { ShellPageApi } from '../shell';
 

@@ -16,12 +16,3 @@ export function isDesktopRuntime(): boolean {
 export function callBackend<T = unknown>(cmd: string, args: CommandArgs = {}): Promise<T> {
   return (isDesktopRuntime() ? invoke<T>(cmd, args) : webFallback(cmd, args)) as Promise<T>;
 }
-
-/** What a caller shows for a failed call: an error object's message, else the value as text. */
-export function errorText(reason: unknown): string {
-  if (reason instanceof Error) return reason.message;
-  if (reason !== null && typeof reason === 'object' && typeof (reason as { message?: unknown }).message === 'string') {
-    return (reason as { message: string }).message;
-  }
-  return String(reason);
-}

@@ -1,4 +1,4 @@
-export { callBackend, errorText, isDesktopRuntime } from './callBackend';
+export { callBackend, isDesktopRuntime } from './callBackend';
 export { backendApi, AGENT_STREAM_EVENT, type BackendApi } from './backendApi';
 export { webFallback } from './webFallback';
 export type * from './records';

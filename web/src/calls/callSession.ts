@@ -10,6 +10,7 @@ import { authStore, relayStore } from '../stores';
 import { callInbox, RING_TIMEOUT_MS, type HeldCall } from './callInbox';
 import { makeCallSignal, newCallId, readCallSignal, REJECT_REASONS, type CallCandidate, type CallEvent, type CallMode, type CallSignal, type CallSignalExtra } from './callSignal';
 import { fetchIceServers } from './iceServers';
+import { errorText } from '../text/errorText';
 
 export type CallState = 'idle' | 'dialing' | 'incoming' | 'connecting' | 'active' | 'failed' | 'ended';
 
@@ -72,14 +73,6 @@ const LIVE: ReadonlySet<CallState> = new Set(['dialing', 'incoming', 'connecting
 
 /** Thrown when the call an async step belonged to was reset while the step waited. */
 class Superseded extends Error {}
-
-function messageOf(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  if (error !== null && typeof error === 'object' && typeof (error as { message?: unknown }).message === 'string') {
-    return (error as { message: string }).message;
-  }
-  return String(error);
-}
 
 export class CallSession {
   private chatId: string | null = null;
@@ -150,7 +143,7 @@ export class CallSession {
 
   private fail(error: unknown, generation: number): void {
     if (error instanceof Superseded || generation !== this.generation) return;
-    this.set({ state: 'failed', error: messageOf(error) });
+    this.set({ state: 'failed', error: errorText(error) });
   }
 
   /**

@@ -71,7 +71,7 @@ describe('name hint', () => {
     vi.spyOn(globalThis, 'fetch').mockResolvedValue(new Response('QIV_NAME_NOT_FOUND: ghost.qiv', { status: 404 }));
     render(<Hint query="ghost.qiv" />);
     await act(() => vi.advanceTimersByTimeAsync(350));
-    expect(screen.getByRole('paragraph')).toHaveTextContent('.qiv resolve failed: QIV_NAME_NOT_FOUND: ghost.qiv');
+    expect(screen.getByRole('paragraph')).toHaveTextContent('No wallet holds the name ghost.qiv. Check the spelling, or ask the person for their wallet address.');
     expect(screen.getByRole('paragraph')).toHaveAttribute('data-tone', 'warn');
   });
 });

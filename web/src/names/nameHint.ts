@@ -6,6 +6,7 @@ import { DEFAULT_RELAY_URL, toHttpBase } from '../relay/relayUrl';
 import { isValidQivName, isWalletAddress, shortenMiddle } from './qivName';
 import { resolveQivName, type QivSource } from './qivRelay';
 import { meantAsWalletAddress, walletAddressProblem } from './walletAddress';
+import { errorText } from '../text/errorText';
 
 export const QIV_LOOKUP_DELAY_MS = 350;
 
@@ -19,7 +20,6 @@ export interface NameHint {
 /** What to show for an input: nothing, a hint, or a hint now and a lookup's answer later. */
 export type HintPlan = null | { hint: NameHint; lookup?: () => Promise<NameHint> };
 
-export const errorText = (error: unknown): string => (error instanceof Error ? error.message : String(error));
 
 export const sourceLabel = (source: QivSource): string => (source === 'onchain' ? 'on-chain' : 'relay');
 

@@ -3,6 +3,7 @@
 // apart from all of this.
 import { useEffect, useRef } from 'react';
 import { backendApi } from '../bridge';
+import { errorText } from '../text/errorText';
 import { authStore, relayStore, useAuthStore, useChatStore, useRelayStore, useSettingsStore } from '../stores';
 import { connectRelay, disconnectRelay, subscribeAllChats } from '../relay/relayConnection';
 import { syncFromRelay } from '../relay/relaySync';
@@ -11,11 +12,6 @@ import { DEFAULT_RELAY_URL, isUuid, toHttpBase } from '../relay/relayUrl';
 import { DEFAULT_DEVICE_NAME, DEFAULT_SESSION_MS, authenticateWallet, registerDevice } from '../relay/walletLogin';
 
 export const SYNC_INTERVAL_MS = 20_000;
-
-function errorText(error: unknown): string {
-  const message = (error as { message?: unknown } | null)?.message;
-  return typeof message === 'string' && message !== '' ? message : String(error);
-}
 
 interface AttemptInput {
   serverUrl: string;

@@ -1,7 +1,8 @@
 // A test bench for calls through the relay: frames the relay's call-lab page for a room, a role,
 // a media mode and a theme, probes the relay, and hands the peer's link to a second device.
 import { useEffect, useRef, useState } from 'react';
-import { backendApi, errorText } from '../../bridge';
+import { backendApi } from '../../bridge';
+import { errorText } from '../../text/errorText';
 import { Icon } from '../../components/Icon';
 import { useNav } from '../../frame/nav';
 import type { HubNavigate } from '../../frame/screens';

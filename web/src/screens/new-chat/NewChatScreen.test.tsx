@@ -192,7 +192,7 @@ describe('NewChatScreen: wallet chats', () => {
     renderScreen(<NewChatScreen />);
     fireEvent.change(input(), { target: { value: 'ghost.qiv' } });
     submit();
-    expect(await screen.findByRole('alert')).toHaveTextContent('.qiv resolve failed: QIV_NAME_NOT_FOUND: ghost.qiv');
+    expect(await screen.findByRole('alert')).toHaveTextContent('No wallet holds the name ghost.qiv. Check the spelling, or ask the person for their wallet address.');
     fetchMock.mockResolvedValueOnce(Response.json({ record: { name: 'odd.qiv', walletAddress: '0x12', ownerWallet: PEER }, source: 'relay' }));
     submit();
     await waitFor(() => expect(screen.getByRole('alert')).toHaveTextContent('Invalid wallet address.'));

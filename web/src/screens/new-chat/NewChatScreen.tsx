@@ -4,7 +4,7 @@ import { Orb } from '../../components/Orb';
 import { PillRow } from '../../components/PillRow';
 import { SectionHeader } from '../../components/SectionHeader';
 import { useNav } from '../../frame/nav';
-import { errorText, isValidQivName, isWalletAddress, recipientPlan, useNameHint, useRelayHttpBase } from '../../names';
+import { isValidQivName, isWalletAddress, recipientPlan, useNameHint, useRelayHttpBase } from '../../names';
 import { useAuthStore, useChatStore, useRelayStore } from '../../stores';
 import { TONE_COLOURS } from '../chat-list/NameHintPanel';
 import { QUICK_ACTIONS, SUGGESTED_AGENTS, SUGGESTED_PEOPLE, localChatId, localChatType, type Suggested } from './suggestions';
@@ -13,6 +13,7 @@ import { REQUEST_FAILED, requestWalletChat } from './walletChatRequest';
 import { ingestRelayRecord } from '../../relay/ingestRecord';
 import '../chat-list/chatList.css';
 import './newChat.css';
+import { errorText } from '../../text/errorText';
 
 export const INTRO_MAX = 500;
 

@@ -1,8 +1,9 @@
 // What the Contact tab takes: a person named by wallet address or name, or one of the screen's
 // own suggestions. Anything else would make a chat with nobody in it that still looks live
 // ("online", messages "sent"), so it is refused with the reason instead.
-import { errorText, isValidQivName, isWalletAddress, meantAsWalletAddress, normalizeQivName, walletAddressProblem } from '../../names';
+import { isValidQivName, isWalletAddress, meantAsWalletAddress, normalizeQivName, walletAddressProblem } from '../../names';
 import { QUICK_ACTIONS, SUGGESTED_AGENTS, SUGGESTED_PEOPLE } from './suggestions';
+import { errorText } from '../../text/errorText';
 
 export const NOT_A_CONTACT_TEXT = 'Enter a wallet address or a name such as name.qiv. For a chat kept on this device only, use the Local tab.';
 

@@ -1,7 +1,8 @@
 // Registration: profile, PIN, confirmation, wallet, then the back end's identity bootstrap.
 // This file holds the flow between the steps; each step's view is a module of its own.
 import { useCallback, useState, type ReactNode } from 'react';
-import { backendApi, errorText } from '../../bridge';
+import { backendApi } from '../../bridge';
+import { errorText } from '../../text/errorText';
 import { Icon } from '../../components/Icon';
 import { authStore, useAuthStore } from '../../stores';
 import { createLocalWallet, walletQrDataUrl, type LocalWallet } from '../../wallet/localWallet';

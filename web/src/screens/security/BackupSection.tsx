@@ -1,6 +1,7 @@
 // Export and restore of the back end's encrypted store (its database and audit log).
 import { useState } from 'react';
-import { backendApi, errorText, isDesktopRuntime } from '../../bridge';
+import { backendApi, isDesktopRuntime } from '../../bridge';
+import { errorText } from '../../text/errorText';
 import { Dialog } from '../../components/Dialog';
 
 interface Line {

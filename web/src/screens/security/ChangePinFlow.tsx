@@ -2,7 +2,8 @@
 // toward the login's lock-outs), and the new one replaces the PIN in the back end and in the
 // auth store. Each entry is the PIN entry of the login and registration, ended the same way.
 import { useEffect, useRef, useState } from 'react';
-import { backendApi, errorText } from '../../bridge';
+import { backendApi } from '../../bridge';
+import { errorText } from '../../text/errorText';
 import { Icon } from '../../components/Icon';
 import { useToast } from '../../frame/toast';
 import { authStore, useAuthStore, PIN_MAX_ATTEMPTS } from '../../stores';

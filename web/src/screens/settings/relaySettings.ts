@@ -1,17 +1,12 @@
 // The relay field of the settings screen: probing a typed URL, and the rules a URL must meet
 // before it is saved as the relay of every later session.
 import { isDesktopRuntime } from '../../bridge';
+import { errorText } from '../../text/errorText';
 import { DEFAULT_RELAY_URL, toHttpBase } from '../../relay/relayUrl';
 import { disconnectRelay, updateRelayServerUrl } from '../../relay/relayConnection';
 import { authStore, settingsStore } from '../../stores';
 
 export const RELAY_TEST_TIMEOUT_MS = 5_000;
-
-/** The message of a thrown value; a refused socket throws a DOMException, which need not be an Error. */
-export function errorText(error: unknown): string {
-  const message = (error as { message?: unknown } | null)?.message;
-  return typeof message === 'string' ? message : '';
-}
 
 export interface RelayResult {
   ok: boolean;

@@ -1,7 +1,8 @@
 // "Wipe Device": the back end's data and wallet key first, then everything this page keeps.
 // A back-end step that fails stops the wipe before anything of the page is cleared, so the
 // user is never signed out of a device that still holds its data.
-import { backendApi, errorText } from '../../bridge';
+import { backendApi } from '../../bridge';
+import { errorText } from '../../text/errorText';
 import { authStore, settingsStore, widgetStore } from '../../stores';
 import { initialWidgetFields } from '../../stores/widgetStore';
 import { ALIAS_KEY, DEVICE_NAME_KEY, REMEMBER_KEY } from '../register/rememberedValues';

@@ -7,7 +7,7 @@ import { Icon } from '../../components/Icon';
 import { injectedWallet } from '../../names';
 import { authStore } from '../../stores';
 import { createLocalWallet } from '../../wallet/localWallet';
-import { failureText } from './walletText';
+import { errorText } from '../../text/errorText';
 
 export const NO_INJECTED_WALLET = 'No browser wallet found in this window. Create a new wallet instead.';
 
@@ -35,7 +35,7 @@ export function NoWallet({ onCreated, onConnected }: { onCreated(mnemonic: strin
       authStore.getState().setWallet(getAddress(first));
       onConnected();
     } catch (e) {
-      setError(failureText(e));
+      setError(errorText(e));
     } finally {
       provider.destroy();
       setBusy(false);
@@ -52,7 +52,7 @@ export function NoWallet({ onCreated, onConnected }: { onCreated(mnemonic: strin
       onCreated(wallet.mnemonic);
       authStore.getState().setWallet(wallet.address);
     } catch (e) {
-      setError(failureText(e));
+      setError(errorText(e));
     } finally {
       setBusy(false);
     }

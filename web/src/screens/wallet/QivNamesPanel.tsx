@@ -5,7 +5,8 @@ import { OutcomeLine, HintLine } from './HintLine';
 import { runNameAction, type NameAction } from './nameActions';
 import { nameClaimPlan } from './namePlan';
 import { useOwnedNames } from './useOwnedNames';
-import { failureText, shortOwned, type Outcome } from './walletText';
+import { shortOwned, type Outcome } from './walletText';
+import { errorText } from '../../text/errorText';
 
 export interface QivNamesPanelProps {
   base: string;
@@ -59,7 +60,7 @@ export function QivNamesPanel({ base, token, walletAddress, namePrefill, onPrefi
       setStatus(outcome);
       await owned.reload();
     } catch (error) {
-      if (alive.current) setStatus({ text: failureText(error), ok: false });
+      if (alive.current) setStatus({ text: errorText(error), ok: false });
     } finally {
       if (alive.current) setBusy(false);
     }

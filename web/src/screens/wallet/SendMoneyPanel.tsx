@@ -1,9 +1,10 @@
 // SEND MONEY: a payment intent from the relay, checked, then sent by the injected wallet.
 import { useEffect, useRef, useState } from 'react';
-import { getQivRegistryConfig, recipientPlan, useNameHint } from '../../names';
-import { createPaymentIntent, sendNativePayment } from '../../wallet/payments';
+import { getQivRegistryConfig, injectedWallet, recipientPlan, useNameHint } from '../../names';
+import { createPaymentIntent, NO_BROWSER_WALLET_PAYMENT, sendNativePayment } from '../../wallet/payments';
 import { HintLine, OutcomeLine } from './HintLine';
-import { failureText, txShort, type Outcome } from './walletText';
+import { txShort, type Outcome } from './walletText';
+import { errorText } from '../../text/errorText';
 
 export interface SendMoneyPanelProps {
   base: string;
@@ -18,6 +19,8 @@ export function SendMoneyPanel({ base, recipientPrefill, onPrefillApplied }: Sen
   const [sending, setSending] = useState(false);
   const [result, setResult] = useState<Outcome | null>(null);
   const hint = useNameHint(`${recipient}\n${base}`, () => recipientPlan(base, recipient));
+  // Only a browser wallet pays (the desktop window has none): said before anything is typed.
+  const canPay = injectedWallet() !== null;
   const alive = useRef(true);
   useEffect(
     () => () => {
@@ -46,7 +49,7 @@ export function SendMoneyPanel({ base, recipientPrefill, onPrefillApplied }: Sen
       if (!alive.current) return;
       setResult({ text: `Sent ${intent.amount} native token to ${intent.resolvedName ?? intent.toWalletAddress}. Tx ${txShort(txHash)}`, ok: true });
     } catch (error) {
-      if (alive.current) setResult({ text: failureText(error), ok: false });
+      if (alive.current) setResult({ text: errorText(error), ok: false });
     } finally {
       if (alive.current) setSending(false);
     }
@@ -54,10 +57,16 @@ export function SendMoneyPanel({ base, recipientPrefill, onPrefillApplied }: Sen
 
   return (
     <div className="vk-box">
-      <p className="vk-muted" style={{ margin: 0 }}>
-        Send native EVM token to a wallet address or .qiv name. The browser wallet of this window signs and pays from its own
-        account, which may differ from the wallet address shown above.
-      </p>
+      {canPay ? (
+        <p className="vk-muted" style={{ margin: 0 }}>
+          Send native EVM token to a wallet address or .qiv name. The browser wallet of this window signs and pays from its own
+          account, which may differ from the wallet address shown above.
+        </p>
+      ) : (
+        <p className="vk-result vk-result--bad" data-testid="send-unavailable" style={{ margin: 0 }}>
+          {NO_BROWSER_WALLET_PAYMENT}
+        </p>
+      )}
       <input
         className="vk-field vk-field--mono"
         aria-label="Recipient"
@@ -76,14 +85,14 @@ export function SendMoneyPanel({ base, recipientPrefill, onPrefillApplied }: Sen
         value={amount}
         onChange={(e) => setAmount(e.target.value)}
         onKeyDown={(e) => {
-          if (e.key === 'Enter' && !sending && recipient.trim() !== '' && amount.trim() !== '') void send();
+          if (e.key === 'Enter' && canPay && !sending && recipient.trim() !== '' && amount.trim() !== '') void send();
         }}
       />
       <div className="vk-set-btn-row">
         <button
           type="button"
           className="vk-set-btn vk-set-btn--primary"
-          disabled={sending || recipient.trim() === '' || amount.trim() === ''}
+          disabled={!canPay || sending || recipient.trim() === '' || amount.trim() === ''}
           onClick={() => void send()}
         >
           {sending ? 'Sending...' : 'Send'}

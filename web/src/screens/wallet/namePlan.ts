@@ -1,6 +1,7 @@
 // The hint under the wallet screen's name input: whether a name is free, already the user's,
 // or someone else's.
-import { errorText, normalizeQivName, resolveQivName, shortenMiddle, sourceLabel, type HintPlan } from '../../names';
+import { normalizeQivName, resolveQivName, shortenMiddle, sourceLabel, type HintPlan } from '../../names';
+import { errorText, rawErrorText } from '../../text/errorText';
 
 export function nameClaimPlan(base: string, input: string, walletAddress: string | null): HintPlan {
   if (input.trim() === '') return null;
@@ -22,10 +23,10 @@ export function nameClaimPlan(base: string, input: string, walletAddress: string
             : { message: `Already minted via ${via} to ${shortenMiddle(record.walletAddress)}.`, tone: 'warn' as const };
         },
         (error) => {
-          const text = errorText(error);
-          return /qiv_name_not_found|has not been minted yet/i.test(text)
+          // A name nobody holds is what a claim looks for: read from the raw answer, said in words otherwise.
+          return /qiv_name_not_found|has not been minted yet/i.test(rawErrorText(error))
             ? { message: `Available to claim: ${name}`, tone: 'good' as const }
-            : { message: text, tone: 'warn' as const };
+            : { message: errorText(error), tone: 'warn' as const };
         },
       ),
   };

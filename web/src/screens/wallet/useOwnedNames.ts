@@ -2,7 +2,7 @@
 // whenever `reload` is called (after every successful name action).
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { listMyQivNames } from '../../names';
-import { failureText } from './walletText';
+import { errorText } from '../../text/errorText';
 
 export interface OwnedName {
   name: string;
@@ -30,7 +30,7 @@ export function useOwnedNames(base: string, token: string | null) {
     } catch (error) {
       if (mine !== generation.current) return;
       setNames([]);
-      setStatus(failureText(error));
+      setStatus(errorText(error));
     }
   }, [base, token]);
 

@@ -250,13 +250,20 @@ describe('send money', () => {
     expect(await transfersTo(payee)).toEqual([]);
   });
 
-  it('shows the relay\'s refusal and the missing wallet', async () => {
+  it('shows the relay\'s refusal in words', async () => {
     open();
     await send('ghost.qiv', '0.01');
-    expect(await screen.findByText('Payment intent failed: QIV_NAME_NOT_FOUND: ghost.qiv')).toHaveClass('vk-result--bad');
+    expect(await screen.findByText(/^No wallet holds the name ghost\.qiv\. Check the spelling/)).toHaveClass('vk-result--bad');
+    expect(screen.queryByTestId('send-unavailable')).toBeNull();
+  });
+
+  it('without a browser wallet says at once that it cannot pay, and offers no Send', async () => {
     installWallet({ rpcUrl: chain.rpcUrl, none: true });
-    await send(Wallet.createRandom().address, '0.5');
-    expect(await screen.findByText(NO_BROWSER_WALLET_PAYMENT)).toBeInTheDocument();
+    open();
+    expect(screen.getByTestId('send-unavailable')).toHaveTextContent(NO_BROWSER_WALLET_PAYMENT);
+    fireEvent.change(screen.getByRole('textbox', { name: 'Recipient' }), { target: { value: Wallet.createRandom().address } });
+    fireEvent.change(screen.getByRole('textbox', { name: 'Amount' }), { target: { value: '0.5' } });
+    expect(screen.getByRole('button', { name: 'Send' })).toBeDisabled();
   });
 });
 

@@ -1,5 +1,4 @@
-// Texts the wallet screen builds from answers: shortened addresses, outcome lines, failures.
-import { errorText } from '../../bridge';
+// Texts the wallet screen builds from answers: shortened addresses and outcome lines.
 
 /** The owned list's shortening: first 6 characters, "..." and the last 4. */
 export function shortOwned(address: string): string {
@@ -17,10 +16,4 @@ export const txShort = (hash: string) => `${hash.slice(0, 10)}...`;
 export interface Outcome {
   text: string;
   ok: boolean;
-}
-
-/** The EVM library's short form of its own errors ("user rejected action"), else the text. */
-export function failureText(error: unknown): string {
-  const short = (error as { shortMessage?: unknown } | null)?.shortMessage;
-  return typeof short === 'string' && short !== '' ? short : errorText(error);
 }

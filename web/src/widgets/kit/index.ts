@@ -22,7 +22,7 @@
  * - `isRecord` (the one plain-object test), `asRecord` (the value or `{}`), `listOf(item)`,
  *   `toNumber`: reading replies and stored values without casts. `readItems(item)` and
  *   `readEntries(entry)`: stored lists and objects read part by part.
- * - `errorText(reason)`: the text to show for a failure (an error's message, or the rejection as text).
+ * - `errorText(reason)`: the text to show for a failure (the app's one `text/errorText`: an error's message, raw codes said in words).
  * - `extent(values, ...also)`, `firstOf(list, n)`, `lastOf(list, n)`: extremes by a loop and outside
  *   lists cut before drawing (never spread an outside list into one call: it overflows the stack).
  *
@@ -71,7 +71,7 @@ export { openLink } from './openLink';
 export { usePoll, type Poll, type PollOptions } from './usePoll';
 export { onJsonWrite, readJson, setAsideKey, useStoredJson, useWriteOnLeave, writeJson, type StoredCheck } from './storage';
 export { imageUrl } from './imageUrl';
-export { errorText } from '../../bridge/callBackend';
+export { errorText } from '../../text/errorText';
 export { fetchServiceJson, fetchWithin, REQUEST_LIMIT_MS } from './fetchService';
 export { asRecord, isRecord, listOf, readEntries, readItems, toNumber, type PartRead, type PartReader } from './read';
 export { extent, firstOf, lastOf } from './bounds';

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { errorText } from '../../bridge/callBackend';
+import { errorText } from '../../text/errorText';
 
 export interface Poll<T> {
   /** The last answer, kept across failures. */
