@@ -13,6 +13,8 @@ scratch=$(mktemp -d /tmp/vesk-test-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 export HOME="$scratch/home"
 mkdir -p "$HOME"
+# The durable-write test fails here, not skips, when strace cannot trace.
+export VESK_TEST_REQUIRE_STRACE=1
 
 in_session() {
   xvfb-run -a -s "-screen 0 1400x1000x24" dbus-run-session -- bash -c '

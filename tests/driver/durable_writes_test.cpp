@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -88,7 +89,13 @@ TEST(DurableWrites, FilesReachTheDiskBeforeTheirRename) {
       home, {R"({"cmd":"bootstrap_app","args":{"username":"alice","pin":"2468","deviceName":"d"}})",
              R"({"cmd":"store_wallet_key","args":{"privateKeyHex":")" + key + R"("}})",
              R"({"cmd":"export_encrypted_backup"})"});
-  if (first.lines.empty()) GTEST_SKIP() << "strace cannot trace here: " << first.run.err;
+  // scripts/test.sh asks for the check: there a machine that cannot trace fails it, since a
+  // dropped flush would otherwise pass unseen.
+  if (first.lines.empty()) {
+    if (std::getenv("VESK_TEST_REQUIRE_STRACE"))
+      FAIL() << "strace cannot trace here: " << first.run.err;
+    GTEST_SKIP() << "strace cannot trace here: " << first.run.err;
+  }
   auto replies = first.run.lines();
   ASSERT_EQ(replies.size(), 3u) << first.run.err;
   auto backup = Json::parse(replies[2])["value"]["backupDir"].get<std::string>();

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "support/loopback_server.h"
@@ -39,20 +40,22 @@ class HttpTest : public ::testing::Test {
     fake.server.Get("/redirect", [](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("/hello");
     });
-    fake.server.Get("/slow-head", [](const httplib::Request&, httplib::Response& res) {
-      std::this_thread::sleep_for(800ms);
+    // The slow routes answer only when the test ends, however long the client takes.
+    fake.server.Get("/slow-head", [this](const httplib::Request&, httplib::Response& res) {
+      test_over.wait_for(30s);
       res.set_content("late", "text/plain");
     });
-    fake.server.Get("/slow-body", [](const httplib::Request&, httplib::Response& res) {
-      res.set_chunked_content_provider("text/plain", [](size_t offset, httplib::DataSink& sink) {
-        if (offset == 0) {
-          sink.write("first", 5);
-          return true;
-        }
-        std::this_thread::sleep_for(800ms);
-        sink.done();
-        return true;
-      });
+    fake.server.Get("/slow-body", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain",
+                                       [this](size_t offset, httplib::DataSink& sink) {
+                                         if (offset == 0) {
+                                           sink.write("first", 5);
+                                           return true;
+                                         }
+                                         test_over.wait_for(30s);
+                                         sink.done();
+                                         return true;
+                                       });
     });
     fake.server.Get("/lines", [](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
@@ -68,6 +71,10 @@ class HttpTest : public ::testing::Test {
     fake.start();
   }
 
+  void TearDown() override { end_test.set_value(); }
+
+  std::promise<void> end_test;
+  std::shared_future<void> test_over = end_test.get_future().share();
   LoopbackServer fake;
 };
 
@@ -166,7 +173,8 @@ TEST_F(HttpTest, TimeLimits) {
     if (!c.succeeds) {
       EXPECT_EQ(res.error().kind, ErrorKind::Http) << c.label;
       EXPECT_NE(res.error().message.find(c.phase), std::string::npos) << res.error().message;
-      EXPECT_LT(took, 750ms) << c.label;
+      // Far below the slow routes' hold: it is the 300 ms limit that ended the wait.
+      EXPECT_LT(took, 5s) << c.label;
     }
   }
 }

@@ -114,7 +114,7 @@ TEST(RunProcess, TimeOutKillsTheWholeGroup) {
   pid_t grandchild = std::stoi(read_text(pidfile));
   // The grandchild is gone (or at most a zombie waiting for init).
   bool gone = false;
-  for (int i = 0; i < 100 && !gone; ++i) {
+  for (int i = 0; i < 1500 && !gone; ++i) {
     auto stat = read_text("/proc/" + std::to_string(grandchild) + "/stat");
     gone = stat.empty() || stat.find(") Z") != std::string::npos;
     if (!gone) std::this_thread::sleep_for(20ms);
@@ -189,17 +189,19 @@ TEST(StartProcess, ReturnsAtOnceAndLeavesNoZombie) {
   ASSERT_TRUE(started) << started.error().message;
   auto proc = "/proc/" + std::to_string(*started) + "/stat";
   bool reaped = false;
-  for (int i = 0; i < 200 && !reaped; ++i) {
+  for (int i = 0; i < 3000 && !reaped; ++i) {
     reaped = !std::filesystem::exists(proc);
     if (!reaped) std::this_thread::sleep_for(10ms);
   }
   EXPECT_TRUE(reaped) << read_text(proc);
   EXPECT_EQ(read_text(done), "ran\n");
 
-  auto slow = std::chrono::steady_clock::now();
-  auto sleeper = start_process({.argv = {"/bin/sleep", "0.5"}});
+  // It does not wait for the child's end: the child is still running when it returns.
+  auto sleeper = start_process({.argv = {"/bin/sleep", "30"}});
   ASSERT_TRUE(sleeper);
-  EXPECT_LT(std::chrono::steady_clock::now() - slow, 400ms);
+  auto stat = read_text("/proc/" + std::to_string(*sleeper) + "/stat");
+  EXPECT_FALSE(stat.empty() || stat.find(") Z") != std::string::npos) << stat;
+  ::kill(*sleeper, SIGKILL);
 
   auto missing = start_process({.argv = {"no-such-program"}});
   ASSERT_FALSE(missing);

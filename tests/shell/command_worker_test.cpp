@@ -43,12 +43,19 @@ TEST(CommandWorkerTest, RunsOneAtATimeInArrivalOrderWithEventsBeforeTheReply) {
   std::atomic<bool> overlapped{false};
   std::thread::id main_thread = std::this_thread::get_id();
   std::atomic<bool> ran_on_main{false};
+  // The first command runs until the test lets it go.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> first_done{false};
   CommandWorker worker(
       [&](std::string_view name, const Json& args,
           const EventSink& events) -> std::optional<CommandReply> {
         if (running.fetch_add(1) != 0) overlapped = true;
         if (std::this_thread::get_id() == main_thread) ran_on_main = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(args.value("sleep", 0)));
+        if (args.value("hold", false)) {
+          released.wait_for(30s);
+          first_done = true;
+        }
         for (int i = 0; i < args.value("events", 0); ++i)
           events("vesk://agent-stream", "{\"n\":" + std::to_string(i) + "}");
         running.fetch_sub(1);
@@ -56,13 +63,13 @@ TEST(CommandWorkerTest, RunsOneAtATimeInArrivalOrderWithEventsBeforeTheReply) {
       },
       [&](WorkerOutput out) { inbox.post(std::move(out)); });
 
-  // The first request is slow: later ones must still wait their turn, and submitting must
+  // The first command is still running: later ones must wait their turn, and submitting must
   // not wait for it (the window never waits on a command).
-  auto started = std::chrono::steady_clock::now();
-  worker.submit(1, "a", Json{{"sleep", 150}, {"events", 2}});
+  worker.submit(1, "a", Json{{"hold", true}, {"events", 2}});
   worker.submit(2, "b", Json{{"events", 1}});
   worker.submit(3, "c", Json::object());
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 100ms);
+  EXPECT_FALSE(first_done);
+  release.set_value();
 
   auto out = inbox.wait_replies(3);
   std::vector<std::pair<std::uint64_t, std::string>> seen;

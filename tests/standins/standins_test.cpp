@@ -49,7 +49,8 @@ struct StandinWorld {
     return tools.dir().string() + ":" + basic.string();
   }
   Calls wait_calls(const std::string& name, std::size_t n) {
-    for (int i = 0; i < 300 && tools.calls(name).size() < n; ++i) std::this_thread::sleep_for(10ms);
+    for (int i = 0; i < 3000 && tools.calls(name).size() < n; ++i)
+      std::this_thread::sleep_for(10ms);
     return tools.calls(name);
   }
 };

@@ -1,8 +1,11 @@
 #include "support/fake_bin.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace vesk::testing {
 
@@ -53,6 +56,52 @@ std::vector<std::vector<std::string>> FakeBin::calls(const std::string& name) co
     result.push_back(args);
   }
   return result;
+}
+
+namespace {
+
+// Whether a child of this process runs a program of `dir` (a script's path is in its
+// command line). A child that has ended and waits to be reaped has no command line.
+bool child_runs_from(const fs::path& dir) {
+  std::string own = std::to_string(::getpid());
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    auto name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat = read_text(entry.path() / "stat");
+    auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(stat.substr(close + 1));
+    std::string state, parent;
+    fields >> state >> parent;
+    if (parent != own) continue;
+    if (read_text(entry.path() / "cmdline").find(dir.string()) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string FakeBin::held_until_released() const {
+  return "i=0; while [ ! -e '" + (home_.path() / "released").string() +
+         "' ] && [ $i -lt 1500 ]; do /bin/sleep 0.02; i=$((i+1)); done";
+}
+
+void FakeBin::release() const {
+  write_text(home_.path() / "released", "");
+}
+
+bool FakeBin::running() const {
+  return child_runs_from(bin_);
+}
+
+bool FakeBin::wait_until_idle(std::chrono::milliseconds limit) const {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (running()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {

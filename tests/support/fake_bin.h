@@ -3,6 +3,7 @@
 // put first on PATH with nothing after them but the basic tools, and the stand-ins of the
 // build switched off so that the fakes are what the commands start.
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +22,14 @@ class FakeBin {
   void add_recording(const std::string& name, const std::string& body = "");
   // The argument lists of every recorded call of `name`, in call order.
   std::vector<std::vector<std::string>> calls(const std::string& name) const;
+  // A body that keeps its fake running until release() (at most 30 s).
+  std::string held_until_released() const;
+  void release() const;
+  // Whether a fake of this folder that this process started still runs.
+  bool running() const;
+  // Waits, at most `limit`, until no fake of this folder that this process started is still
+  // running: every call started by then has recorded its arguments. False if one still runs.
+  bool wait_until_idle(std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
   const std::filesystem::path& dir() const { return bin_; }
   const std::filesystem::path& scratch() const { return home_.path(); }
 

@@ -47,10 +47,6 @@ constexpr const char* kGitSafety[] = {"-c",
 using EnvPairs = std::vector<std::pair<std::string, std::string>>;
 using Clock = std::chrono::steady_clock;
 
-// The scanned folder can hold FIFOs or device files where git reads (.mailmap, .gitignore,
-// .git/HEAD, an excludes file), and git waits on them for ever: every git run of one scan
-// shares this much time, and a run cut short counts as no answer.
-constexpr std::chrono::milliseconds kScanGitTime{10000};
 // Submodules are looked into this deep, and this many at most per repository.
 constexpr int kMaxSubmoduleDepth = 4;
 constexpr std::size_t kMaxSubmodules = 64;
@@ -287,13 +283,14 @@ std::string terminal_script(std::string_view command_line) {
 Result<ProjectScanResult> scan_project(const std::string& project_id, const std::string& path,
                                        std::optional<std::uint16_t> dev_port,
                                        const std::optional<std::string>& task_file,
-                                       const std::optional<std::string>& state_file) {
+                                       const std::optional<std::string>& state_file,
+                                       std::chrono::milliseconds git_time) {
   fs::path dir(path);
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return fail("Project path not found: " + path);
   ProjectScanResult r;
   r.project_id = project_id;
-  auto deadline = Clock::now() + kScanGitTime;
+  auto deadline = Clock::now() + git_time;
   r.branch = git_text(git(dir, {"branch", "--show-current"}, deadline));
   r.dirty = worktree_dirty(dir, deadline);
   r.last_commit_message = git_text(git(dir, {"log", "-1", "--format=%s"}, deadline));

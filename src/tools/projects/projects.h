@@ -2,6 +2,7 @@
 // A status card of a local project (git, its development port, its task and state files), and
 // the start of a working session on it (the editor and one terminal per command).
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -43,10 +44,16 @@ inline constexpr std::string_view kDefaultEditor = "Cursor";
 inline constexpr std::size_t kStateSnippetChars = 120;
 inline constexpr std::size_t kProjectFileCap = 64 * 1024;
 
+// The scanned folder can hold FIFOs or device files where git reads (.mailmap, .gitignore,
+// .git/HEAD, an excludes file), and git waits on them for ever: every git run of one scan
+// shares `git_time`, and a run cut short counts as no answer.
+inline constexpr std::chrono::milliseconds kScanGitTime{10000};
+
 Result<ProjectScanResult> scan_project(const std::string& project_id, const std::string& path,
                                        std::optional<std::uint16_t> dev_port,
                                        const std::optional<std::string>& task_file,
-                                       const std::optional<std::string>& state_file);
+                                       const std::optional<std::string>& state_file,
+                                       std::chrono::milliseconds git_time = kScanGitTime);
 
 Result<bool> launch_session(const std::string& path, const std::optional<std::string>& ide,
                             const std::optional<std::string>& dev_command,

@@ -380,7 +380,8 @@ TEST_F(RunOpenClawTest, BackgroundRunStartsAndRecords) {
   EXPECT_EQ(result["stdout"], "Background task started (agent-local via openclaw)");
   EXPECT_EQ(result["stderr"], "");
   EXPECT_EQ(slots(), 0u);  // the slot is held only while the process starts
-  std::this_thread::sleep_for(500ms);
+  // The run's end changes nothing of its row.
+  ASSERT_TRUE(bin.wait_until_idle());
   auto listed = rows();
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0]["status"], "started");
@@ -399,9 +400,7 @@ TEST_F(RunOpenClawTest, BackgroundRunStartsAndRecords) {
   EXPECT_EQ(Json::parse(*reply)["stdout"],
             "Background task started (agent-local via openclaw) [input truncated]");
   // The fake must be done before its folder goes away with the test.
-  for (int i = 0; i < 100 && bin.calls("openclaw").size() < 2; ++i)
-    std::this_thread::sleep_for(50ms);
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(bin.wait_until_idle());
 }
 
 TEST_F(RunOpenClawTest, FailuresLeaveNoRow) {

@@ -48,9 +48,8 @@ TEST(OpenExternalUrl, UrlTable) {
       EXPECT_EQ(r.error().message, "Only http(s) URLs are allowed") << c.url;
     }
   }
-  // `open` is not waited for: give the started fakes a moment to record their calls.
-  for (int i = 0; i < 200 && bin.calls("open").size() < want_calls.size(); ++i)
-    std::this_thread::sleep_for(10ms);
+  // `open` is not waited for: the started fakes record their calls by their end.
+  ASSERT_TRUE(bin.wait_until_idle());
   auto calls = bin.calls("open");
   std::sort(calls.begin(), calls.end());
   std::sort(want_calls.begin(), want_calls.end());
@@ -59,11 +58,12 @@ TEST(OpenExternalUrl, UrlTable) {
 
 TEST(OpenExternalUrl, DoesNotWaitAndReportsStartErrors) {
   testing::FakeBin bin;
-  bin.add("open", "sleep 2");
+  bin.add("open", bin.held_until_released());
   testing::FakePath path(bin);
-  auto start = std::chrono::steady_clock::now();
   ASSERT_TRUE(open_external_url("https://example.org"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  EXPECT_TRUE(bin.running());
+  bin.release();
+  EXPECT_TRUE(bin.wait_until_idle());
 
   testing::FakeBin none;
   testing::FakePath empty(none, "");

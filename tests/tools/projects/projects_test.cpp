@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "lib/records.h"
 #include "platform/process.h"
@@ -316,7 +315,7 @@ TEST(ScanProject, AFifoWhereGitReadsEndsTheScanStillAnswering) {
   GitWorld w;
   auto dir = w.repo();
   ASSERT_EQ(::mkfifo((dir / ".mailmap").c_str(), 0600), 0);
-  auto r = scan_project("p", dir.string(), {}, {}, {});
+  auto r = scan_project("p", dir.string(), {}, {}, {}, 2s);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->branch, "main");
 }
@@ -386,26 +385,22 @@ TEST(LaunchSession, ScriptAndQuoting) {
   EXPECT_EQ(testing::read_text(dir / "out.txt"), dir.string() + "\nsay \"hi\" \\ back");
 }
 
-std::vector<std::vector<std::string>> wait_for_calls(const FakeBin& bin, const std::string& name,
-                                                     std::size_t n) {
-  for (int i = 0; i < 300 && bin.calls(name).size() < n; ++i) std::this_thread::sleep_for(10ms);
-  return bin.calls(name);
-}
-
 TEST(LaunchSession, EditorThenTerminalsInOrder) {
   FakeBin bin;
   bin.add_recording("open");
-  bin.add_recording("osascript", "sleep 2");
+  bin.add_recording("osascript", bin.held_until_released());
   FakePath path(bin);
-  auto start = std::chrono::steady_clock::now();
   auto r = launch_session("/work/app", std::nullopt, "npm run dev",
                           std::vector<std::string>{"claude", "codex --yolo"});
   ASSERT_TRUE(r);
   EXPECT_TRUE(*r);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
-  auto opens = wait_for_calls(bin, "open", 1);
+  // It did not wait for the terminals, which stay open until the test lets them go.
+  EXPECT_TRUE(bin.running());
+  bin.release();
+  ASSERT_TRUE(bin.wait_until_idle());
+  auto opens = bin.calls("open");
   EXPECT_EQ(opens, (std::vector<std::vector<std::string>>{{"-a", "Cursor", "/work/app"}}));
-  auto terms = wait_for_calls(bin, "osascript", 3);
+  auto terms = bin.calls("osascript");
   ASSERT_EQ(terms.size(), 3u);
   std::vector<std::string> lines;
   for (auto& t : terms) {
@@ -427,9 +422,8 @@ TEST(LaunchSession, EditorOnlyAndStartFailures) {
     bin.add_recording("osascript");
     FakePath path(bin);
     ASSERT_TRUE(launch_session("/p", std::string(""), std::nullopt, std::nullopt));
-    EXPECT_EQ(wait_for_calls(bin, "open", 1),
-              (std::vector<std::vector<std::string>>{{"-a", "", "/p"}}));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(bin.wait_until_idle());
+    EXPECT_EQ(bin.calls("open"), (std::vector<std::vector<std::string>>{{"-a", "", "/p"}}));
     EXPECT_TRUE(bin.calls("osascript").empty());
   }
   {
@@ -439,7 +433,7 @@ TEST(LaunchSession, EditorOnlyAndStartFailures) {
     auto r = launch_session("/p", std::string("Code"), std::string("make"), std::nullopt);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().message, "Failed to open IDE: No such file or directory (os error 2)");
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(bin.wait_until_idle());
     EXPECT_TRUE(bin.calls("osascript").empty());
   }
   FakeBin bin;
@@ -448,7 +442,8 @@ TEST(LaunchSession, EditorOnlyAndStartFailures) {
   auto r = launch_session("/p", std::nullopt, std::string("make"), std::nullopt);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "Failed to open terminal: No such file or directory (os error 2)");
-  EXPECT_EQ(wait_for_calls(bin, "open", 1).size(), 1u);
+  ASSERT_TRUE(bin.wait_until_idle());
+  EXPECT_EQ(bin.calls("open").size(), 1u);
 }
 
 }  // namespace
