@@ -15,6 +15,9 @@ import { eventually, recordStatuses, startTestRelay } from '../../web/e2e/testRe
 import { makeHome, openWindow, screenshot, strayHosts, WAIT_MS } from './windowDriver.mjs';
 import { browserUser, walletChatName } from './browserUser.mjs';
 
+// Save's line follows the session to the saved relay: on its way, or already there.
+const SAVED = /^Saved\. (Reconnecting\.\.\.|Connected\.)$/;
+
 const WINDOW_PIN = '2580';
 const INTRO = 'Hello from the window: shall we talk here?';
 const FIRST = 'hello from the window';
@@ -56,7 +59,7 @@ test('the window and a browser user sign up, find each other by address and talk
     const bea = await browserUser(relay, 'Bea');
     open.push(bea);
 
-    assert.equal(await win.call('saveRelay', { url: relay.wsUrl }), 'Saved. Reconnecting...');
+    assert.match(await win.call('saveRelay', { url: relay.wsUrl }), SAVED);
     await win.call('waitRelay', { status: 'connected' });
     const section = await win.call('relaySection');
     assert.deepEqual(section, { field: relay.wsUrl, status: 'Status: connected', failure: null });

@@ -10,6 +10,9 @@ import assert from 'node:assert/strict';
 import { eventually, startPeer, startTestRelay } from '../../web/e2e/testRelay.mjs';
 import { makeHome, openWindow, screenshot, strayHosts, WAIT_MS } from './windowDriver.mjs';
 
+// Save's line follows the session to the saved relay: on its way, or already there.
+const SAVED = /^Saved\. (Reconnecting\.\.\.|Connected\.)$/;
+
 const waitFor = (what, probe, timeout = WAIT_MS) =>
   eventually(probe, { timeout, interval: 200 }).catch(() => {
     throw new Error(`${what}: not reached within ${timeout / 1000} s`);
@@ -33,11 +36,11 @@ test('a second relay saved in the window settings takes the session: login, sock
     win = await openWindow(home.path, { name: 'window' });
     const wallet = await win.call('signUp', { name: 'Ada', pin: '2580' });
 
-    assert.equal(await win.call('saveRelay', { url: first.wsUrl }), 'Saved. Reconnecting...');
+    assert.match(await win.call('saveRelay', { url: first.wsUrl }), SAVED);
     await win.call('waitRelay', { status: 'connected' });
     assert.equal((await windowSockets(first, wallet)).length, 1);
 
-    assert.equal(await win.call('saveRelay', { url: second.wsUrl }), 'Saved. Reconnecting...');
+    assert.match(await win.call('saveRelay', { url: second.wsUrl }), SAVED);
     await waitFor('the window socket on the second relay', async () => (await windowSockets(second, wallet)).length === 1);
     await win.call('waitRelay', { status: 'connected' });
     assert.deepEqual(await win.call('relaySection'), { field: second.wsUrl, status: 'Status: connected', failure: null });

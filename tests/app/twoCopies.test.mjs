@@ -11,6 +11,9 @@ import { startTestRelay } from '../../web/e2e/testRelay.mjs';
 import { walletChatName } from './browserUser.mjs';
 import { makeHome, openWindow } from './windowDriver.mjs';
 
+// Save's line follows the session to the saved relay: on its way, or already there.
+const SAVED = /^Saved\. (Reconnecting\.\.\.|Connected\.)$/;
+
 test('two copies side by side each log in to the relay with the wallet it signed up with', async () => {
   const relay = await startTestRelay();
   const homes = [await makeHome('copy-a'), await makeHome('copy-b')];
@@ -22,7 +25,7 @@ test('two copies side by side each log in to the relay with the wallet it signed
     for (const [i, win] of wins.entries()) addresses.push(await win.call('signUp', { name: ['Ada', 'Bea'][i], pin: '2580' }));
     assert.notEqual(addresses[0], addresses[1]);
     for (const win of wins) {
-      assert.equal(await win.call('saveRelay', { url: relay.wsUrl }), 'Saved. Reconnecting...');
+      assert.match(await win.call('saveRelay', { url: relay.wsUrl }), SAVED);
       await win.call('waitRelay', { status: 'connected' });
     }
     const wallets = (await relay.control('stats')).devices.map((d) => d.wallet).sort();

@@ -1,7 +1,8 @@
 // Two people chatting through the test relay in the real screens: one opens the wallet chat in
 // New Chat and the other finds it in the list (unread, with a toast); linking it back opens the
-// same chat. Messages go both ways, and the sender sees its delivery icon go sent, delivered,
-// read; one typed while the socket is down waits on the clock, then goes.
+// same chat, where the sender's intro stands at once. Messages go both ways, and the sender sees
+// its delivery icon go sent, delivered, read; one typed while the socket is down waits on the
+// clock, then goes.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Wallet } from 'ethers';
@@ -62,6 +63,8 @@ test('a wallet chat opened in New Chat reaches the other browser; they talk in t
     }
     const [adaAddress, beaAddress] = keys.map((k) => k.address.toLowerCase());
     await openWalletChat(ada.page, beaAddress);
+    // Ada's own intro stands in her thread as soon as the chat is linked.
+    await ada.page.locator('.vesk-msg-text', { hasText: INTRO }).waitFor();
     // Bea is told: the chat is in her list with the intro unread, and a toast says so.
     const adaName = `Wallet ${adaAddress.slice(0, 6)}...${adaAddress.slice(-4)}`;
     await bea.page.getByRole('button', { name: `${adaName}, 1 unread` }).waitFor();
@@ -98,9 +101,7 @@ test('a wallet chat opened in New Chat reaches the other browser; they talk in t
     await eventually(async () => (await statuses(ada.page, 'typed while offline')).at(-1) === 'read');
     assert.deepEqual(await statuses(ada.page, 'typed while offline'), ['pending', 'sent', 'delivered', 'read']);
 
-    // Ada's own intro comes back only by sync, after her first messages: it still stands first,
-    // and only once.
-    await eventually(async () => (await threadTexts(ada.page)).includes(INTRO), { timeout: 30_000 });
+    // The relay's copy of Ada's intro, which her syncs bring, adds nothing: it stands first, once.
     assert.deepEqual(await threadTexts(ada.page), [INTRO, 'hello from Ada', 'hi Ada, Bea here', 'typed while offline']);
 
     for (const app of apps) assert.deepEqual(app.errors, []);

@@ -130,7 +130,7 @@ test('two browsers on the relay: delivery with receipts, a dropped socket and th
     assert.deepEqual(peer.frames.filter((f) => f.type === 'receipt').map((f) => f.status), ['delivered', 'delivered', 'delivered', 'delivered']);
 
     // Bea's socket is dropped and her first reconnect refused; what is said meanwhile reaches
-    // her through the sync on the next open, with no delivery receipt.
+    // her through the sync on the next open, and she acknowledges it as Ada did her live copy.
     const [, bea] = apps;
     await relay.control('fail', { route: '/ws', status: 503, count: 1 });
     await relay.control('close-sockets', { deviceId: devices[1] });
@@ -139,8 +139,9 @@ test('two browsers on the relay: delivery with receipts, a dropped socket and th
     await apps[0].page.getByText('Shared: while you were away').waitFor();
     await eventually(async () => (await relayStatus(bea.page)) === 'Relay: connected', { timeout: 15_000 });
     await bea.page.getByText('Shared: while you were away').waitFor();
-    const p2Receipts = peer.frames.filter((f) => f.type === 'receipt' && f.messageId === 'p2');
-    assert.equal(p2Receipts.length, 1, 'only the live copy is acknowledged');
+    const p2Receipts = () => peer.frames.filter((f) => f.type === 'receipt' && f.messageId === 'p2');
+    await eventually(() => p2Receipts().length === 2);
+    assert.deepEqual(p2Receipts().map((f) => f.status), ['delivered', 'delivered'], 'one receipt from each device');
     peer.close();
     for (const app of apps) assert.deepEqual(app.errors, []);
   } finally {

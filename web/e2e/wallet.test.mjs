@@ -93,7 +93,8 @@ test('a second relay saved in settings: the session logs in and connects there',
     await page.getByRole('button', { name: 'Test Connection' }).click();
     await page.getByText('Reachable').waitFor();
     await save.click();
-    await page.getByText('Saved. Reconnecting...').waitFor();
+    // The saved line follows the session: on its way, or already there.
+    await page.getByText(/^Saved\. (Reconnecting\.\.\.|Connected\.)$/).waitFor();
 
     await eventually(async () => {
       const stats = await second.control('stats');

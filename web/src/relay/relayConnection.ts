@@ -72,6 +72,15 @@ export function disconnectRelay(): void {
   relayStore.getState().disconnect();
 }
 
+type ReconnectListener = () => void;
+const reconnectListeners = new Set<ReconnectListener>();
+
+/** Calls `listener` when the user asks to go online while there is no session to open: a login is due. */
+export function onReconnectAsked(listener: ReconnectListener): () => void {
+  reconnectListeners.add(listener);
+  return () => reconnectListeners.delete(listener);
+}
+
 export function reconnectRelay(): void {
   const live = liveSession();
   if (live) {
@@ -79,6 +88,10 @@ export function reconnectRelay(): void {
     return;
   }
   const auth = authStore.getState();
+  if (!auth.relayToken) {
+    for (const l of [...reconnectListeners]) l();
+    return;
+  }
   connectRelay(settingsStore.getState().relayServerUrl ?? DEFAULT_RELAY_URL, auth.relayToken, auth.deviceId);
 }
 

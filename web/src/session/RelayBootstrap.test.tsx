@@ -3,12 +3,12 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { Wallet } from 'ethers';
 import { authStore, chatStore, relayStore, settingsStore } from '../stores';
 import { initialAuthFields } from '../stores/authStore';
-import { disconnectRelay } from '../relay/relayConnection';
+import { disconnectRelay, reconnectRelay } from '../relay/relayConnection';
 import { startTestRelay, type TestRelay } from '../relay/testing/liveRelay';
 import { createLocalWallet } from '../wallet/localWallet';
 import { installFakeShell } from '../test/fakeShell';
 import { FakeWebSocket } from '../relay/testing/fakeWebSocket';
-import { RelayBootstrap } from './RelayBootstrap';
+import { BROWSER_NO_WALLET_KEY, RelayBootstrap } from './RelayBootstrap';
 
 const UUID_V4 = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
@@ -75,26 +75,23 @@ describe('relay session against the test relay', () => {
     expect(Object.keys(await requests()).filter((k) => !k.includes('/__control/'))).toEqual([]);
   });
 
-  it('a failed verification is tried once per server and wallet; a new relay URL tries again', async () => {
+  it('a refused login shows why, through every run of the effect, and is tried again until it connects', async () => {
     const key = createLocalWallet();
     const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
-    await relay.control('fail', { route: '/api/wallet/verify', status: 401, body: 'bad signature' });
+    await relay.control('fail', { route: '/api/wallet/verify', status: 401, body: 'bad signature', count: 2 });
     resetStores({ flowState: 'authenticated', walletAddress: key.address, deviceAlias: 'desk' });
     installFakeShell({ load_wallet_key: { value: key.privateKeyHex } });
     render(<RelayBootstrap />);
-    await expect.poll(() => warn.mock.calls.length, { timeout: 10_000 }).toBe(1);
+    const reason = 'Could not sign in to the relay: Wallet verify failed: bad signature. Trying again…';
+    await expect.poll(() => relayStore.getState().failure, { timeout: 10_000 }).toBe(reason);
     expect(warn.mock.calls[0][0]).toBe('[RelayBootstrap] desktop relay session bootstrap failed');
-    expect(String(warn.mock.calls[0][1])).toContain('Wallet verify failed: bad signature');
 
-    act(() => authStore.getState().setProfile('Renamed')); // the effect runs again: same key, no attempt
-    await new Promise((r) => setTimeout(r, 100));
-    expect((await requests())['POST /api/wallet/verify']).toBe(1);
-    expect(authStore.getState().relayToken).toBeNull();
+    act(() => authStore.getState().setProfile('Renamed')); // the effect runs again: the reason stays
+    expect(relayStore.getState().failure).toBe(reason);
 
-    await relay.control('unfail', {});
-    act(() => settingsStore.getState().setRelayServerUrl(relay.wsUrl));
-    await expect.poll(() => relayStore.getState().status, { timeout: 10_000 }).toBe('connected');
-    expect((await requests())['POST /api/wallet/verify']).toBe(2);
+    await expect.poll(() => relayStore.getState().status, { timeout: 20_000 }).toBe('connected');
+    expect((await requests())['POST /api/wallet/verify']).toBe(3);
+    expect(relayStore.getState().failure).toBeNull();
   });
 
   it('a lock ends the session; unlocking logs in and registers again', async () => {
@@ -184,6 +181,49 @@ describe('timers', () => {
     vi.unstubAllGlobals();
   });
 
+  it('a relay that does not answer the login is asked again after 1 s, then 2 s, and at once on Go Online', async () => {
+    vi.useFakeTimers();
+    vi.stubGlobal('WebSocket', FakeWebSocket);
+    FakeWebSocket.reset();
+    vi.spyOn(Math, 'random').mockReturnValue(0.5); // no jitter
+    vi.spyOn(console, 'warn').mockImplementation(() => {});
+    const fetchMock = mockSession();
+    const answer = fetchMock.getMockImplementation()!;
+    let up = false;
+    fetchMock.mockImplementation(async (url: string) => {
+      if (!up) throw new TypeError('Failed to fetch');
+      return answer(url);
+    });
+    const challenges = () => fetchMock.mock.calls.filter(([url]) => String(url).endsWith('/challenge')).length;
+    const key = createLocalWallet();
+    resetStores({ flowState: 'authenticated', walletAddress: key.address });
+    installFakeShell({ load_wallet_key: { value: key.privateKeyHex } });
+    settingsStore.getState().setRelayServerUrl('wss://relay.test');
+    render(<RelayBootstrap />);
+    await vi.waitFor(() =>
+      expect(relayStore.getState().failure).toBe('Could not sign in to the relay: the relay at https://relay.test did not answer. Trying again…'),
+    );
+    const advance = (ms: number) => act(async () => vi.advanceTimersByTimeAsync(ms));
+    await advance(900);
+    expect(challenges()).toBe(1);
+    await advance(200);
+    expect(challenges()).toBe(2);
+    await advance(1_800);
+    expect(challenges()).toBe(2);
+
+    up = true;
+    act(() => reconnectRelay()); // "Go Online"
+    // Only the login's own steps run from here, no clock: the retry of the back-off is not due.
+    for (let step = 0; step < 500 && !authStore.getState().relayToken; step += 1) await advance(0);
+    expect(authStore.getState().relayToken).toBe('tok');
+    expect(challenges()).toBe(3);
+    act(() => FakeWebSocket.latest().open());
+    expect(relayStore.getState()).toMatchObject({ status: 'connected', failure: null });
+    await advance(10_000);
+    expect(challenges()).toBe(3);
+    vi.unstubAllGlobals();
+  });
+
   it('syncs every 20 s while connected and subscribes chats as they appear', async () => {
     vi.useFakeTimers();
     vi.stubGlobal('WebSocket', FakeWebSocket);
@@ -209,6 +249,21 @@ describe('timers', () => {
     act(() => ws.finishClose());
     await act(async () => vi.advanceTimersByTimeAsync(19_000)); // reconnect pending, no sync timer
     expect(syncs).toHaveLength(3);
+    vi.unstubAllGlobals();
+  });
+});
+
+describe('in a browser', () => {
+  it('a session whose wallet key the reload lost says why it is off the relay, and asks nothing', async () => {
+    const fetchMock = vi.fn();
+    vi.stubGlobal('fetch', fetchMock);
+    resetStores({ flowState: 'authenticated', walletAddress: '0x52908400098527886e0f7030069857d2e4169ee7' });
+    render(<RelayBootstrap />);
+    await expect.poll(() => relayStore.getState().failure, { timeout: 10_000 }).toBe(BROWSER_NO_WALLET_KEY);
+    expect(relayStore.getState().status).toBe('disconnected');
+    act(() => authStore.getState().setProfile('Renamed'));
+    expect(relayStore.getState().failure).toBe(BROWSER_NO_WALLET_KEY);
+    expect(fetchMock).not.toHaveBeenCalled();
     vi.unstubAllGlobals();
   });
 });

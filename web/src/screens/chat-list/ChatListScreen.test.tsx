@@ -1,4 +1,4 @@
-import { fireEvent, screen, waitFor, within } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, test } from 'vitest';
 import { initialChatFields } from '../../stores/chatStore';
 import { useChatStore, useRelayStore, type ChatRecord } from '../../stores';
@@ -102,7 +102,7 @@ async function openList() {
 describe('ChatListScreen', () => {
   beforeEach(() => {
     useChatStore.setState({ ...initialChatFields(), chats: CHATS });
-    useRelayStore.setState({ status: 'reconnecting' });
+    useRelayStore.setState({ status: 'reconnecting', failure: null });
   });
 
   test('skeletons, then pinned and the rest with one UNREAD divider; the status line', async () => {
@@ -112,6 +112,11 @@ describe('ChatListScreen', () => {
     expect(screen.getAllByText('UNREAD')).toHaveLength(1);
     expect(screen.getByText('Chats (4)')).toBeInTheDocument();
     expect(screen.getByText('reconnecting')).toBeInTheDocument();
+    expect(screen.queryByTestId('relay-status-reason')).toBeNull();
+    act(() => useRelayStore.setState({ status: 'disconnected', failure: 'Could not connect to the relay.' }));
+    expect(screen.getByTestId('relay-status-reason')).toHaveTextContent('Could not connect to the relay.');
+    act(() => useRelayStore.setState({ status: 'connected' }));
+    expect(screen.queryByTestId('relay-status-reason')).toBeNull();
     expect([...document.querySelectorAll('[data-chat-id]')].map((e) => e.getAttribute('data-chat-id'))).toEqual(['Ops', 'Team', 'Ada', 'Helper']);
     expect(screen.getByRole('button', { name: /^Team, 2 unread/ })).toHaveTextContent('Group chat');
   });

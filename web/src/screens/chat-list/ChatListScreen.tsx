@@ -38,6 +38,7 @@ export function ChatListScreen() {
   const drafts = useChatStore((s) => s.drafts);
   const typingByChatId = useChatStore((s) => s.typingByChatId);
   const status = useRelayStore((s) => s.status);
+  const failure = useRelayStore((s) => s.failure);
   const base = useRelayHttpBase();
   const [loading, setLoading] = useState(true);
   const [query, setQuery] = useState('');
@@ -156,6 +157,11 @@ export function ChatListScreen() {
           <span className="vesk-relay-status__dot" style={{ background: statusDot(status) }} />
           {status}
         </div>
+        {failure && status !== 'connected' && (
+          <p className="vesk-relay-status__reason" data-testid="relay-status-reason">
+            {failure}
+          </p>
+        )}
       </header>
 
       <SectionHeader label="CATEGORIES" />

@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from 'react';
 import { Icon } from '../../components/Icon';
 import { DEFAULT_RELAY_URL } from '../../relay/relayUrl';
 import { useRelayStore, useSettingsStore } from '../../stores';
-import { saveRelayUrl, testRelayConnection, type RelayResult } from './relaySettings';
+import { savedLine, saveRelayUrl, testRelayConnection, type RelayResult } from './relaySettings';
 
 export function RelaySection() {
   const relayServerUrl = useSettingsStore((s) => s.relayServerUrl);
@@ -13,6 +13,8 @@ export function RelaySection() {
   const [field, setField] = useState(() => relayServerUrl ?? DEFAULT_RELAY_URL);
   const [testing, setTesting] = useState(false);
   const [result, setResult] = useState<RelayResult | null>(null);
+  // After a Save, the line follows the session to the saved relay instead of a fixed text.
+  const [saved, setSaved] = useState(false);
   const mounted = useRef(true);
   useEffect(
     () => () => {
@@ -22,10 +24,12 @@ export function RelaySection() {
   );
 
   const blank = field.trim() === '';
+  const line = saved ? savedLine(status, failure) : result && { tone: result.ok ? 'good' : 'bad', text: result.text };
   const current = relayServerUrl ?? DEFAULT_RELAY_URL;
 
   const test = async () => {
     setResult(null);
+    setSaved(false);
     setTesting(true);
     const outcome = await testRelayConnection(field);
     if (!mounted.current) return;
@@ -59,9 +63,9 @@ export function RelaySection() {
         value={field}
         onChange={(e) => setField(e.target.value)}
       />
-      {result && (
-        <p className={`vk-result ${result.ok ? 'vk-result--good' : 'vk-result--bad'}`} role="status">
-          {result.text}
+      {line && (
+        <p className={`vk-result vk-result--${line.tone}`} role="status">
+          {line.text}
         </p>
       )}
       <div className="vk-set-btn-row">
@@ -72,7 +76,11 @@ export function RelaySection() {
           type="button"
           className="vk-set-btn vk-set-btn--primary"
           disabled={blank || field.trim() === current}
-          onClick={() => setResult(saveRelayUrl(field))}
+          onClick={() => {
+            const outcome = saveRelayUrl(field);
+            setSaved(outcome.ok);
+            setResult(outcome.ok ? null : outcome);
+          }}
         >
           Save
         </button>

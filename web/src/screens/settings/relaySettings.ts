@@ -88,6 +88,23 @@ export function relayUrlRefusal(url: string, desktop = isDesktopRuntime()): stri
   return null;
 }
 
+export const SAVED_RECONNECTING = 'Saved. Reconnecting...';
+
+export interface SavedLine {
+  tone: 'good' | 'warn';
+  text: string;
+}
+
+/**
+ * The line under a saved URL, as the session moves: on its way, connected, or held up by the
+ * failure the section shows above it.
+ */
+export function savedLine(status: string, failure: string | null): SavedLine {
+  if (status === 'connected') return { tone: 'good', text: 'Saved. Connected.' };
+  if (failure) return { tone: 'warn', text: 'Saved. Not connected.' };
+  return { tone: 'good', text: SAVED_RECONNECTING };
+}
+
 /** Stores the relay URL and moves the session there; answers the line to show. */
 export function saveRelayUrl(field: string): RelayResult {
   const url = field.trim();
@@ -102,5 +119,5 @@ export function saveRelayUrl(field: string): RelayResult {
     authStore.getState().clearSession();
   }
   updateRelayServerUrl(url);
-  return { ok: true, text: 'Saved. Reconnecting...' };
+  return { ok: true, text: SAVED_RECONNECTING };
 }

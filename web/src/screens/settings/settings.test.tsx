@@ -175,6 +175,22 @@ describe('relay save', () => {
     expect(save).toBeDisabled();
   });
 
+  it.each([
+    // status, failure, the line after Save, its tone
+    ['connecting', null, 'Saved. Reconnecting...', 'vk-result--good'],
+    ['connected', null, 'Saved. Connected.', 'vk-result--good'],
+    ['disconnected', 'Could not sign in to the relay: the relay at http://127.0.0.1:9000 did not answer. Trying again…', 'Saved. Not connected.', 'vk-result--warn'],
+    ['reconnecting', 'Could not connect to the relay.', 'Saved. Not connected.', 'vk-result--warn'],
+  ])('after Save, a session %s with failure %j reads %j', (status, failure, line, tone) => {
+    open();
+    fireEvent.change(relayField(), { target: { value: 'ws://127.0.0.1:9000' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Save' }));
+    act(() => relayStore.setState({ status, failure }));
+    expect(resultLine()).toHaveTextContent(line);
+    expect(resultLine()).toHaveClass(tone);
+    if (failure) expect(screen.getByTestId('relay-failure')).toHaveTextContent(failure);
+  });
+
   const NOT = 'Not a relay URL.';
   const PLAIN = 'Use wss:// for a relay on another machine.';
   const WINDOW = 'This window reaches a relay on this machine as 127.0.0.1 or localhost.';
