@@ -24,11 +24,6 @@ namespace fs = std::filesystem;
 
 constexpr std::chrono::milliseconds kProbeTimeout{200};
 
-struct GitAnswer {
-  bool started = false;
-  std::string out;
-};
-
 // The scanned folder is anyone's: its .git/config may name programs for git to start (an
 // fsmonitor, hooks, a signature checker, an external diff, a pager). These settings given on
 // the command line win over the folder's, so git reads the repository and starts nothing.
@@ -51,18 +46,21 @@ using Clock = std::chrono::steady_clock;
 constexpr int kMaxSubmoduleDepth = 4;
 constexpr std::size_t kMaxSubmodules = 64;
 
-GitAnswer git(const fs::path& dir, std::vector<std::string> args, Clock::time_point deadline,
-              const EnvPairs& extra = {}) {
+// Git's standard output; an error for a run that could not start or had to be cut short,
+// whose output may be any part of an answer.
+Result<std::string> git(const fs::path& dir, std::vector<std::string> args,
+                        Clock::time_point deadline, const EnvPairs& extra = {}) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-  if (left.count() <= 0) return {};
+  if (left.count() <= 0) return fail("git: no time left in the scan");
   args.insert(args.begin(), std::begin(kGitSafety), std::end(kGitSafety));
   args.insert(args.begin(), "git");
   EnvPairs env = {{"GIT_TERMINAL_PROMPT", "0"}};
   env.insert(env.end(), extra.begin(), extra.end());
   auto r = run_process(
       {.argv = std::move(args), .cwd = dir, .timeout = left, .env_set = std::move(env)});
-  if (!r || r->timed_out) return {};
-  return {true, std::move(r->out)};
+  if (!r) return std::unexpected(r.error());
+  if (r->timed_out) return fail("git: cut short by the scan's time limit");
+  return std::move(r->out);
 }
 
 // The NUL-separated items of git's -z output.
@@ -84,7 +82,7 @@ EnvPairs filter_overrides(const fs::path& dir, Clock::time_point deadline) {
   auto listed =
       git(dir, {"config", "--null", "--name-only", "--get-regexp", "^filter\\."}, deadline);
   std::set<std::string> drivers;
-  for_each_item(listed.out, [&](std::string_view key) {
+  for_each_item(listed.value_or(""), [&](std::string_view key) {
     auto last = key.rfind('.');
     if (key.starts_with("filter.") && last != std::string_view::npos && last > 7)
       drivers.emplace(key.substr(7, last - 7));
@@ -109,7 +107,7 @@ EnvPairs filter_overrides(const fs::path& dir, Clock::time_point deadline) {
 std::vector<fs::path> submodule_dirs(const fs::path& dir, Clock::time_point deadline) {
   std::vector<fs::path> found;
   auto listed = git(dir, {"ls-files", "-z", "--stage"}, deadline);
-  for_each_item(listed.out, [&](std::string_view item) {
+  for_each_item(listed.value_or(""), [&](std::string_view item) {
     if (found.size() >= kMaxSubmodules || !item.starts_with("160000 ")) return;
     auto tab = item.find('\t');
     if (tab == std::string_view::npos) return;
@@ -130,8 +128,8 @@ std::vector<fs::path> submodule_dirs(const fs::path& dir, Clock::time_point dead
 bool worktree_dirty(const fs::path& dir, Clock::time_point deadline, int depth = 0) {
   auto status = git(dir, {"status", "--porcelain", "--ignore-submodules=dirty"}, deadline,
                     filter_overrides(dir, deadline));
-  if (!status.started) return false;
-  if (!status.out.empty()) return true;
+  if (!status) return false;
+  if (!status->empty()) return true;
   if (depth >= kMaxSubmoduleDepth) return false;
   for (const auto& sub : submodule_dirs(dir, deadline))
     if (worktree_dirty(sub, deadline, depth + 1)) return true;
@@ -139,9 +137,9 @@ bool worktree_dirty(const fs::path& dir, Clock::time_point deadline, int depth =
 }
 
 // Output that is not valid UTF-8 counts as none.
-std::string git_text(const GitAnswer& a) {
-  if (!a.started || !is_valid_utf8(a.out)) return {};
-  return std::string(trim(a.out));
+std::string git_text(const Result<std::string>& answer) {
+  if (!answer || !is_valid_utf8(*answer)) return {};
+  return std::string(trim(*answer));
 }
 
 std::string_view strip_repeated(std::string_view text, std::string_view prefix) {

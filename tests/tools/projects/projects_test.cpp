@@ -320,6 +320,32 @@ TEST(ScanProject, AFifoWhereGitReadsEndsTheScanStillAnswering) {
   EXPECT_EQ(r->branch, "main");
 }
 
+// What a git run cut short by the scan's time wrote is any part of an answer, and is not
+// taken for one.
+TEST(ScanProject, AGitRunCutShortIsNoAnswer) {
+  struct Case {
+    const char* name;
+    const char* git;
+    const char* text;
+    bool dirty;
+  };
+  const Case cases[] = {
+      {"answers", "printf 'main\\n'", "main", true},
+      {"answers, then hangs", "printf 'main\\n'; exec /bin/sleep 30", "", false},
+  };
+  for (const auto& c : cases) {
+    FakeBin bin;
+    bin.add("git", c.git);
+    FakePath path(bin);
+    auto r = scan_project("p", bin.scratch().string(), {}, {}, {}, 1s);
+    ASSERT_TRUE(r) << c.name;
+    EXPECT_EQ(r->branch, c.text) << c.name;
+    EXPECT_EQ(r->dirty, c.dirty) << c.name;
+    EXPECT_EQ(r->last_commit_message, c.text) << c.name;
+    EXPECT_EQ(r->last_commit_time, c.text) << c.name;
+  }
+}
+
 TEST(ScanProject, StateFileTable) {
   testing::TempHome home;
   struct Case {
