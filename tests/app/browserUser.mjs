@@ -11,7 +11,7 @@ export const walletChatName = (address) => `Wallet ${address.slice(0, 6)}...${ad
 async function pressPin(page, pin) {
   const keypad = page.getByRole('group', { name: 'PIN keypad' });
   for (const digit of pin) await keypad.getByRole('button', { name: digit, exact: true }).click();
-  await keypad.getByRole('button', { name: 'Done', exact: true }).click();
+  await keypad.getByRole('button', { name: 'Done: submit PIN', exact: true }).click();
 }
 
 export async function browserUser(relay, name, { pin = '1357' } = {}) {

@@ -47,7 +47,7 @@ const typeInto = (field, value) => {
 const enterPin = async (pin) => {
   const keypad = await until('the PIN keypad', () => $('[role="group"][aria-label="PIN keypad"]'));
   for (const digit of pin) (await button(digit, keypad)).click();
-  (await button('Done', keypad)).click();
+  (await button('Done: submit PIN', keypad)).click();
 };
 const relayStatus = () => $('.vk-rail__status')?.getAttribute('data-status') ?? null;
 const relayFailure = () => $('[data-testid="relay-failure"]')?.textContent ?? null;
@@ -238,6 +238,76 @@ const actions = {
     document.activeElement.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }));
     await until('the dialog closed', () => !$('[role="dialog"]'));
     return !$('[inert]');
+  },
+
+  // The boxes of the PIN entry on screen (dots, the error or lock-out line, the hint, the keypad
+  // with the reach of its focus ring, the Done key) and whether the hint's text fits its box.
+  pinBoxes() {
+    const keypad = $('.vk-keypad');
+    const entry = keypad.parentElement;
+    const boxOf = (el) => (el ? JSON.parse(JSON.stringify(el.getBoundingClientRect())) : null);
+    // The ring as the style sheet draws it on keyboard focus, whether or not it shows now.
+    let ring = 0;
+    for (const sheet of document.styleSheets) {
+      for (const rule of sheet.cssRules) {
+        if (rule.selectorText === '.vk-keypad:focus-visible') ring = parseFloat(rule.style.outlineOffset || '0') + parseFloat(rule.style.outlineWidth || rule.style.outline || '0');
+      }
+    }
+    const pad = boxOf(keypad);
+    const hint = $('.vk-pin-hint', entry);
+    const done = $('.vk-keypad__key--done', keypad);
+    return {
+      view: { width: window.innerWidth, height: window.innerHeight },
+      dots: boxOf($('[data-testid="pin-dots"]', entry)),
+      line: boxOf($('[role="alert"]', entry)),
+      hint: boxOf(hint),
+      hintText: hint.textContent,
+      hintFits: hint.scrollHeight <= hint.clientHeight + 1,
+      keypad: pad,
+      ringTop: pad.top - ring,
+      ringBottom: pad.bottom + ring,
+      ring,
+      // What follows the keypad (the PIN change's Cancel, the login's extra buttons).
+      next: boxOf(keypad.nextElementSibling),
+      done: { box: boxOf(done), label: done.getAttribute('aria-label'), disabled: done.disabled, opacity: getComputedStyle(done).opacity, describedBy: done.getAttribute('aria-describedby') },
+    };
+  },
+
+  // Security → Change PIN, on the step of the current PIN, with `digits` typed on the keypad.
+  async openChangePin({ digits = '' }) {
+    await openTab('Settings');
+    if (!$('[data-testid="security-screen"]')) (await until('the Security & PIN row', () => $$('button').find((b) => b.textContent.startsWith('Security & PIN')))).click();
+    (await until('the Change PIN row', () => $$('button').find((b) => b.textContent.startsWith('Change PIN')))).click();
+    const keypad = await until('the PIN keypad', () => $('[data-testid="change-pin"] .vk-keypad'));
+    keypad.scrollIntoView({ block: 'center' });
+    for (const digit of digits) (await button(digit, keypad)).click();
+    await frame();
+    return true;
+  },
+
+  async cancelChangePin() {
+    (await button('Cancel', await until('the PIN change', () => $('[data-testid="change-pin"]')))).click();
+    return true;
+  },
+
+  // Lock App from the command palette: the login screen, with `digits` typed on its keypad.
+  async lockApp({ digits = '' }) {
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'k', ctrlKey: true, bubbles: true, cancelable: true }));
+    const palette = await until('the command palette', () => $('[role="dialog"][aria-label="Command palette"]'));
+    (await until('the Lock App item', () => $$('[role="option"]', palette).find((o) => o.textContent.includes('Lock App')))).click();
+    const keypad = await until('the login keypad', () => $('[data-testid="login-screen"] .vk-keypad'));
+    for (const digit of digits) (await button(digit, keypad)).click();
+    await frame();
+    return true;
+  },
+
+  async unlockWith({ pin }) {
+    const keypad = await until('the login keypad', () => $('[data-testid="login-screen"] .vk-keypad'));
+    const entered = Number($('[data-testid="pin-dots"]').dataset.filled);
+    for (let i = 0; i < entered; i += 1) (await button('Delete last digit', keypad)).click();
+    await enterPin(pin);
+    await until('the main layout after the PIN', () => $('.vk-rail'));
+    return true;
   },
 
   thread: () => threadRows(),

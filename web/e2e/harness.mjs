@@ -165,7 +165,7 @@ export const SEEDED_PIN = '1234';
 export async function unlockWithPin(page, pin = SEEDED_PIN) {
   await page.getByTestId('login-screen').waitFor();
   for (const digit of pin) await page.getByTestId('login-screen').getByRole('button', { name: digit, exact: true }).click();
-  await page.getByTestId('login-screen').getByRole('button', { name: 'Done', exact: true }).click();
+  await page.getByTestId('login-screen').getByRole('button', { name: 'Done: submit PIN', exact: true }).click();
   await page.getByTestId('login-screen').waitFor({ state: 'detached' });
 }
 

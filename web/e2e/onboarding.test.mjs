@@ -16,7 +16,7 @@ const relayStatus = (page) => page.locator('.vk-rail__brand').getAttribute('titl
 async function pressPin(page, pin) {
   const keypad = page.getByRole('group', { name: 'PIN keypad' });
   for (const digit of pin) await keypad.getByRole('button', { name: digit, exact: true }).click();
-  await keypad.getByRole('button', { name: 'Done', exact: true }).click();
+  await keypad.getByRole('button', { name: 'Done: submit PIN', exact: true }).click();
 }
 
 test('register with a new wallet; after a restart the stored key logs in to the relay', async () => {

@@ -22,7 +22,7 @@ function keypadKey(label: string): HTMLElement {
 const key = (name: string) => (/^\d$/.test(name) ? keypadKey(name) : screen.getByRole('button', { name }));
 async function enterPin(pin: string) {
   for (const d of pin) fireEvent.click(key(d));
-  fireEvent.click(key('Done'));
+  fireEvent.click(key('Done: submit PIN'));
   await act(async () => vi.advanceTimersByTimeAsync(0));
 }
 const line = () => document.querySelector('.vk-login__line')?.textContent ?? '';
@@ -94,14 +94,14 @@ describe('PIN login', () => {
     let answer: (ok: boolean) => void = () => {};
     const shell = installFakeShell({ verify_pin: () => new Promise<boolean>((resolve) => (answer = resolve)) });
     render(<LoginScreen />);
-    expect(key('Done')).toBeDisabled();
+    expect(key('Done: submit PIN')).toBeDisabled();
     for (const d of '246813') fireEvent.click(key(d));
     await act(async () => vi.advanceTimersByTimeAsync(60_000)); // a pause ends nothing
     expect(shell.callsOf('verify_pin')).toEqual([]);
-    fireEvent.click(key('Done'));
+    fireEvent.click(key('Done: submit PIN'));
     await act(async () => vi.advanceTimersByTimeAsync(0));
     fireEvent.click(key('5'));
-    fireEvent.click(key('Done'));
+    fireEvent.click(key('Done: submit PIN'));
     expect(shell.callsOf('verify_pin')).toEqual([{ pin: '246813' }]);
     await act(async () => {
       answer(true);

@@ -51,7 +51,7 @@ async function typeSlowly(pin: string, input: Input) {
   }
   expect(screen.getByTestId('pin-dots').dataset.filled).toBe(String(pin.length));
   if (input === 'keyboard') fireEvent.keyDown(window, { key: 'Enter' });
-  else fireEvent.click(screen.getByRole('button', { name: 'Done' }));
+  else fireEvent.click(screen.getByRole('button', { name: 'Done: submit PIN' }));
   await wait(400); // the step change, or the back end's answer
 }
 
@@ -126,5 +126,38 @@ describe('the entry rule', () => {
   ])('%j: can end %s, %i dots', (entry, canEnd, dots) => {
     expect(pinCanEnd(entry)).toBe(canEnd);
     expect(pinDotCount(entry.length)).toBe(dots);
+  });
+});
+
+describe('the done key', () => {
+  it('says what it does, is off until the entry can end, and is described by the hint that says so', async () => {
+    backEnd();
+    act(() => authStore.getState().lock());
+    renderScreen(<LoginScreen />);
+    const done = screen.getByRole('button', { name: 'Done: submit PIN' });
+    const hint = () => document.getElementById(done.getAttribute('aria-describedby')!);
+    expect(done).toBeDisabled();
+    expect(hint()).toHaveTextContent('4 to 8 digits');
+    for (const digit of '2580') fireEvent.click(screen.getByRole('button', { name: digit }));
+    expect(done).toBeEnabled();
+    expect(hint()).toHaveTextContent('Press Enter or ✓ when done');
+  });
+
+  it('hears no key typed in a dialog open above the entry', async () => {
+    const shell = backEnd();
+    act(() => authStore.getState().lock());
+    renderScreen(<LoginScreen />);
+    const dialog = document.createElement('div');
+    dialog.setAttribute('aria-modal', 'true');
+    dialog.append(document.createElement('button'));
+    document.body.append(dialog);
+    try {
+      for (const key of [...'2580', 'Enter']) fireEvent.keyDown(dialog.firstChild!, { key });
+      await wait(400);
+      expect(screen.getByTestId('pin-dots').dataset.filled).toBe('0');
+      expect(shell.callsOf('verify_pin')).toEqual([]);
+    } finally {
+      dialog.remove();
+    }
   });
 });

@@ -1,7 +1,7 @@
 // The one PIN entry of registration, login and the PIN change: dots, keypad and keyboard.
 // An entry ends only when the user ends it (Enter or the done key) with 4 to 8 digits, never
 // after a pause, so a PIN of any settable length is entered whole at any pace.
-import { useRef, type ReactNode } from 'react';
+import { useId, useRef, type ReactNode } from 'react';
 import { PinDots, PinKeypad } from './PinKeypad';
 import { usePinKeyboard } from './usePinKeyboard';
 
@@ -55,12 +55,15 @@ export function PinEntry({ entry, onChange, onEnd, paused = false, disabled = fa
     onEnd(now.entry);
   };
   usePinKeyboard({ onDigit, onBack, onEnter: end }, !idle);
+  const hintId = useId();
   return (
     <>
       <PinDots count={pinDotCount(entry.length)} filled={entry.length} bad={bad} motion={motion} />
       {children}
-      <p className="vk-note vk-pin-hint">{pinCanEnd(entry) ? 'Press Enter or ✓ when done' : '4 to 8 digits'}</p>
-      <PinKeypad onDigit={onDigit} onBack={onBack} onDone={end} canEnd={pinCanEnd(entry)} disabled={disabled} dimmed={disabled} />
+      <p id={hintId} className="vk-note vk-pin-hint">
+        {pinCanEnd(entry) ? 'Press Enter or ✓ when done' : '4 to 8 digits'}
+      </p>
+      <PinKeypad onDigit={onDigit} onBack={onBack} onDone={end} canEnd={pinCanEnd(entry)} disabled={disabled} dimmed={disabled} hintId={hintId} />
     </>
   );
 }

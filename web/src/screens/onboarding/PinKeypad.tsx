@@ -10,11 +10,16 @@ export interface PinKeypadProps {
   canEnd: boolean;
   disabled?: boolean;
   dimmed?: boolean;
+  /** The id of the line that says when the entry can be ended. */
+  hintId?: string;
 }
+
+/** What the done key says it does, to a screen reader. */
+export const DONE_KEY_LABEL = 'Done: submit PIN';
 
 const DIGIT_ROWS = ['1', '2', '3', '4', '5', '6', '7', '8', '9'] as const;
 
-export function PinKeypad({ onDigit, onBack, onDone, canEnd, disabled = false, dimmed = false }: PinKeypadProps) {
+export function PinKeypad({ onDigit, onBack, onDone, canEnd, disabled = false, dimmed = false, hintId }: PinKeypadProps) {
   // Each entry mounts its own keypad: focus lands on it, so keyboard and screen-reader users
   // stay where the entry happens.
   const group = useRef<HTMLDivElement>(null);
@@ -32,7 +37,8 @@ export function PinKeypad({ onDigit, onBack, onDone, canEnd, disabled = false, d
       <button
         type="button"
         className="vk-keypad__key vk-keypad__key--done"
-        aria-label="Done"
+        aria-label={DONE_KEY_LABEL}
+        aria-describedby={hintId}
         title="Done (Enter)"
         disabled={disabled || !canEnd}
         onClick={onDone}

@@ -55,7 +55,7 @@ function keypadKey(label: string): HTMLElement {
 function type(pin: string) {
   for (const d of pin) fireEvent.click(keypadKey(d));
 }
-const done = () => fireEvent.click(screen.getByRole('button', { name: 'Done' }));
+const done = () => fireEvent.click(screen.getByRole('button', { name: 'Done: submit PIN' }));
 
 function fillProfile(name: string, alias?: string) {
   fireEvent.change(screen.getByPlaceholderText('e.g. Nightjar'), { target: { value: name } });
@@ -134,7 +134,7 @@ describe('PIN steps', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
     settle();
     type('123');
-    expect(screen.getByRole('button', { name: 'Done' })).toBeDisabled();
+    expect(screen.getByRole('button', { name: 'Done: submit PIN' })).toBeDisabled();
     type('4');
     settle(5_000); // a pause ends nothing
     expect(step()).toBe('pin');
