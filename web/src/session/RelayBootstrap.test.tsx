@@ -67,10 +67,18 @@ describe('relay session against the test relay', () => {
 
   it('without a stored key makes no request and stays disconnected', async () => {
     resetStores({ flowState: 'authenticated', walletAddress: '0x52908400098527886e0f7030069857d2e4169ee7' });
-    const shell = installFakeShell({ load_wallet_key: { value: null } });
+    let answer: (key: null) => void = () => {};
+    const answered = new Promise<null>((r) => (answer = r));
+    const shell = installFakeShell({ load_wallet_key: () => answered });
+    const fetched = vi.spyOn(globalThis, 'fetch');
     render(<RelayBootstrap />);
     await expect.poll(() => shell.callsOf('load_wallet_key').length, { timeout: 10_000 }).toBe(1);
-    await new Promise((r) => setTimeout(r, 100));
+    answer(null);
+    await answered;
+    // A request would start in the continuations of the answer, which have all run by the next task.
+    await new Promise((r) => setTimeout(r, 0));
+    expect(fetched).not.toHaveBeenCalled();
+    fetched.mockRestore();
     expect(relayStore.getState().status).toBe('disconnected');
     expect(Object.keys(await requests()).filter((k) => !k.includes('/__control/'))).toEqual([]);
   });
@@ -124,9 +132,14 @@ describe('relay session against the test relay', () => {
     await expect.poll(() => shell.callsOf('load_wallet_key').length, { timeout: 10_000 }).toBe(1);
 
     act(() => authStore.getState().lock());
+    const fetched = vi.spyOn(globalThis, 'fetch');
     release(key.privateKeyHex);
-    // The stale attempt runs out without a request that would give it a session.
-    await expect.poll(async () => (await requests())['POST /api/wallet/verify'] ?? 0, { timeout: 2_000 }).toBe(0);
+    await held;
+    // The stale attempt runs out without a request that would give it a session: one would start
+    // in the continuations of the answer, which have all run by the next task.
+    await new Promise((r) => setTimeout(r, 0));
+    expect(fetched).not.toHaveBeenCalled();
+    fetched.mockRestore();
     expect(authStore.getState()).toMatchObject({ relayToken: null, deviceId: null });
 
     act(() => authStore.getState().setFlowState('authenticated'));
