@@ -1,8 +1,9 @@
 // Search across 50,000 messages, one call per keystroke of a query being typed, against a plain
-// lower-case `includes` loop over the same messages (goal: at most 2 times the loop's time).
-//   cd web && npx vitest bench --run bench/messageSearch.bench.ts
-// vitest prints each one's rate and how many times faster the quicker one is.
-import { bench, describe } from 'vitest';
+// lower-case `includes` loop over the same messages (goal: at most 1.3 times the loop's time).
+//   cd web && npx vitest bench --run --maxWorkers=1 bench/messageSearch.bench.ts
+// vitest prints each one's rate and how many times faster the quicker one is; then the medians of
+// the two interleaved (one search, one loop, same query, in turns: both meet the same load).
+import { afterAll, bench, describe } from 'vitest';
 import type { ChatRecord, MessageRecord } from '../src/stores';
 import { searchMessages } from '../src/screens/search/searchMessages';
 
@@ -44,3 +45,24 @@ describe('search over 50,000 messages per keystroke', () => {
     plainLoop(QUERIES[n++ % QUERIES.length]);
   });
 });
+
+const ROUNDS = 15;
+afterAll(() => {
+  const ours: number[] = [];
+  const loop: number[] = [];
+  for (let r = 0; r < ROUNDS; r += 1) {
+    for (const q of QUERIES) {
+      let t = performance.now();
+      searchMessages(messages, chats, q);
+      ours.push(performance.now() - t);
+      t = performance.now();
+      plainLoop(q);
+      loop.push(performance.now() - t);
+    }
+  }
+  const median = (v: number[]) => [...v].sort((a, b) => a - b)[Math.floor(v.length / 2)];
+  console.log(
+    `interleaved medians of ${ours.length}: searchMessages ${median(ours).toFixed(2)} ms, loop ${median(loop).toFixed(2)} ms, ` +
+      `ratio ${(median(ours) / median(loop)).toFixed(2)} (goal at most 1.3)`,
+  );
+}, 300_000);

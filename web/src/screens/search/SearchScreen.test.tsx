@@ -29,6 +29,30 @@ describe('search', () => {
     expect(searchMessages(messages, [], 'h')).toEqual([]);
   });
 
+  test('the results of a stable sort of every hit by time, newest first, cut to 100: ties in chat then list order', () => {
+    // Lists out of time order, many ties, an unreadable text: what reading from the end and
+    // passing over the older ones must not change.
+    let seed = 7;
+    const next = () => (seed = (seed * 1_103_515_245 + 12_345) % 2_147_483_648) / 2_147_483_648;
+    const messages: Record<string, MessageRecord[]> = {};
+    for (const chat of ['c', 'a', 'b', 'd']) {
+      messages[chat] = Array.from({ length: 300 }, (_, i) => ({
+        ...msg(chat, i, next() < 0.5 ? `a Needle ${i}` : `nothing ${i}`),
+        timestamp: Math.floor(next() * 120),
+        ...(i === 7 ? { plaintext: undefined as unknown as string } : {}),
+      }));
+    }
+    const reference = Object.keys(messages)
+      .flatMap((id) => messages[id])
+      .filter((m) => typeof m.plaintext === 'string' && m.plaintext.toLowerCase().includes('needle'))
+      .sort((x, y) => y.timestamp - x.timestamp)
+      .slice(0, 100);
+    expect(searchMessages(messages, [], 'NEEDLE').map((r) => r.message)).toEqual(reference);
+    expect(searchMessages({ a: messages.a.slice(0, 20) }, [], 'needle').map((r) => r.message.messageId)).toEqual(
+      messages.a.slice(0, 20).filter((m) => m.plaintext?.includes('Needle')).sort((x, y) => y.timestamp - x.timestamp).map((m) => m.messageId),
+    );
+  });
+
   test.each([
     ['a match 100 characters in', `${'x'.repeat(100)}needle${'y'.repeat(100)}`, { before: `…${'x'.repeat(30)}`, match: 'needle', after: `${'y'.repeat(60)}…` }],
     ['"İ" before the match keeps the offsets of the original text', `İstanbul needle end`, { before: 'İstanbul ', match: 'needle', after: ' end' }],

@@ -17,17 +17,21 @@ export interface SearchGroup {
   results: SearchResult[];
 }
 
-// Message records are replaced, never changed, so a lower-cased text stays good for its record.
-const lowered = new WeakMap<MessageRecord, string>();
-function lowerOf(m: MessageRecord): string {
-  let text = lowered.get(m);
-  if (text === undefined) {
-    text = m.plaintext.toLowerCase();
-    lowered.set(m, text);
-  }
-  return text;
+/** A hit and its place in chat order, then list order: ties of time keep that order. */
+interface Hit {
+  message: MessageRecord;
+  place: number;
 }
 
+/** Whether `a` comes before `b` in the results: newer first, ties in chat order, then list order. */
+const before = (a: Hit, b: Hit) => a.message.timestamp > b.message.timestamp || (a.message.timestamp === b.message.timestamp && a.place < b.place);
+
+/**
+ * The newest `SEARCH_LIMIT` messages whose text holds the query, lower-cased. Only they are kept,
+ * in order, as they are found: each list is read from its end, where the newest are, so that
+ * once the kept ones are full a message older than all of them is passed over without reading
+ * its text.
+ */
 export function searchMessages(
   messages: Readonly<Record<string, readonly MessageRecord[]>>,
   chats: readonly ChatRecord[],
@@ -35,15 +39,29 @@ export function searchMessages(
 ): SearchResult[] {
   const q = query.trim().toLowerCase();
   if (q.length < SEARCH_MIN_CHARS) return [];
-  const names = new Map(chats.map((c) => [c.id, c.name] as const));
-  const hits: MessageRecord[] = [];
-  for (const chatId of Object.keys(messages)) {
-    for (const m of messages[chatId]) {
-      if (typeof m.plaintext === 'string' && lowerOf(m).includes(q)) hits.push(m);
+  const ids = Object.keys(messages);
+  const firstPlace: number[] = [];
+  let places = 0;
+  for (const id of ids) {
+    firstPlace.push(places);
+    places += messages[id].length;
+  }
+  const kept: Hit[] = [];
+  for (let c = ids.length - 1; c >= 0; c -= 1) {
+    const list = messages[ids[c]];
+    for (let k = list.length - 1; k >= 0; k -= 1) {
+      const hit = { message: list[k], place: firstPlace[c] + k };
+      if (kept.length === SEARCH_LIMIT && !before(hit, kept[SEARCH_LIMIT - 1])) continue;
+      const text = hit.message.plaintext;
+      if (typeof text !== 'string' || !text.toLowerCase().includes(q)) continue;
+      let at = kept.length;
+      while (at > 0 && before(hit, kept[at - 1])) at -= 1;
+      kept.splice(at, 0, hit);
+      if (kept.length > SEARCH_LIMIT) kept.pop();
     }
   }
-  hits.sort((a, b) => b.timestamp - a.timestamp);
-  return hits.slice(0, SEARCH_LIMIT).map((message) => ({ message, chatName: names.get(message.chatId) ?? 'Unknown' }));
+  const names = new Map(chats.map((c) => [c.id, c.name] as const));
+  return kept.map(({ message }) => ({ message, chatName: names.get(message.chatId) ?? 'Unknown' }));
 }
 
 /** Results grouped by chat, groups in the order of their newest result. */
