@@ -175,12 +175,12 @@ describe('writes', () => {
   }
   const putKeys = (put: { mock: { calls: unknown[][] } }) => put.mock.calls.map((c) => (c[1] as string[]).join('/'));
 
-  it('a message writes its own chat only; a received one that chat’s record as well', async () => {
+  it('a message writes its own chat only: its messages, and its record for the card\'s newest time', async () => {
     const s = await seeded();
     const put = vi.spyOn(IDBObjectStore.prototype, 'put');
     for (let i = 2; i < 12; i += 1) s.chat.getState().addMessage(msg('c2', i));
     await s.persistence.storesWritten();
-    expect(putKeys(put)).toEqual(['vesk-chats/messages/c2']);
+    expect(putKeys(put).sort()).toEqual(['vesk-chats/chats/c2', 'vesk-chats/messages/c2']);
     put.mockClear();
     s.chat.getState().addMessage(msg('c1', 2, { status: 'received', senderId: 'peer' }));
     s.chat.getState().setDraft('c1', 'typing, not stored');
@@ -198,7 +198,7 @@ describe('writes', () => {
     put.mockClear();
     again.addMessage(msg('c2', 50));
     await reloaded.persistence.storesWritten();
-    expect(putKeys(put)).toEqual(['vesk-chats/messages/c2']);
+    expect(putKeys(put).sort()).toEqual(['vesk-chats/chats/c2', 'vesk-chats/messages/c2']);
     // A removal writes its tombstone with the rest, not the order of the chats.
     put.mockClear();
     again.removeMessage('c2', 'c2-m50');
@@ -217,7 +217,7 @@ describe('writes', () => {
     s.chat.getState().addMessage(msg('c1', 250));
     s.chat.getState().updateMessageStatus('c1', 'c1-m250', 'delivered');
     await s.persistence.storesWritten();
-    expect(putKeys(put)).toEqual(['vesk-chats/messages/c1/3']);
+    expect(putKeys(put).sort()).toEqual(['vesk-chats/chats/c1', 'vesk-chats/messages/c1/3']);
     put.mockClear();
     s.chat.getState().updateMessageStatus('c1', 'c1-m5', 'read');
     await s.persistence.storesWritten();

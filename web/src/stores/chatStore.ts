@@ -217,12 +217,16 @@ export const useChatStore = create<ChatState>()(
           }
           const added = withList(s, message.chatId, insertInOrder(list, message));
           // Only a thread on screen reads what arrives; the chat last opened counts once left.
-          if (message.status !== 'received' || message.chatId === s.viewedChatId) return added;
+          const unread = message.status === 'received' && message.chatId !== s.viewedChatId;
+          // The card shows the newest message, whoever sent it and wherever it was read; an
+          // older one coming late by sync leaves it be.
+          const place = placesOf(s.chats).get(message.chatId);
+          const newest = place !== undefined && message.timestamp >= (s.chats[place].lastTimestamp ?? 0);
+          if (!unread && !newest) return added;
           const chats = mapChat(s.chats, message.chatId, (c) => ({
             ...c,
-            unreadCount: (c.unreadCount ?? 0) + 1,
-            lastMessage: message.plaintext,
-            lastTimestamp: message.timestamp,
+            ...(unread ? { unreadCount: (c.unreadCount ?? 0) + 1 } : {}),
+            ...(newest ? { lastMessage: message.plaintext, lastTimestamp: message.timestamp } : {}),
           }));
           return { ...added, chats };
         }),

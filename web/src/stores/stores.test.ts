@@ -301,8 +301,9 @@ describe('chatStore.addMessage', () => {
   it.each([
     ['received, another chat open', msg(), 'c2', { unreadCount: 3, lastMessage: 'hello', lastTimestamp: 1000 }, 1],
     ['received, no chat open', msg(), null, { unreadCount: 3, lastMessage: 'hello', lastTimestamp: 1000 }, 1],
-    ['received, its thread on screen', msg(), 'c1', { unreadCount: 2, lastMessage: 'old', lastTimestamp: 1 }, 1],
-    ['own message', msg({ status: 'sent' }), 'c2', { unreadCount: 2, lastMessage: 'old', lastTimestamp: 1 }, 1],
+    ['received, its thread on screen: the card still shows it', msg(), 'c1', { unreadCount: 2, lastMessage: 'hello', lastTimestamp: 1000 }, 1],
+    ['own message: the card\'s time moves too', msg({ status: 'sent' }), 'c2', { unreadCount: 2, lastMessage: 'hello', lastTimestamp: 1000 }, 1],
+    ['an older message coming late leaves the card\'s newest', msg({ timestamp: 0 }), 'c2', { unreadCount: 3, lastMessage: 'old', lastTimestamp: 1 }, 1],
     ['same id again replaces in place', msg({ messageId: 'm0', plaintext: 'edited' }), 'c2', { unreadCount: 2, lastMessage: 'old', lastTimestamp: 1 }, 1],
   ])('%s', async (_n, message, open, chatAfter, length) => {
     const { chat: store } = await load();

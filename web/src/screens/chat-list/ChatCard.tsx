@@ -32,6 +32,36 @@ function Highlighted({ text, query }: { text: string; query: string }) {
   );
 }
 
+/**
+ * A name shortened in its middle ("Wallet 0x1234...abcd") split before its ellipsis: the card
+ * cuts the head alone, so its end stays and no second ellipsis follows the first.
+ */
+export function splitShortened(name: string): [head: string, tail: string] | null {
+  const m = /^(.*\S)((?:\.\.\.|…)[^\s.…]{1,12})$/.exec(name);
+  return m ? [m[1], m[2]] : null;
+}
+
+function CardName({ name, query }: { name: string; query: string }) {
+  const split = splitShortened(name);
+  if (!split) {
+    return (
+      <div className="vesk-chat-card__name">
+        <Highlighted text={name} query={query} />
+      </div>
+    );
+  }
+  return (
+    <div className="vesk-chat-card__name vesk-chat-card__name--split">
+      <span className="vesk-chat-card__head">
+        <Highlighted text={split[0]} query={query} />
+      </span>
+      <span className="vesk-chat-card__tail">
+        <Highlighted text={split[1]} query={query} />
+      </span>
+    </div>
+  );
+}
+
 // Clicks, keys and the right-click menu are the list's: a card carries no handler or state of
 // its own, and hover is drawn by the style sheet.
 export const ChatCard = memo(function ChatCard({ chat, active, query, typing, draft, position, count, tabbable }: ChatCardProps) {
@@ -54,9 +84,7 @@ export const ChatCard = memo(function ChatCard({ chat, active, query, typing, dr
           <Orb size="md" variant={ai ? 'agent' : 'human'} />
           {unread > 0 && <span className="vesk-unread-badge">{unread}</span>}
         </div>
-        <div className="vesk-chat-card__name">
-          <Highlighted text={chat.name ?? ''} query={query} />
-        </div>
+        <CardName name={chat.name ?? ''} query={query} />
         <div className="vesk-chat-card__subtitle" data-typing={typing && typing.length > 0 ? 'true' : undefined}>
           {cardSubtitle(chat, typing, draft)}
         </div>

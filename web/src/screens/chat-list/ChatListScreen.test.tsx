@@ -4,6 +4,7 @@ import { initialChatFields } from '../../stores/chatStore';
 import { useChatStore, useRelayStore, type ChatRecord } from '../../stores';
 import { renderScreen } from '../../test/renderScreen';
 import { ChatListScreen } from './ChatListScreen';
+import { splitShortened } from './ChatCard';
 import { cardAfterKey, filterChats, listRows, listSections, rowAt, rowAtOffset, rowTop, type ListRows } from './chatListModel';
 
 const chat = (id: string, over: Partial<ChatRecord> = {}): ChatRecord => ({ id, name: id, chatType: 'direct', pinned: false, unreadCount: 0, ...over });
@@ -32,6 +33,19 @@ describe('chat list model', () => {
     ['both: before the first unread one', [chat('a'), chat('b', { unreadCount: 1 }), chat('c'), chat('d', { unreadCount: 2 })], 1],
   ])('%s', (_why, chats, at) => {
     expect(listSections(chats).unreadDividerAt).toBe(at);
+  });
+});
+
+describe('card names shortened in their middle', () => {
+  // The card cuts the head alone, so a narrow card shows one ellipsis and the address's end.
+  test.each<[string, [string, string] | null]>([
+    ['Wallet 0x7464...79ae', ['Wallet 0x7464', '...79ae']],
+    ['Wallet 0x7464…79ae', ['Wallet 0x7464', '…79ae']],
+    ['Ada', null],
+    ['Notes...', null],
+    ['Trip... to Rome', null],
+  ])('%j', (name, parts) => {
+    expect(splitShortened(name)).toEqual(parts);
   });
 });
 

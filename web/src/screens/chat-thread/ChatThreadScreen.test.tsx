@@ -181,13 +181,32 @@ describe('ChatThreadScreen', () => {
     expect(useChatStore.getState().replyToMessageId).toBeNull();
   });
 
+  test('senders are named as the cards name them: a peer\'s address shortened, the user\'s own message "You", times on the cards\' 24-hour clock', async () => {
+    const evening = new Date(2026, 3, 10, 21, 7).getTime();
+    seed(chat(), [
+      msg('m1', PEER, { timestamp: evening }),
+      msg('m2', ME, { status: 'sent', timestamp: evening + 1_000, replyTo: 'm1' }),
+      msg('m3', PEER, { timestamp: evening + 2_000, replyTo: 'm2' }),
+    ]);
+    await openThread();
+    const row = (id: string) => document.querySelector(`[data-message-id="${id}"]`)!;
+    expect(row('m1').querySelector('.vesk-bubble__sender')).toHaveTextContent(/^0x2222\.\.\.2222$/);
+    expect(row('m2').querySelector('.vesk-reply-quote__sender')).toHaveTextContent(/^0x2222\.\.\.2222$/);
+    expect(row('m3').querySelector('.vesk-reply-quote__sender')).toHaveTextContent(/^You$/);
+    expect(row('m1').querySelector('.vesk-bubble__meta')).toHaveTextContent('21:07');
+    expect(document.body.textContent).not.toContain(PEER);
+    fireEvent.contextMenu(bubbleText('m2'));
+    fireEvent.click(screen.getByRole('menuitem', { name: /Reply$/ }));
+    expect(document.querySelector('.vesk-reply-banner__title')).toHaveTextContent(/^Replying to your message$/);
+  });
+
   test('the message menu: reply banner, one reaction per emoji, delete only for own messages', async () => {
     seed(chat(), [msg('m1', PEER), msg('m2', ME, { status: 'sent' })]);
     await openThread();
     fireEvent.contextMenu(bubbleText('m1'));
     expect(screen.queryByRole('menuitem', { name: /Delete$/ })).toBeNull();
     fireEvent.click(screen.getByRole('menuitem', { name: /Reply$/ }));
-    expect(document.querySelector('.vesk-reply-banner__title')).toHaveTextContent(`Replying to ${PEER}`);
+    expect(document.querySelector('.vesk-reply-banner__title')).toHaveTextContent('Replying to 0x2222...2222');
     for (let i = 0; i < 2; i += 1) {
       fireEvent.contextMenu(bubbleText('m1'));
       fireEvent.click(screen.getByRole('menuitem', { name: /React 👍$/ }));

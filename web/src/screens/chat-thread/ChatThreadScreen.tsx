@@ -124,7 +124,7 @@ export function ChatThreadScreen() {
       )}
       <PinnedWidgetStrip />
       <MessageList chatId={chat.id} ai={ai} messages={messages} ownSenderId={own} loading={loading} />
-      {replyTarget && <ReplyBanner target={replyTarget} />}
+      {replyTarget && <ReplyBanner target={replyTarget} ownSenderId={own} />}
       <Composer key={chat.id} chatId={chat.id} ai={ai} displayName={displayName} onSend={(text) => sendRefusal(chat, text, own) ?? void sendMessage(chat, text, own)} />
     </div>
   );

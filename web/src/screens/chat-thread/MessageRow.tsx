@@ -5,7 +5,7 @@ import type { MessageRecord } from '../../stores';
 import { DeliveryIcon } from './DeliveryIcon';
 import { LinkCard } from './LinkCard';
 import { MessageText } from './MessageText';
-import { bubbleCorners, messageTime, type GroupPosition } from './threadModel';
+import { bubbleCorners, messageTime, senderLabel, type GroupPosition } from './threadModel';
 import { findLinks } from './messageText';
 import { useCopy } from './useCopy';
 import { BidiText } from '../../components/BidiText';
@@ -23,10 +23,10 @@ export interface MessageRowProps {
   reactions: Record<string, string[]> | undefined;
 }
 
-function ReplyQuote({ message }: { message: MessageRecord }) {
+function ReplyQuote({ message, ownSenderId }: { message: MessageRecord; ownSenderId: string }) {
   return (
     <div className="vesk-reply-quote">
-      <span className="vesk-reply-quote__sender"><BidiText text={message.senderId} /></span>
+      <span className="vesk-reply-quote__sender"><BidiText text={senderLabel(message.senderId, ownSenderId)} /></span>
       <span className="vesk-reply-quote__text"><BidiText text={message.plaintext.slice(0, 80)} /></span>
     </div>
   );
@@ -63,7 +63,7 @@ function HoverToolbar({ onCopy }: { onCopy: () => void }) {
   );
 }
 
-function Bubble({ message, position, variant, leads, time }: Pick<MessageRowProps, 'message' | 'position' | 'variant' | 'leads'> & { time: string }) {
+function Bubble({ message, position, variant, leads, ownSenderId, time }: Pick<MessageRowProps, 'message' | 'position' | 'variant' | 'leads' | 'ownSenderId'> & { time: string }) {
   const [copied, copy] = useCopy();
   // The toolbar shows only under the pointer: it is drawn the first time the pointer comes,
   // not with every bubble that scrolls by.
@@ -78,7 +78,7 @@ function Bubble({ message, position, variant, leads, time }: Pick<MessageRowProp
       onPointerEnter={pointed ? undefined : () => setPointed(true)}
     >
       {pointed && <HoverToolbar onCopy={() => copy(message.plaintext)} />}
-      {leads && !outgoing && <div className="vesk-bubble__sender"><BidiText text={message.senderId} /></div>}
+      {leads && !outgoing && <div className="vesk-bubble__sender"><BidiText text={senderLabel(message.senderId, ownSenderId)} /></div>}
       <MessageText text={message.plaintext} />
       {(message.editedAt || outgoing) && (
         <div className="vesk-bubble__status">
@@ -117,8 +117,8 @@ function MessageRowView({ message, position, variant, leads, ownSenderId, quoted
         {outgoing && time}
         {gutter}
         <div className="vesk-msg-column">
-          {quoted && <ReplyQuote message={quoted} />}
-          <Bubble message={message} position={position} variant={variant} leads={leads} time={clock} />
+          {quoted && <ReplyQuote message={quoted} ownSenderId={ownSenderId} />}
+          <Bubble message={message} position={position} variant={variant} leads={leads} ownSenderId={ownSenderId} time={clock} />
           {links.map((url, i) => (
             <LinkCard key={i} url={url} />
           ))}

@@ -1,6 +1,8 @@
 // What the thread derives from the stores: the user's sender id, message ids, the runs of one
-// sender and their bubble corners, the dividers between runs.
+// sender and their bubble corners, the dividers between runs, the times and the senders' names.
+import { isWalletAddress, shortWalletAddress } from '../../names';
 import type { MessageRecord } from '../../stores';
+import { clockTime } from '../../text/clock';
 
 export const THREAD_COMMANDS = [
   { id: 'plan', label: '/plan' },
@@ -79,10 +81,9 @@ const midnight = (ms: number) => {
 
 export const sameCalendarDay = (a: number, b: number) => midnight(a) === midnight(b);
 
-// One formatter each: a long thread formats thousands of times, and building a formatter per
-// call costs more than the formatting.
+// One formatter: a long thread formats thousands of times, and building a formatter per call
+// costs more than the formatting.
 const DAY_FORMAT = new Intl.DateTimeFormat(undefined, { month: 'short', day: 'numeric' });
-const TIME_FORMAT = new Intl.DateTimeFormat(undefined, { hour: '2-digit', minute: '2-digit' });
 
 export function dateLabel(ms: number, now: number = Date.now()): string {
   const days = Math.round((midnight(now) - midnight(ms)) / DAY_MS);
@@ -91,8 +92,9 @@ export function dateLabel(ms: number, now: number = Date.now()): string {
   return DAY_FORMAT.format(ms);
 }
 
+/** A message's time: the clock form of the chat cards, so the thread and the list agree. */
 export function messageTime(ms: number): string {
-  return TIME_FORMAT.format(ms);
+  return clockTime(ms);
 }
 
 export type Divider = { kind: 'date'; label: string } | { kind: 'time'; label: string } | null;
@@ -106,4 +108,13 @@ export function dividerBefore(groups: readonly MessageGroup[], index: number, no
   if (!sameCalendarDay(first.timestamp, previous.timestamp)) return { kind: 'date', label: dateLabel(first.timestamp, now) };
   if (first.timestamp - previous.timestamp > TIME_LINE_GAP_MS) return { kind: 'time', label: messageTime(first.timestamp) };
   return null;
+}
+
+/**
+ * Who a message is from, as the thread names them: "You" for the user's own, a wallet address
+ * shortened as chat names shorten it, any other sender as stored (an agent's name).
+ */
+export function senderLabel(senderId: string, ownSenderId: string): string {
+  if (senderId === ownSenderId) return 'You';
+  return isWalletAddress(senderId.trim()) ? shortWalletAddress(senderId) : senderId;
 }

@@ -1,9 +1,8 @@
 // Texts the wallet screen builds from answers: shortened addresses and outcome lines.
+import { shortWalletAddress } from '../../names';
 
 /** The owned list's shortening: first 6 characters, "..." and the last 4. */
-export function shortOwned(address: string): string {
-  return `${address.slice(0, 6)}...${address.slice(-4)}`;
-}
+export const shortOwned = shortWalletAddress;
 
 /** Always first 8, "..." and last 6 (the name actions' addresses). */
 export function shortAction(address: string): string {
