@@ -1,5 +1,5 @@
 import type { ReactNode } from 'react';
-import { hubSubFor, settingsSubFor, useNav, type Nav } from './nav';
+import { hubSubFor, settingsSubFor, useNav, type Nav, type SettingsNavigate } from './nav';
 import * as S from './screens';
 import { screenSlot } from './screenSlot';
 
@@ -40,7 +40,7 @@ function hubScreen(nav: Nav): ReactNode {
 }
 
 function settingsScreen(nav: Nav): ReactNode {
-  const onNavigate: S.SettingsNavigate = (id, options) => nav.navigateSettings(settingsSubFor(id), options);
+  const onNavigate: SettingsNavigate = (id, options) => nav.navigateSettings(settingsSubFor(id), options);
   switch (nav.settingsSub) {
     case 'profile':
       return screenSlot('Profile', <S.ProfileScreen onNavigate={onNavigate} />);

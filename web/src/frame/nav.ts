@@ -24,6 +24,11 @@ export interface SettingsNavOptions {
   qivName?: string | null;
 }
 
+/** What a settings screen calls to open another: the id of a settings row. */
+export type SettingsNavigate = (id: string, options?: SettingsNavOptions) => void;
+/** What a hub screen calls to open another: the id of a hub screen. */
+export type HubNavigate = (id: string) => void;
+
 export interface Nav extends NavState {
   navigate(tab: Tab): void;
   navigateChat(sub: NavState['chatSub'], options?: ChatNavOptions): void;

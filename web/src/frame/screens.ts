@@ -1,9 +1,5 @@
 // Every screen and frame module is loaded on first use through these lazy slots.
 import { lazy } from 'react';
-import type { SettingsNavOptions } from './nav';
-
-export type SettingsNavigate = (id: string, options?: SettingsNavOptions) => void;
-export type HubNavigate = (id: string) => void;
 
 export const WelcomeScreen = lazy(() => import('../screens/welcome/WelcomeScreen'));
 export const RegisterScreen = lazy(() => import('../screens/register/RegisterScreen'));

@@ -3,7 +3,7 @@
 import { useState } from 'react';
 import { Icon } from '../../components/Icon';
 import { SectionHeader } from '../../components/SectionHeader';
-import type { SettingsNavigate } from '../../frame/screens';
+import type { SettingsNavigate } from '../../frame/nav';
 import { useSettingsStore } from '../../stores';
 import { useAgentRunStore, type AgentRunRecord } from '../../stores/agentRunStore';
 import { AGENT_MODELS, MAX_CONCURRENT, MIN_CONCURRENT, ageText, durationText, statusColour, type AgentModel } from './agentFormats';

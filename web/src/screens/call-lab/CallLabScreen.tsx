@@ -4,8 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import { backendApi } from '../../bridge';
 import { errorText } from '../../text/errorText';
 import { Icon } from '../../components/Icon';
-import { useNav } from '../../frame/nav';
-import type { HubNavigate } from '../../frame/screens';
+import { useNav, type HubNavigate } from '../../frame/nav';
 import { useRelayStore, useSettingsStore } from '../../stores';
 import {
   PROBE_INTERVAL_MS,

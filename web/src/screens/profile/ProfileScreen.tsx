@@ -1,7 +1,7 @@
 // The display name, a status line and the .qiv name the display name suggests.
 import { useEffect, useRef, useState } from 'react';
 import { Icon } from '../../components/Icon';
-import type { SettingsNavigate } from '../../frame/screens';
+import type { SettingsNavigate } from '../../frame/nav';
 import { useAuthStore } from '../../stores';
 import { ScreenHeader } from '../settings/ScreenHeader';
 import '../settings/settings.css';

@@ -1,5 +1,5 @@
 // Security score, PIN change, biometrics, auto-lock, sessions, backup and the wipe.
-import type { SettingsNavigate } from '../../frame/screens';
+import type { SettingsNavigate } from '../../frame/nav';
 import { useAuthStore, useSettingsStore } from '../../stores';
 import { ScreenHeader } from '../settings/ScreenHeader';
 import { Section } from '../settings/Section';

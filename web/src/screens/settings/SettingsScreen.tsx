@@ -1,7 +1,6 @@
 // The settings home: a summary of the system's state, the accent, the relay and the wipe.
 import { Icon } from '../../components/Icon';
-import { useNav } from '../../frame/nav';
-import type { SettingsNavigate } from '../../frame/screens';
+import { useNav, type SettingsNavigate } from '../../frame/nav';
 import { ACCENT_PALETTES } from '../../theme/accent';
 import { useAuthStore, useRelayStore, useSettingsStore } from '../../stores';
 import { ProfileCard } from './ProfileCard';

@@ -1,7 +1,6 @@
 // The wallet: address, .qiv names, payments, and the fixed key-exchange and seed sections.
 import { useEffect, useState } from 'react';
-import { useNav } from '../../frame/nav';
-import type { SettingsNavigate } from '../../frame/screens';
+import { useNav, type SettingsNavigate } from '../../frame/nav';
 import { useRelayHttpBase } from '../../names';
 import { useAuthStore } from '../../stores';
 import { ScreenHeader } from '../settings/ScreenHeader';
