@@ -2,7 +2,8 @@
 // at its minimum: a dialog opened at the end of the scrolled security screen covers the whole
 // window, centred, with nothing of the screen reachable beside it; and the PIN entry of the
 // login and PIN-change screens lays its dots, line, hint and keypad (with its focus ring) one
-// below the other, none on another.
+// below the other, none on another; the drop-downs are the theme's, and the empty thread pane
+// beside the chat list offers no way back to it.
 //
 //   in the session of scripts/test.sh, after the build (VESK_WINDOW_SHOTS=folder for pictures):
 //   VESK_APP_PROBE=build/vesk-app-probe node --test tests/app/screens.test.mjs
@@ -34,7 +35,7 @@ const SIZES = [
   { width: 840, height: 560 },
 ];
 
-test('in the window at both sizes, a dialog on the scrolled security screen covers the window, centred, and the PIN entries lay out without overlap', async () => {
+test('in the window at both sizes, a dialog on the scrolled security screen covers the window, centred, and the PIN entries lay out without overlap; the drop-downs and the empty thread pane', async () => {
   const home = await makeHome('screens');
   let win;
   try {
@@ -81,6 +82,21 @@ test('in the window at both sizes, a dialog on the scrolled security screen cove
         await win.call('unlockWith', { pin: '2580' });
       }
     }
+
+    // At the first size again: the wide layout's empty pane beside the list, and the drop-downs.
+    resizeWindow(SIZES[0].width, SIZES[0].height);
+    await win.call('waitSize', SIZES[0]);
+    const pane = await win.call('emptyThreadPane');
+    await screenshot('screens-empty-thread-pane', win);
+    assert.equal(pane.listBeside, true);
+    assert.match(pane.text, /No conversation/);
+    assert.deepEqual(pane.buttons, [], 'no Back to chats beside the list');
+    for (const where of ['security', 'call-lab']) {
+      const selects = await win.call('dropDowns', { screen: where });
+      await screenshot(`screens-drop-downs-${where}`, win);
+      for (const s of selects) assert.deepEqual([s.appearance, s.background, s.arrow], ['none', 'rgb(8, 11, 13)', true], `${where}: ${s.name} is drawn by the theme`);
+    }
+
     await win.call('leave');
     await win.quit();
     win = null;

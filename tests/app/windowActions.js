@@ -310,6 +310,32 @@ const actions = {
     return true;
   },
 
+  // The wide layout's chat tab with no chat open: the pane's texts and buttons, and whether the
+  // list is beside it.
+  async emptyThreadPane() {
+    await openTab('Chats');
+    const stage = await until('the thread pane', () => $('.vesk-desktop-chat-stage .vesk-chat-empty-state'));
+    return { listBeside: !!$('.vesk-desktop-chat-sidebar .vesk-chat-list'), text: stage.textContent, buttons: $$('button', stage).map(label) };
+  },
+
+  // How the drop-downs of a screen are drawn: the security screen's auto-lock, or the call lab's.
+  async dropDowns({ screen }) {
+    if (screen === 'security') {
+      await openTab('Settings');
+      if (!$('[data-testid="security-screen"]')) (await until('the Security & PIN row', () => $$('button').find((b) => b.textContent.startsWith('Security & PIN')))).click();
+    } else {
+      await openTab('Hub');
+      (await until('the Call Lab link', () => $$('button').find((b) => b.textContent.includes('Call Lab')))).click();
+    }
+    const selects = await until('the drop-downs', () => $$('select').length > 0 && $$('select'));
+    selects[0].scrollIntoView({ block: 'center' });
+    await frame();
+    return selects.map((el) => {
+      const s = getComputedStyle(el);
+      return { name: el.getAttribute('aria-label') ?? el.id, appearance: s.webkitAppearance ?? s.appearance, background: s.backgroundColor, arrow: s.backgroundImage.includes('gradient') };
+    });
+  },
+
   thread: () => threadRows(),
   async paint() {
     for (let i = 0; i < 3; i += 1) await frame();

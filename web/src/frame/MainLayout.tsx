@@ -19,9 +19,9 @@ function chatScreen(nav: Nav, sub: string, narrow: boolean): ReactNode {
     case 'search':
       return screenSlot('Search', <S.SearchScreen />);
     case 'thread':
-      return screenSlot('Chat Thread', <S.ChatThreadScreen />);
+      return screenSlot('Chat Thread', <S.ChatThreadScreen listBeside={!narrow} />);
     default:
-      return narrow ? screenSlot('Chat List', <S.ChatListScreen />) : screenSlot('Chat Thread', <S.ChatThreadScreen />);
+      return narrow ? screenSlot('Chat List', <S.ChatListScreen />) : screenSlot('Chat Thread', <S.ChatThreadScreen listBeside />);
   }
 }
 

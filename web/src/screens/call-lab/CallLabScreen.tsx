@@ -173,15 +173,15 @@ export function CallLabScreen(_props: CallLabScreenProps) {
         </div>
         <div className="vk-cl-controls">
           <input className="vk-cl-field vk-cl-room" aria-label="Call lab room" value={room} onChange={(e) => setRoom(e.target.value)} />
-          <select className="vk-cl-field" aria-label="Call lab role" value={role} onChange={(e) => setRole(e.target.value as Role)}>
+          <select className="vk-select" aria-label="Call lab role" value={role} onChange={(e) => setRole(e.target.value as Role)}>
             <option value="mac">macOS</option>
             <option value="ios">iOS</option>
           </select>
-          <select className="vk-cl-field" aria-label="Call lab media" value={mode} onChange={(e) => setMode(e.target.value as Mode)}>
+          <select className="vk-select" aria-label="Call lab media" value={mode} onChange={(e) => setMode(e.target.value as Mode)}>
             <option value="video">Video</option>
             <option value="voice">Voice</option>
           </select>
-          <select className="vk-cl-field" aria-label="Call lab theme" value={theme} onChange={(e) => setTheme(e.target.value as LabTheme)}>
+          <select className="vk-select" aria-label="Call lab theme" value={theme} onChange={(e) => setTheme(e.target.value as LabTheme)}>
             <option value="dark">Dark</option>
             <option value="light">Light</option>
           </select>

@@ -49,12 +49,17 @@ beforeEach(() => {
 });
 
 describe('ChatThreadScreen', () => {
-  test('no open chat: the empty state', () => {
+  test('no open chat: the empty state, leading back to the list only where the list is not beside it', () => {
     useChatStore.setState({ ...initialChatFields() });
-    const { nav } = renderScreen(<ChatThreadScreen />);
+    const { nav, unmount } = renderScreen(<ChatThreadScreen />);
     expect(screen.getByText('No conversation')).toBeInTheDocument();
     fireEvent.click(screen.getByRole('button', { name: 'Back to chats' }));
     expect(nav.navigateChat).toHaveBeenCalledWith('list');
+    unmount();
+
+    renderScreen(<ChatThreadScreen listBeside />);
+    expect(screen.getByText('Pick a chat from the list to get started.')).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Back to chats' })).toBeNull();
   });
 
   test('relay down: a direct message stays pending with the clock and no · ✓✓; 2,500 characters go whole', async () => {

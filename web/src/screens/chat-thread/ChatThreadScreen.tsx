@@ -21,7 +21,8 @@ import { BidiText } from '../../components/BidiText';
 export const THREAD_SKELETON_MS = 300;
 const NO_MESSAGES: MessageRecord[] = [];
 
-function EmptyThread({ onBack }: { onBack: () => void }) {
+/** `onBack` only where the list is not already beside the thread. */
+function EmptyThread({ onBack }: { onBack?: () => void }) {
   return (
     <div className="vesk-chat-empty-state">
       <div className="vesk-chat-empty-state__card">
@@ -30,15 +31,22 @@ function EmptyThread({ onBack }: { onBack: () => void }) {
           <h2>No conversation</h2>
           <p>Pick a chat from the list to get started.</p>
         </div>
-        <button type="button" className="vesk-chat-empty-state__button vesk-primary-btn" onClick={onBack}>
-          Back to chats
-        </button>
+        {onBack && (
+          <button type="button" className="vesk-chat-empty-state__button vesk-primary-btn" onClick={onBack}>
+            Back to chats
+          </button>
+        )}
       </div>
     </div>
   );
 }
 
-export function ChatThreadScreen() {
+export interface ChatThreadScreenProps {
+  /** The wide layout's stage, with the chat list beside it. */
+  listBeside?: boolean;
+}
+
+export function ChatThreadScreen({ listBeside = false }: ChatThreadScreenProps) {
   const nav = useNav();
   const chat = useChatStore((s) => s.chats.find((c) => c.id === s.currentChatId) ?? null);
   const chatId = chat?.id ?? null;
@@ -73,7 +81,7 @@ export function ChatThreadScreen() {
     if (chatId && status === 'connected') subscribeChat(chatId);
   }, [chatId, status]);
 
-  if (!chat) return <EmptyThread onBack={() => nav.navigateChat('list')} />;
+  if (!chat) return <EmptyThread onBack={listBeside ? undefined : () => nav.navigateChat('list')} />;
 
   const ai = chat.chatType === 'ai';
   const displayName = chat.name || 'Chat';

@@ -50,8 +50,7 @@ export function SecurityScreen({ onNavigate }: SecurityScreenProps) {
             </label>
             <select
               id="auto-lock"
-              className="vk-field"
-              style={{ width: 'auto' }}
+              className="vk-select"
               value={autoLockMinutes}
               onChange={(e) => setAutoLockMinutes(Number(e.target.value))}
             >
