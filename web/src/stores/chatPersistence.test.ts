@@ -112,6 +112,18 @@ describe('stored forms on load', () => {
       after: { local: null, records: ['vesk-chats/', 'vesk-chats/messages/c9', 'vesk-chats/messages/c9/0', 'vesk-chats/messages/c9/1'] },
     },
     {
+      form: 'the list in the rest’s record, written over an order record of its own: the list',
+      seed: () =>
+        putRecords([
+          [['vesk-chats', ''], { state: { chats: [chat('c5')] }, version: 0 }],
+          [['vesk-chats', '', 'order'], ['c1']],
+          [['vesk-chats', 'chats', 'c1'], chat('c1')],
+        ]),
+      chats: ['c5'],
+      counts: {},
+      after: { local: null, records: ['vesk-chats/', 'vesk-chats//order', 'vesk-chats/chats/c1'] },
+    },
+    {
       form: 'nothing stored',
       seed: async () => undefined,
       chats: [],
@@ -287,6 +299,15 @@ describe('writes', () => {
     expect([...stored.keys()].sort()).toEqual(['vesk-chats/', 'vesk-chats//order', 'vesk-chats/chats/c1', 'vesk-chats/chats/c2', 'vesk-chats/messages/c1']);
     const again = (await load()).chat.getState();
     expect([again.chats.map((c) => c.id), again.syncCursors, again.messages.c1.length]).toEqual([['c1', 'c2'], { r: '6' }, 1]);
+  });
+
+  it('a chat added to a list kept in the rest’s record writes that record without it, so the list reloads with the chat', async () => {
+    await putRecords([[['vesk-chats', ''], { state: { chats: [chat('c1')] }, version: 0 }]]);
+    const s = await load();
+    s.chat.getState().upsertChat(chat('c2'));
+    await s.persistence.storesWritten();
+    expect((await records()).get('vesk-chats/')).toEqual({ state: {}, version: 0 });
+    expect((await load()).chat.getState().chats.map((c) => c.id)).toEqual(['c1', 'c2']);
   });
 
   it('a change made before the stored copy was read does not overwrite it', async () => {

@@ -91,7 +91,8 @@ export function indexedStorage<S>(split: SplitField): IndexedStorage<S> {
     // The order is written only when it changed, so that a change of the rest (a tombstone)
     // does not write the ids of 10,000 chats again.
     const orderChanged = list !== undefined && (listed?.ids != null || (restChanged && !written.orderApart));
-    const headChanged = restChanged || legacy;
+    // A rest's record that holds the order or the list itself is written again without them.
+    const headChanged = restChanged || legacy || (orderChanged && !written.orderApart);
     if (!headChanged && !orderChanged && puts.length === 0 && drops.length === 0 && (listed === null || listed.puts.length === 0)) return;
     const changes = puts.map((id) => ({ id, ...entryWrite(written.entries.get(id), map[id]) }));
     try {

@@ -60,11 +60,13 @@ export async function readRecords(name: string, { field, list }: SplitField): Pr
     const rest: Record<string, unknown> = { ...head.state };
     const read: Record<string, unknown> = { [field]: state };
     let stored: StoredList | null = null;
+    let orderApart = false;
     if (list !== undefined) {
-      // A rest that holds the list itself (as first written) gives it as it is; its items
-      // get records of their own with the next write of the rest or the list.
-      // An order in the rest's record is from before the order had a record of its own.
-      const ordered = Array.isArray(head.order) ? head.order : Array.isArray(order) ? order : null;
+      // The forms of before come first, as only an older writer puts them in the rest's
+      // record: the order there, or the list itself (as first written; its items get records
+      // of their own with the next write of the rest or the list). Else the order's own record.
+      const inRest = Object.prototype.hasOwnProperty.call(head.state, list);
+      const ordered = Array.isArray(head.order) ? head.order : !inRest && Array.isArray(order) ? order : null;
       if (ordered !== null) {
         const byId = new Map<string, unknown>();
         itemKeys.forEach((key, i) => byId.set(String((key as unknown[])[2]), itemValues[i]));
@@ -72,10 +74,10 @@ export async function readRecords(name: string, { field, list }: SplitField): Pr
         const items = ids.filter((id) => byId.has(id)).map((id) => byId.get(id));
         stored = { items, ids, byId };
         read[list] = items;
-      } else if (Object.prototype.hasOwnProperty.call(head.state, list)) read[list] = head.state[list];
+      } else if (inRest) read[list] = head.state[list];
       delete rest[list];
+      orderApart = ordered !== null && ordered === order;
     }
-    const orderApart = !Array.isArray(head.order) && Array.isArray(order);
     return {
       value: { state: { ...rest, ...read }, version: head.version as number },
       written: { rest, version: head.version as number | undefined, entries, list: stored, map: null, orderApart },

@@ -135,6 +135,13 @@ describe('ChatListScreen', () => {
     expect(screen.getByRole('button', { name: /^Team, 2 unread/ })).toHaveTextContent('Group chat');
   });
 
+  test('coming back to the list once shown draws it at once, without the skeletons', async () => {
+    (await openList()).unmount();
+    renderScreen(<ChatListScreen />);
+    expect(document.querySelectorAll('.vesk-shimmer')).toHaveLength(0);
+    expect(document.querySelectorAll('[data-chat-id]')).toHaveLength(4);
+  });
+
   test('a card opens its thread; the menu pins, mutes and deletes', async () => {
     const { nav } = await openList();
     fireEvent.click(screen.getByText('Ada'));

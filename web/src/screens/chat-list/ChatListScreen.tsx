@@ -16,6 +16,9 @@ import { useListWindow } from './useListWindow';
 import './chatList.css';
 
 export const LIST_SKELETON_MS = 400;
+// The skeleton stands for a first load only: once the list was shown, coming back to it (from
+// Settings or the Hub) shows it at once.
+let listShownBefore = false;
 
 function statusDot(status: string): string {
   if (status === 'connected') return 'var(--vk-accent)';
@@ -40,7 +43,7 @@ export function ChatListScreen() {
   const status = useRelayStore((s) => s.status);
   const failure = useRelayStore((s) => s.failure);
   const base = useRelayHttpBase();
-  const [loading, setLoading] = useState(true);
+  const [loading, setLoading] = useState(() => !listShownBefore);
   const [query, setQuery] = useState('');
   const [category, setCategory] = useState('chats');
   const hint = useNameHint(`${base}\n${query}`, () => qivQueryPlan(base, query));
@@ -51,9 +54,13 @@ export function ChatListScreen() {
   const [menuFor, setMenuFor] = useState<string | null>(null);
 
   useEffect(() => {
-    const timer = setTimeout(() => setLoading(false), LIST_SKELETON_MS);
+    if (!loading) return undefined;
+    const timer = setTimeout(() => {
+      listShownBefore = true;
+      setLoading(false);
+    }, LIST_SKELETON_MS);
     return () => clearTimeout(timer);
-  }, []);
+  }, [loading]);
 
   const rows = useMemo(() => listRows(listSections(chats, query)), [chats, query]);
   const empty = chats.length === 0 && query.trim() === '';
