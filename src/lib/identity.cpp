@@ -59,6 +59,9 @@ Result<std::string> find_or_create_device(AppState& state, Db& db, const std::st
   auto device_id = new_uuid();
   auto created = now_ts();
   auto seen = now_ts();
+  // The row and its three settings land together: a device row without `device_id` would
+  // make the next call create a second device and a second identity.
+  auto tx = TRY(Transaction::begin_immediate(db));
   TRY(
       db.run("INSERT INTO devices (id, user_id, device_name, platform, identity_pub_key, "
              "created_at, last_seen, revoked) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 0)",
@@ -66,6 +69,7 @@ Result<std::string> find_or_create_device(AppState& state, Db& db, const std::st
   TRY(upsert_setting(db, "device_id", device_id));
   TRY(upsert_setting(db, "identity_secret_wrapped", sealed_text));
   TRY(upsert_setting(db, "identity_public", public_text));
+  TRY(tx.commit());
   return device_id;
 }
 
@@ -91,9 +95,15 @@ Result<BootstrapResult> bootstrap_app(AppState& state, std::string_view username
   auto db = TRY(open_db(state.db_path));
   auto user = TRY(find_or_create_user(db, username));
 
-  auto salt = new_uuid();
-  TRY(upsert_setting(db, "pin_salt", salt));
-  TRY(upsert_setting(db, "pin_hash", hash_pin(salt, pin)));
+  // Salt and digest in one commit: a crash between two would pair the new salt with the
+  // old digest, which no PIN matches.
+  {
+    auto salt = new_uuid();
+    auto tx = TRY(Transaction::begin_immediate(db));
+    TRY(upsert_setting(db, "pin_salt", salt));
+    TRY(upsert_setting(db, "pin_hash", hash_pin(salt, pin)));
+    TRY(tx.commit());
+  }
 
   auto device_id = TRY(find_or_create_device(state, db, user.id, device_name));
   TRY(ensure_default_agents(db));

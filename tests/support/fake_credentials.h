@@ -6,12 +6,14 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <sstream>
 #include <string>
 #include <utility>
 
 #include "lib/app_state.h"
 #include "platform/credentials.h"
+#include "platform/private_files.h"
 
 namespace vesk::testing {
 
@@ -80,29 +82,33 @@ inline CredentialStore file_store(std::string path) {
     table("fail_remove", fake->fail_remove);
     return fake;
   };
-  auto save = [path](const FakeCredentials& fake) {
+  auto save = [path](const FakeCredentials& fake) -> Result<void> {
     nlohmann::json j = {{"entries", fake.entries},
                         {"fail_entry", fake.fail_entry},
                         {"fail_read", fake.fail_read},
                         {"fail_write", fake.fail_write},
                         {"fail_remove", fake.fail_remove}};
-    std::ofstream(path, std::ios::trunc) << j.dump();
+    // Whole or not at all: a driver killed while it writes must not leave an empty store
+    // (its master key gone, the next start would seal with a new one).
+    auto text = j.dump();
+    return write_private_file(
+        path, std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
   };
   CredentialStore store;
   store.entry = [load](std::string_view service, std::string_view account) {
     return fake_store(load()).entry(service, account);
   };
   store.read = [load](const CredentialEntry& entry) { return fake_store(load()).read(entry); };
-  store.write = [load, save](const CredentialEntry& entry, std::string_view text) {
+  store.write = [load, save](const CredentialEntry& entry, std::string_view text) -> Result<void> {
     auto fake = load();
     auto r = fake_store(fake).write(entry, text);
-    if (r) save(*fake);
+    if (r) TRY(save(*fake));
     return r;
   };
-  store.remove = [load, save](const CredentialEntry& entry) {
+  store.remove = [load, save](const CredentialEntry& entry) -> Result<bool> {
     auto fake = load();
     auto r = fake_store(fake).remove(entry);
-    if (r && *r) save(*fake);
+    if (r && *r) TRY(save(*fake));
     return r;
   };
   return store;
