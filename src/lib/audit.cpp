@@ -25,21 +25,32 @@ bool is_blank(std::string_view line) {
   return trim(line).empty();
 }
 
-// The entryHash a new entry chains to, if this line carries one. Lines that are not UTF-8,
-// not JSON, not objects or without a string entryHash are passed over: one damaged line
-// must not stop every later audited command.
-std::optional<std::string> chained_hash(std::string_view raw) {
+// The entry a new one chains to, if this line is one: its entryHash, and its event and
+// payloadHash when they are text. Lines that are not UTF-8, not JSON, not objects or without
+// a string entryHash are passed over: one damaged line must not stop every later audited
+// command.
+struct Chained {
+  std::string hash;
+  std::string event;
+  std::string payload_hash;
+};
+
+std::optional<Chained> chained_entry(std::string_view raw) {
   auto line = without_cr(raw);
   if (is_blank(line) || !is_valid_utf8(line)) return std::nullopt;
   auto value = nlohmann::json::parse(line, nullptr, false);
   if (value.is_discarded() || !value.is_object()) return std::nullopt;
   auto it = value.find("entryHash");
   if (it == value.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
+  auto text = [&](const char* key) {
+    auto field = value.find(key);
+    return field != value.end() && field->is_string() ? field->get<std::string>() : std::string();
+  };
+  return Chained{it->get<std::string>(), text("event"), text("payloadHash")};
 }
 
 struct Tail {
-  std::optional<std::string> prev_hash;
+  std::optional<Chained> last;
   bool ends_with_line_feed = true;  // also for an empty log
 };
 
@@ -68,12 +79,12 @@ Result<Tail> read_tail(int fd) {
   off_t pos = st.st_size;
   off_t line_end = pos;  // the end of the line whose start is still ahead of the walk
   // The line [start, line_end), if it carries an entry's hash.
-  auto look_at = [&](off_t start) -> Result<std::optional<std::string>> {
+  auto look_at = [&](off_t start) -> Result<std::optional<Chained>> {
     auto length = static_cast<std::uint64_t>(line_end - start);
     if (length == 0 || length > kMaxAuditLineBytes) return std::nullopt;
     line.resize(length);
     TRY(pread_all(fd, line.data(), line.size(), start));
-    return chained_hash(line);
+    return chained_entry(line);
   };
   while (pos > 0) {
     auto n = static_cast<std::size_t>(std::min<off_t>(pos, kChunk));
@@ -84,15 +95,15 @@ Result<Tail> read_tail(int fd) {
     for (std::size_t i = n; i > 0; --i) {
       if (buf[i - 1] != '\n') continue;
       off_t at = pos + static_cast<off_t>(i - 1);
-      auto hash = TRY(look_at(at + 1));
-      if (hash) {
-        tail.prev_hash = std::move(hash);
+      auto entry = TRY(look_at(at + 1));
+      if (entry) {
+        tail.last = std::move(entry);
         return tail;
       }
       line_end = at;
     }
   }
-  tail.prev_hash = TRY(look_at(0));
+  tail.last = TRY(look_at(0));
   return tail;
 }
 
@@ -267,7 +278,10 @@ std::string audit_entry_input(std::int64_t ts, std::string_view event,
   return input;
 }
 
-Result<void> append_audit(AppState& state, std::string_view event, const nlohmann::json& payload) {
+namespace {
+
+Result<void> append_entry(const std::filesystem::path& log, std::string_view event,
+                          const nlohmann::json& payload, bool unless_last) {
   // nlohmann::json keeps object keys sorted, so dump() is already the canonical form; text
   // that is not UTF-8 is written with replacement characters rather than failing the event.
   auto payload_text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -276,15 +290,18 @@ Result<void> append_audit(AppState& state, std::string_view event, const nlohman
   // One descriptor, held under an exclusive lock from reading the last entry until the new
   // one is written: a second copy of the app on the same data directory (or any other
   // writer that takes the lock) then chains to this entry instead of to the same parent.
-  UniqueFd file(::open(state.audit_log_path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
+  UniqueFd file(::open(log.c_str(), O_RDWR | O_APPEND | O_CLOEXEC));
   if (file.get() < 0) return std::unexpected(io_error(errno));
   while (::flock(file.get(), LOCK_EX) != 0) {
     if (errno != EINTR) return std::unexpected(io_error(errno));
   }
   Tail tail = TRY(read_tail(file.get()));
-  std::string prev_hash = tail.prev_hash ? *tail.prev_hash : std::string(kAuditAnchor);
-  auto ts = now_ts();
   std::string event_text(event);
+  if (unless_last && tail.last && tail.last->event == event_text &&
+      tail.last->payload_hash == payload_hash)
+    return {};
+  std::string prev_hash = tail.last ? tail.last->hash : std::string(kAuditAnchor);
+  auto ts = now_ts();
   auto entry_hash = hash_text(audit_entry_input(ts, event_text, payload_hash, prev_hash));
 
   nlohmann::json line = {{"entryHash", entry_hash},
@@ -300,6 +317,17 @@ Result<void> append_audit(AppState& state, std::string_view event, const nlohman
 
   // Closing the descriptor releases the lock.
   return write_all(file.get(), text);
+}
+
+}  // namespace
+
+Result<void> append_audit(AppState& state, std::string_view event, const nlohmann::json& payload) {
+  return append_entry(state.audit_log_path, event, payload, false);
+}
+
+Result<void> append_audit_once(const std::filesystem::path& log, std::string_view event,
+                               const nlohmann::json& payload) {
+  return append_entry(log, event, payload, true);
 }
 
 Result<std::vector<std::string>> get_audit_tail(AppState& state, std::uint64_t limit) {

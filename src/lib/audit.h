@@ -54,6 +54,10 @@ inline constexpr auto fields_of(const AuditVerificationReport*) {
 
 // Appends one event; only the digest of the payload's compact JSON is stored.
 Result<void> append_audit(AppState& state, std::string_view event, const nlohmann::json& payload);
+// The same on the log at `log`, unless its last entry already is this event with this
+// payload: a step that a start redoes after a crash is recorded once.
+Result<void> append_audit_once(const std::filesystem::path& log, std::string_view event,
+                               const nlohmann::json& payload);
 
 // The input of an entry's hash: ts|event|payloadHash|prevHash.
 std::string audit_entry_input(std::int64_t ts, std::string_view event,

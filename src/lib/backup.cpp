@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "base/base64.h"
 #include "base/text.h"
 #include "lib/audit.h"
 #include "lib/clock.h"
@@ -98,9 +99,44 @@ Result<Db> open_source_database(const RegularFile& file) {
   return std::move(*db);
 }
 
+constexpr const char* kRestoreEvent = "restore_encrypted_backup";
+
+// A backup holds no key of its own: its chat keys and device identity are sealed under the
+// master key of the device that made it. Restored where that key is not, every message and
+// attachment in it would stay unreadable, so such a backup is refused while nothing has
+// changed.
+Result<void> check_sealed_data_opens(AppState& state, Db& db) {
+  // A credential store that cannot be read now says nothing about the backup: its own error
+  // is the answer, not a verdict on every key.
+  TRY(get_master_key(state));
+  int chats = 0, closed = 0;
+  {
+    auto stmt = TRY(db.prepare("SELECT session_key_wrapped FROM chats"));
+    while (TRY(stmt.step())) {
+      ++chats;
+      if (!unwrap_with_master(state, stmt.column_blob(0))) ++closed;
+    }
+  }
+  bool identity_closed = false;
+  if (auto sealed = TRY(get_setting(db, "identity_secret_wrapped"))) {
+    auto bytes = base64_decode(*sealed);
+    identity_closed = !bytes || !unwrap_with_master(state, *bytes);
+  }
+  if (closed == 0 && !identity_closed) return {};
+  std::string what;
+  if (closed > 0)
+    what = std::to_string(closed) + " of its " + std::to_string(chats) + " chat key" +
+           (chats == 1 ? "" : "s");
+  if (identity_closed) what += (what.empty() ? "" : " and ") + std::string("its device identity");
+  return fail("This backup cannot be restored on this device: " + what +
+              " cannot be opened with this device's key, which the system's credential store "
+              "keeps. A backup holds no keys of its own, so it can be restored only where the "
+              "key of the device that made it is kept. Nothing was changed.");
+}
+
 // The copy in the data directory becomes the store: migrated as every start would migrate
 // it, then held to the store's schema, before anything live changes.
-Result<void> prepare_database_copy(Db& source, const fs::path& copy) {
+Result<void> prepare_database_copy(AppState& state, Db& source, const fs::path& copy) {
   TRY(create_private_file(copy));
   if (auto copied = copy_database(source, copy); !copied) return unusable(copied.error().message);
   if (auto migrated = migrate(copy); !migrated) return unusable(migrated.error().message);
@@ -108,6 +144,7 @@ Result<void> prepare_database_copy(Db& source, const fs::path& copy) {
     auto db = open_db(copy);
     if (!db) return unusable(db.error().message);
     if (auto checked = check_store_schema(*db); !checked) return unusable(checked.error().message);
+    TRY(check_sealed_data_opens(state, *db));
   }
   // Closed, the copy's log is folded in; what is left beside it would follow no file.
   TRY(remove_db_side_files(copy));
@@ -154,10 +191,31 @@ Result<void> put_back(const AppState& state, const fs::path& snapshot, bool had_
 }
 
 // The swap of a restore is two renames. Before the first, the journal names the staged
-// pair; a start that finds the journal finishes the swap from the staged files that are
-// left, so the database and the audit log always come from the same backup.
+// pair (its first line) and the restore's audit payload (its second); a start that finds
+// the journal finishes the swap from the staged files that are left and records the event,
+// so the database and the audit log always come from the same backup and the log says so.
 fs::path journal_path(const fs::path& data_dir) {
   return data_dir / "restore.swap";
+}
+
+struct Journal {
+  std::string tag;
+  nlohmann::json payload = nlohmann::json::object();
+};
+
+std::string journal_text(const std::string& tag, const nlohmann::json& payload) {
+  return tag + "\n" + payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// A journal of an earlier version holds the tag alone; a payload line that does not read
+// leaves the event without its paths rather than the swap unfinished.
+Journal read_journal(std::string_view text) {
+  auto line_end = text.find('\n');
+  Journal journal{std::string(text.substr(0, line_end))};
+  if (line_end == std::string_view::npos) return journal;
+  auto payload = nlohmann::json::parse(text.substr(line_end + 1), nullptr, false);
+  if (payload.is_object()) journal.payload = std::move(payload);
+  return journal;
 }
 
 Result<void> swap_in(const fs::path& data_dir, const std::string& tag) {
@@ -168,8 +226,7 @@ Result<void> swap_in(const fs::path& data_dir, const std::string& tag) {
     TRY(rename_over(db_temp, data_dir / "vesk.db"));
   }
   if (entry_exists(audit_temp)) TRY(rename_over(audit_temp, data_dir / "audit.log"));
-  TRY(sync_dir(data_dir));
-  return remove_file(journal_path(data_dir));
+  return sync_dir(data_dir);
 }
 
 bool is_swap_tag(std::string_view tag) {
@@ -200,13 +257,25 @@ Result<BackupExportResult> export_encrypted_backup(AppState& state) {
 }
 
 Result<void> finish_interrupted_restore(const fs::path& data_dir) {
-  fs::path journal = journal_path(data_dir);
-  if (!entry_exists(journal)) return {};
-  auto tag = TRY(read_whole_file(journal));
-  // A journal that names no swap of ours (cut short while written) guards nothing: no
-  // rename had started.
-  if (!is_swap_tag(tag)) return remove_file(journal);
-  return swap_in(data_dir, tag);
+  fs::path journal_file = journal_path(data_dir);
+  if (!entry_exists(journal_file)) return {};
+  // A journal that cannot be read says nothing that could be acted on, and must not keep
+  // the app from starting.
+  auto text = read_whole_file(journal_file);
+  if (!text) return {};
+  auto journal = read_journal(*text);
+  // A journal that names no swap of ours (cut short while written, or damaged) guards
+  // nothing: no rename had started. Its text must not pick the files to move: an empty tag
+  // would name vesk.db itself and remove the log of the last session's commits.
+  if (!is_swap_tag(journal.tag)) {
+    (void)remove_file(journal_file);
+    return {};
+  }
+  TRY(swap_in(data_dir, journal.tag));
+  // An event that cannot be written now must not keep the app from starting: the journal
+  // stays, and a later start records it.
+  if (!append_audit_once(data_dir / "audit.log", kRestoreEvent, journal.payload)) return {};
+  return remove_file(journal_file);
 }
 
 Result<bool> restore_encrypted_backup(AppState& state, const std::string& backup_dir) {
@@ -242,7 +311,7 @@ Result<bool> restore_encrypted_backup(AppState& state, const std::string& backup
     (void)remove_db_side_files(db_temp);
     (void)remove_file(audit_temp);
   };
-  auto prepared = prepare_database_copy(source_store, db_temp);
+  auto prepared = prepare_database_copy(state, source_store, db_temp);
   if (prepared)
     prepared = copy_fd_private(source_audit->fd, audit_temp, kMaxRestoredAuditBytes, too_big);
   // Every audited command reads the log's last lines; a log with a line no entry can be is
@@ -270,12 +339,13 @@ Result<bool> restore_encrypted_backup(AppState& state, const std::string& backup
     std::error_code ec;
     fs::remove_all(*partial, ec);
   }
+  nlohmann::json event_payload;
   if (saved) {
-    std::string journal_text = tag;
-    saved =
-        write_private_file(journal_path(state.data_dir),
-                           std::span(reinterpret_cast<const unsigned char*>(journal_text.data()),
-                                     journal_text.size()));
+    event_payload = {{"snapshotDir", path_text(*snapshot)}, {"sourceBackupDir", source_text}};
+    std::string text = journal_text(tag, event_payload);
+    saved = write_private_file(
+        journal_path(state.data_dir),
+        std::span(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
   }
   if (!saved) {
     discard_temps();
@@ -283,10 +353,7 @@ Result<bool> restore_encrypted_backup(AppState& state, const std::string& backup
   }
 
   auto replaced = swap_in(state.data_dir, tag);
-  if (replaced)
-    replaced =
-        append_audit(state, "restore_encrypted_backup",
-                     {{"snapshotDir", path_text(*snapshot)}, {"sourceBackupDir", source_text}});
+  if (replaced) replaced = append_audit(state, kRestoreEvent, event_payload);
   if (!replaced) {
     discard_temps();
     // Whatever part of the swap happened is undone from the snapshot, so the live store is
@@ -295,6 +362,9 @@ Result<bool> restore_encrypted_backup(AppState& state, const std::string& backup
     (void)remove_file(journal_path(state.data_dir));
     return std::unexpected(replaced.error());
   }
+  // The swap is done and recorded: a failure to remove the journal now only makes the next
+  // start look again, and find the event already written.
+  (void)remove_file(journal_path(state.data_dir));
   return true;
 }
 

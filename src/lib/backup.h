@@ -37,7 +37,8 @@ inline constexpr std::uint64_t kMaxRestoredAuditBytes = std::uint64_t{1} << 30;
 
 // Puts a backup folder's vesk.db and audit.log in place of the live ones, after saving the
 // live ones into backups/pre-restore-<ms>. The backup's database is copied page by page,
-// migrated and held to the store's schema before anything live changes; a failure after the
+// migrated, held to the store's schema, and its sealed chat keys and device identity must
+// open with this device's master key, before anything live changes; a failure after the
 // swap puts the snapshot back.
 Result<bool> restore_encrypted_backup(AppState& state, const std::string& backup_dir);
 
@@ -46,8 +47,9 @@ Result<bool> restore_encrypted_backup(AppState& state, const std::string& backup
 Result<bool> wipe_local_data(AppState& state);
 
 // Finishes the swap of a restore that was cut short between its renames (the journal
-// restore.swap in the data directory), so the database and audit log are of one backup.
-// Run at start-up, before the leftovers of other commands are removed.
+// restore.swap in the data directory), so the database and audit log are of one backup, and
+// appends the restore's event when the log does not end with it yet. Run at start-up,
+// before the leftovers of other commands are removed.
 Result<void> finish_interrupted_restore(const std::filesystem::path& data_dir);
 
 }  // namespace vesk

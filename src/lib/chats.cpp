@@ -77,26 +77,20 @@ Result<void> insert_chat(Db& db, std::string_view id, std::string_view name,
       id, name, chat_type, created_at, updated_at, wrapped_key);
 }
 
-Result<Blob> get_chat_session_key(AppState& state, Db& db, std::string_view chat_id) {
-  Blob wrapped;
-  {
-    auto stmt = TRY(db.prepare("SELECT session_key_wrapped FROM chats WHERE id = ?1"));
-    TRY(stmt.bind(1, chat_id));
-    if (!TRY(stmt.step())) return fail("Chat not found");
-    wrapped = stmt.column_blob(0);
-  }
-  auto key = unwrap_with_master(state, wrapped);
-  if (key) return std::move(*key);
+Result<Blob> wrapped_chat_session_key(Db& db, std::string_view chat_id) {
+  auto stmt = TRY(db.prepare("SELECT session_key_wrapped FROM chats WHERE id = ?1"));
+  TRY(stmt.bind(1, chat_id));
+  if (!TRY(stmt.step())) return fail("Chat not found");
+  return stmt.column_blob(0);
+}
 
-  Blob fresh = random_bytes(32);
-  Blob rewrapped = TRY(wrap_with_master(state, fresh));
-  TRY(db.run("UPDATE chats SET session_key_wrapped = ?1, updated_at = ?2 WHERE id = ?3", rewrapped,
-             now_ts(), chat_id));
-  // The new key is already in place; a missing audit line must not make the chat unusable.
-  (void)append_audit(
-      state, "rotate_chat_session_key",
-      {{"chatId", chat_id}, {"reason", "chat key unwrap failed: " + err_to_string(key.error())}});
-  return fresh;
+Result<Blob> get_chat_session_key(AppState& state, Db& db, std::string_view chat_id) {
+  Blob wrapped = TRY(wrapped_chat_session_key(db, chat_id));
+  auto key = unwrap_with_master(state, wrapped);
+  if (!key)
+    return fail("This chat's key does not open with this device's master key (" +
+                err_to_string(key.error()) + "); it was kept as it is");
+  return std::move(*key);
 }
 
 Result<std::vector<ChatSummary>> list_chats(AppState& state) {

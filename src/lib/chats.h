@@ -8,9 +8,9 @@
 #include <tuple>
 #include <vector>
 
+#include "base/error.h"
 #include "lib/app_state.h"
 #include "lib/db.h"
-#include "base/error.h"
 #include "lib/records.h"
 #include "lib/vault.h"
 
@@ -33,10 +33,13 @@ inline constexpr auto fields_of(const ChatSummary*) {
                     field("lastTimestamp", &ChatSummary::last_timestamp)};
 }
 
-// The chat's session key as stored. "Chat not found" for a missing chat. A key that no
-// longer unwraps (another master key, a damaged blob) is replaced by a fresh random key
-// with a `rotate_chat_session_key` event: whatever was sealed under the old key is lost
-// either way, and the chat stays usable.
+// The chat's session key, sealed under the master key as stored. "Chat not found" for a
+// missing chat.
+Result<Blob> wrapped_chat_session_key(Db& db, std::string_view chat_id);
+// The chat's session key, opened. A key that does not open (a backup of another device
+// restored, a master key lost, a damaged blob) is an error and stays as it is: a key put in
+// its place would seal new messages beside old ones that nothing could open any more, while
+// the right master key still opens the old key.
 Result<Blob> get_chat_session_key(AppState& state, Db& db, std::string_view chat_id);
 
 Result<std::vector<ChatSummary>> list_chats(AppState& state);

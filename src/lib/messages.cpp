@@ -47,7 +47,10 @@ Result<void> insert_message(Db& db, const MessageRow& row) {
 
 Result<std::vector<DecryptedMessage>> list_messages(AppState& state, const std::string& chat_id) {
   auto db = TRY(open_db(state.db_path));
-  Blob key = TRY(get_chat_session_key(state, db, chat_id));
+  // Without the chat's key the list still shows what the relay's plaintext form carries;
+  // what was sealed under the key reads as unable to decrypt.
+  Blob wrapped = TRY(wrapped_chat_session_key(db, chat_id));
+  Blob key = unwrap_with_master(state, wrapped).value_or(Blob{});
 
   auto stmt = TRY(db.prepare(
       "SELECT message_id, sender_id, chat_id, ciphertext, timestamp, nonce, signature, status, "

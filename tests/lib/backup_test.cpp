@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -247,6 +249,48 @@ TEST_F(BackupTest, RestoreFromAFolderWhoseDatabaseAloneLinksToTheLiveOneIsRefuse
   EXPECT_EQ(chat_names(), std::vector<std::string>{"live"});
 }
 
+// A backup holds no keys: after a wipe and a new sign-up the master key is another one,
+// and a restore would bring back chats that nothing opens. It is refused before anything
+// changes; with the old master key back in the credential store the same backup restores.
+TEST_F(BackupTest, ARestoreOntoAWipedStoreWithANewKeyIsRefusedAndChangesNothing) {
+  auto bootstrap = [&](const char* pin) {
+    ok("bootstrap_app", {{"username", "ada"}, {"pin", pin}, {"deviceName", "d"}});
+  };
+  bootstrap("1111");
+  auto chat = new_chat("from the backup");
+  ok("send_message", {{"chatId", chat}, {"senderId", "me"}, {"plaintext", "kept"}});
+  std::string dir = ok("export_encrypted_backup")["backupDir"];
+  const std::string old_master = keys->entries.at("master_key");
+  ok("wipe_local_data");
+  bootstrap("2222");
+  ASSERT_NE(keys->entries.at("master_key"), old_master);
+
+  const std::string live_db = slurp(state->db_path);
+  const std::string live_log = slurp(state->audit_log_path);
+  auto entries_of = [](const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+      names.push_back(e.path().lexically_relative(folder).string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto files_before = entries_of(state->data_dir);
+  EXPECT_EQ(error("restore_encrypted_backup", {{"backupDir", dir}}),
+            "This backup cannot be restored on this device: 2 of its 2 chat keys and its device "
+            "identity cannot be opened with this device's key, which the system's credential "
+            "store keeps. A backup holds no keys of its own, so it can be restored only where "
+            "the key of the device that made it is kept. Nothing was changed.");
+  EXPECT_EQ(slurp(state->db_path), live_db);
+  EXPECT_EQ(slurp(state->audit_log_path), live_log);
+  EXPECT_EQ(entries_of(state->data_dir), files_before);
+  EXPECT_EQ(chat_names(), std::vector<std::string>{"General"});
+  EXPECT_EQ(ok("verify_pin", {{"pin", "2222"}}), true);
+
+  keys->entries["master_key"] = old_master;
+  EXPECT_EQ(ok("restore_encrypted_backup", {{"backupDir", dir}}), true);
+  EXPECT_EQ(ok("list_messages", {{"chatId", chat}})[0]["plaintext"], "kept");
+}
+
 TEST_F(BackupTest, WipeLeavesAnEmptyLockedStore) {
   auto chat = new_chat("gone");
   ok("send_message", {{"chatId", chat}, {"senderId", "me"}, {"plaintext", "x"}});
@@ -448,23 +492,35 @@ TEST_F(BackupTest, RestoreCopiesTheDatabasesPagesNotTheHoleAfterThem) {
 
 // A kill between the two renames of a restore leaves the backup's database beside the old
 // audit log. The journal written before the first rename lets the next start finish the
-// swap from the staged copy that is left.
+// swap from the staged copy that is left, and record the restore.
 TEST_F(BackupTest, AStartFinishesARestoreCutBetweenItsRenames) {
   new_chat("from the backup");
   fs::path backup = ok("export_encrypted_backup")["backupDir"].get<std::string>();
   new_chat("later");
   const std::string backup_log = slurp(backup / "audit.log");
   ASSERT_NE(slurp(state->audit_log_path), backup_log);
+  const fs::path journal = state->data_dir / "restore.swap";
+  const Json payload = {{"snapshotDir", (backups / "pre-restore-1").string()},
+                        {"sourceBackupDir", backup.string()}};
+  auto stage = [&](const std::string& tag) {
+    fs::copy_file(backup / "audit.log", state->data_dir / ("audit.log" + tag));
+    fs::copy_file(backup / "vesk.db", state->data_dir / ("vesk.db" + tag));
+  };
+  auto restore_events = [&] {
+    auto events = audit_events();
+    return std::count(events.begin(), events.end(), "restore_encrypted_backup");
+  };
 
   // The state a kill after the first rename leaves.
   const std::string tag = ".restore-0b1c2d3e-4f50-6172-8394-a5b6c7d8e9f0";
-  fs::copy_file(backup / "audit.log", state->data_dir / ("audit.log" + tag));
-  fs::copy_file(backup / "vesk.db", state->data_dir / ("vesk.db" + tag));
-  std::ofstream(state->data_dir / "restore.swap") << tag;
+  stage(tag);
+  std::ofstream(journal) << tag << "\n" << payload.dump();
   fs::rename(state->data_dir / ("vesk.db" + tag), state->db_path);
 
   ASSERT_TRUE(finish_interrupted_restore(state->data_dir));
-  EXPECT_EQ(slurp(state->audit_log_path), backup_log);
+  EXPECT_TRUE(slurp(state->audit_log_path).starts_with(backup_log));
+  EXPECT_EQ(audit_events().back(), "restore_encrypted_backup");
+  EXPECT_EQ(last_payload_hash(), payload_hash(payload));
   EXPECT_EQ(chat_names(), std::vector<std::string>{"from the backup"});
   for (const auto& entry : fs::directory_iterator(state->data_dir)) {
     auto name = entry.path().filename().string();
@@ -472,25 +528,67 @@ TEST_F(BackupTest, AStartFinishesARestoreCutBetweenItsRenames) {
     EXPECT_NE(name, "restore.swap");
   }
   EXPECT_TRUE(ok("verify_audit_chain")["valid"]);
+  // Killed after the event but before the journal went: the next start records nothing twice.
+  std::ofstream(journal) << tag << "\n" << payload.dump();
+  ASSERT_TRUE(finish_interrupted_restore(state->data_dir));
+  EXPECT_EQ(restore_events(), 1);
+  EXPECT_FALSE(fs::exists(journal));
 
-  // Cut before the first rename: both staged copies go in.
+  // Cut before the first rename, with the journal of an earlier version (the tag alone):
+  // both staged copies go in.
   new_chat("after");
-  fs::copy_file(backup / "audit.log", state->data_dir / ("audit.log" + tag));
-  fs::copy_file(backup / "vesk.db", state->data_dir / ("vesk.db" + tag));
-  std::ofstream(state->data_dir / "restore.swap") << tag;
+  stage(tag);
+  std::ofstream(journal) << tag;
   ASSERT_TRUE(finish_interrupted_restore(state->data_dir));
   EXPECT_EQ(chat_names(), std::vector<std::string>{"from the backup"});
-  EXPECT_EQ(slurp(state->audit_log_path), backup_log);
+  EXPECT_TRUE(slurp(state->audit_log_path).starts_with(backup_log));
+  EXPECT_EQ(restore_events(), 1);
+  EXPECT_EQ(last_payload_hash(), payload_hash(Json::object()));
 
   // A journal cut short while written names nothing: no rename had begun, nothing moves.
   new_chat("kept");
   auto db_before = slurp(state->db_path);
   fs::copy_file(backup / "audit.log", state->data_dir / ("audit.log" + tag));
-  std::ofstream(state->data_dir / "restore.swap") << "../../el";
+  std::ofstream(journal) << "../../el";
   ASSERT_TRUE(finish_interrupted_restore(state->data_dir));
-  EXPECT_FALSE(fs::exists(state->data_dir / "restore.swap"));
+  EXPECT_FALSE(fs::exists(journal));
   EXPECT_EQ(slurp(state->db_path), db_before);
   fs::remove(state->data_dir / ("audit.log" + tag));
+}
+
+// A journal damaged into a text that names vesk.db itself, or its log, must neither throw
+// away the commits a crashed session left in the write-ahead log nor stop the start.
+TEST_F(BackupTest, ADamagedJournalKeepsTheCrashedSessionsLastCommits) {
+  const std::string payload = R"({"snapshotDir":"x","sourceBackupDir":"y"})";
+  for (const std::string& journal_text : {std::string(), std::string("-wal"), "\n" + payload,
+                                          "-wal\n" + payload, std::string("-shm")}) {
+    const std::string name = "in the log " + std::to_string(chat_names().size());
+    // A session that committed and was killed: its last commit is still in vesk.db-wal.
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto held = open_db(state->db_path);
+      auto made = command_router(*state, events, "create_chat",
+                                 Json{{"name", name}, {"chatType", "group"}});
+      ::_exit(held && made && *made ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const fs::path wal = state->data_dir / "vesk.db-wal";
+    ASSERT_TRUE(fs::exists(wal) && fs::file_size(wal) > 0);
+
+    std::ofstream(state->data_dir / "restore.swap") << journal_text;
+    EXPECT_TRUE(finish_interrupted_restore(state->data_dir)) << '"' << journal_text << '"';
+    EXPECT_FALSE(fs::exists(state->data_dir / "restore.swap"));
+    auto names = chat_names();
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end())
+        << '"' << journal_text << "\" lost the last commit";
+  }
+  // One that cannot be read at all is left, and the start goes on.
+  fs::create_directory(state->data_dir / "restore.swap");
+  EXPECT_TRUE(finish_interrupted_restore(state->data_dir));
+  fs::remove(state->data_dir / "restore.swap");
 }
 
 // An export or snapshot fills a folder of its own and names it only once whole: a kill

@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/base64.h"
-#include "lib/envelope.h"
 #include "base/hex.h"
+#include "lib/envelope.h"
+#include "support/fake_credentials.h"
 #include "support/store_world.h"
 
 namespace vesk {
@@ -238,38 +239,50 @@ TEST_F(ChatsTest, ListMessagesOfUnknownAndEmptyChats) {
   EXPECT_EQ(ok("list_messages", {{"chatId", new_chat()}}), Json::array());
 }
 
-TEST_F(ChatsTest, UnreadableChatKeyIsReplacedOnce) {
+// A chat key sealed under another master key (a backup of another device, a key store
+// that lost its entry) is kept as it is and refused for sealing: the right master key still
+// opens it, and with it the chat's old messages.
+TEST_F(ChatsTest, AChatKeyThatDoesNotOpenIsRefusedAndKept) {
+  auto fake = vesk::testing::use_fake_credentials(*state);
   auto chat = new_chat();
   ok("send_message", {{"chatId", chat}, {"senderId", "me"}, {"plaintext", "old"}});
   Blob marker(kPlaintextMarker.begin(), kPlaintextMarker.end());
   auto body = base64_encode(R"({"content":"still readable"})");
   insert_message("p1", chat, "received", 1, Blob(body.begin(), body.end()), marker, marker);
-  {
-    // A damaged blob stands for any key that no longer unwraps.
+  auto wrapped_before = [&] {
     auto conn = db();
-    ASSERT_TRUE(
-        conn.run("UPDATE chats SET session_key_wrapped = zeroblob(72), updated_at = 5 "
-                 "WHERE id = ?1",
-                 chat));
-  }
-  auto events_before = audit_events().size();
+    return wrapped_chat_session_key(conn, chat).value();
+  }();
+  const std::string master = fake->entries.at("master_key");
+  fake->entries["master_key"] = base64_encode(Blob(32, 7));
+  auto events_before = audit_events();
+
   auto list = ok("list_messages", {{"chatId", chat}});
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[0]["plaintext"], "still readable");
   EXPECT_EQ(list[1]["plaintext"], "[unable to decrypt]");
-  auto events = audit_events();
-  ASSERT_EQ(events.size(), events_before + 1);
-  EXPECT_EQ(events.back(), "rotate_chat_session_key");
-  EXPECT_EQ(
-      last_payload_hash(),
-      payload_hash({{"chatId", chat}, {"reason", "chat key unwrap failed: Decryption failed"}}));
-  EXPECT_GT(ok("list_chats")[0]["lastTimestamp"].get<std::int64_t>(), 5);
-  // The new key holds: nothing more is replaced, and new messages read.
-  ok("send_message", {{"chatId", chat}, {"senderId", "me"}, {"plaintext", "new"}});
+  const std::string refused =
+      "This chat's key does not open with this device's master key (Decryption failed); it was "
+      "kept as it is";
+  EXPECT_EQ(error("send_message", {{"chatId", chat}, {"senderId", "me"}, {"plaintext", "new"}}),
+            refused);
+  EXPECT_EQ(error("save_attachment", {{"chatId", chat},
+                                      {"messageId", "p1"},
+                                      {"filename", "f"},
+                                      {"mimeType", "text/plain"},
+                                      {"base64Data", "aGk="}}),
+            refused);
+  EXPECT_EQ(audit_events(), events_before);
+  EXPECT_EQ(count("SELECT COUNT(*) FROM messages"), 2);
+  {
+    auto conn = db();
+    EXPECT_EQ(wrapped_chat_session_key(conn, chat).value(), wrapped_before);
+  }
+
+  fake->entries["master_key"] = master;
   list = ok("list_messages", {{"chatId", chat}});
-  EXPECT_EQ(list.back()["plaintext"], "new");
-  events = audit_events();
-  EXPECT_EQ(std::count(events.begin(), events.end(), "rotate_chat_session_key"), 1);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1]["plaintext"], "old");
 }
 
 TEST_F(ChatsTest, StatusTable) {

@@ -9,6 +9,9 @@ interface Line {
   text: string;
 }
 
+export const BACKUP_HOLDS =
+  'A backup is a copy of the app’s encrypted database and audit log, kept in ~/.vesk-v2/backups. It holds no keys: to be restored it needs this device’s key, which the system’s credential store keeps, so it can be restored only on this device and only while that key is there (Wipe Device deletes it). The wallet key and the chats kept in this window are not in it.';
+
 export const RESTORE_REPLACES =
   'Restoring replaces everything in the app’s encrypted store with the backup’s, as it was when the backup was made: all its chats and messages, the records of its keys, and the PIN. The PIN set at that time will open the app from then on. What it replaces is first saved in a pre-restore folder among the backups.';
 
@@ -52,9 +55,7 @@ export function BackupSection() {
 
   return (
     <div className="vk-box">
-      <p className="vk-muted" style={{ margin: 0 }}>
-        The backup holds the app's encrypted database and audit log. Chats kept in this window are not in it.
-      </p>
+      <p className="vk-muted" style={{ margin: 0 }}>{BACKUP_HOLDS}</p>
       <div className="vk-set-btn-row">
         <button type="button" className="vk-set-btn" disabled={busy} onClick={() => void exportBackup()}>
           Export Backup

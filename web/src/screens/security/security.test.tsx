@@ -8,7 +8,7 @@ import { installFakeShell, type FakeAnswer } from '../../test/fakeShell';
 import { renderScreen } from '../../test/renderScreen';
 import { FALLBACK_TEXTS } from '../../bridge/webFallback';
 import { LoginScreen } from '../login/LoginScreen';
-import { restoredText } from './BackupSection';
+import { BACKUP_HOLDS, restoredText } from './BackupSection';
 import { SecurityScreen } from './SecurityScreen';
 import { securityScore } from './SecurityScore';
 
@@ -178,7 +178,7 @@ describe('backup', () => {
     expect(await screen.findByText(restoredText('/h/.vesk-v2/backups/backup-1'))).toHaveClass('vk-result--good');
     expect(result()).toHaveTextContent('The PIN that was set when this backup was made now opens the app');
     expect(shell.callsOf('restore_encrypted_backup')).toEqual([{ backupDir: '/h/.vesk-v2/backups/backup-1' }]);
-    expect(screen.getByText(/Chats kept in this window are not in it/)).toBeInTheDocument();
+    expect(screen.getByText(BACKUP_HOLDS)).toHaveTextContent('It holds no keys: to be restored it needs this device’s key');
   });
 
   it('after a restore the backup\'s PIN opens the app, no wrong entry counted, and the kept digest follows it', async () => {

@@ -5,6 +5,9 @@ import { Dialog } from '../../components/Dialog';
 import { SettingsRow } from './SettingsRow';
 import { wipeDevice } from './wipeDevice';
 
+export const WIPE_DELETES =
+  'This will permanently delete all messages, keys, and settings on this device. This cannot be undone. Backups, and the copies saved before each restore, are kept in ~/.vesk-v2/backups, but the key that opens them is deleted with the rest, so they can no longer be restored.';
+
 export function WipeDeviceRow() {
   const [open, setOpen] = useState(false);
   const { toast } = useToast();
@@ -17,7 +20,7 @@ export function WipeDeviceRow() {
 
   return (
     <>
-      <SettingsRow icon="trash" title="Wipe Device" subtitle="Permanently erase all local data" danger onClick={() => setOpen(true)} />
+      <SettingsRow icon="trash" title="Wipe Device" subtitle="Permanently erase local data; backups are kept" danger onClick={() => setOpen(true)} />
       {open && (
         <Dialog
           title="Wipe all data?"
@@ -33,7 +36,7 @@ export function WipeDeviceRow() {
             </>
           }
         >
-          <p>This will permanently delete all messages, keys, and settings. This cannot be undone.</p>
+          <p>{WIPE_DELETES}</p>
         </Dialog>
       )}
     </>

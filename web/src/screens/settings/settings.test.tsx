@@ -8,6 +8,7 @@ import { installFakeShell } from '../../test/fakeShell';
 import { renderScreen } from '../../test/renderScreen';
 import { relayUrlRefusal, saveRelayUrl } from './relaySettings';
 import { SettingsScreen, relayStatusView } from './SettingsScreen';
+import { WIPE_DELETES } from './WipeDeviceRow';
 
 vi.setConfig({ testTimeout: 15_000 });
 
@@ -250,7 +251,8 @@ describe('wipe', () => {
   const wipeFromDialog = async () => {
     fireEvent.click(screen.getByRole('button', { name: /Wipe Device/ }));
     const dialog = screen.getByRole('dialog', { name: 'Wipe all data?' });
-    expect(dialog).toHaveTextContent('This will permanently delete all messages, keys, and settings. This cannot be undone.');
+    expect(dialog).toHaveTextContent(WIPE_DELETES);
+    expect(dialog).toHaveTextContent('are kept in ~/.vesk-v2/backups, but the key that opens them is deleted');
     fireEvent.click(within(dialog).getByRole('button', { name: 'Wipe' }));
   };
 
