@@ -461,7 +461,9 @@ struct SignalWatch {
 }  // namespace
 
 Result<ShellEnd> run_shell(const HostConfig& config, AppState& state, const ShellProbe* probe) {
-  g_set_prgname("vesk");
+  // The application id: the window's class (X11) and app id (Wayland) name the installed
+  // desktop entry, so the desktop shows the entry's name and icon for the window.
+  g_set_prgname(config.identifier.c_str());
   g_set_application_name(config.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
 

@@ -97,7 +97,7 @@ TEST_F(AppTest, RealExecutableOpensItsCentredWindowAndClosesOnRequest) {
   std::smatch found;
   std::string tree;
   std::regex window_line(
-      R"re((0x[0-9a-f]+) "VESK": \("vesk" "Vesk"\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+))re");
+      R"re((0x[0-9a-f]+) "VESK": \("app\.vesk\.desktop" "App\.vesk\.desktop"\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+))re");
   const std::string own_pid = "_NET_WM_PID(CARDINAL) = " + std::to_string(pid);
   for (int i = 0; i < 100; ++i) {
     tree = run_program({"/usr/bin/xwininfo", "-root", "-tree"}, env, "").out;

@@ -1,6 +1,7 @@
 // Draws the bundle icons into icons/: the product emblem in mint green inside a rounded
 // square on a transparent background, as PNGs at 32, 128 and 256 pixels, and the .ico and
-// .icns containers (both hold PNG images).
+// .icns containers (both hold PNG images); and the sizes a Linux desktop's icon theme looks
+// for besides those (16, 48, 64 and 512 pixels), which the install puts in hicolor.
 //
 //   vesk-make-icons ICONS_DIR
 
@@ -146,6 +147,10 @@ int main(int argc, char** argv) {
   write(dir / "32x32.png", p32);
   write(dir / "128x128.png", p128);
   write(dir / "128x128@2x.png", p256);
+  write(dir / "16x16.png", p16);
+  write(dir / "48x48.png", p48);
+  write(dir / "64x64.png", p64);
+  write(dir / "512x512.png", p512);
   write(dir / "icon.ico", ico({{16, p16}, {32, p32}, {48, p48}, {256, p256}}));
   write(dir / "icon.icns", icns({{"icp4", p16},
                                  {"icp5", p32},
