@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "base/json.h"
@@ -41,6 +42,12 @@ testing::ProcessOutput killed_at(const TempHome& home, const std::string& calls,
       input);
 }
 
+// scripts/test.sh asks for these checks: there a machine that cannot trace fails them.
+void cannot_trace(const testing::ProcessOutput& run) {
+  if (std::getenv("VESK_TEST_REQUIRE_STRACE")) FAIL() << "strace cannot trace here: " << run.err;
+  GTEST_SKIP() << "strace cannot trace here: " << run.err;
+}
+
 TEST(CrashPoints, APinChangeKilledAtAnySyncLeavesTheOldOrTheNewPin) {
   int kills = 0;
   for (int nth = 1; nth <= 60; ++nth) {
@@ -48,20 +55,19 @@ TEST(CrashPoints, APinChangeKilledAtAnySyncLeavesTheOldOrTheNewPin) {
     auto first = testing::run_invoke(home.path(), {bootstrap("1111")});
     ASSERT_EQ(first.exit_code, 0) << first.err;
     auto changed = killed_at(home, "fsync,fdatasync", nth, {bootstrap("2222")});
-    if (changed.exit_code != 137) {
-      if (nth == 1) GTEST_SKIP() << "strace cannot trace here: " << changed.err;
-      ASSERT_EQ(changed.exit_code, 0) << changed.err;
+    if (changed.exit_code == 0) {  // past the last flush: the change is whole
       ASSERT_EQ(changed.lines().size(), 1u);
       EXPECT_TRUE(pin_opens(home, "2222"));
       break;
     }
+    if (changed.exit_code != 137) return cannot_trace(changed);
     ++kills;
     bool old_pin = pin_opens(home, "1111");
     bool new_pin = pin_opens(home, "2222");
     EXPECT_TRUE(old_pin || new_pin) << "killed at sync " << nth << ": no PIN opens the app";
     EXPECT_FALSE(old_pin && new_pin) << "killed at sync " << nth;
   }
-  EXPECT_GE(kills, 2) << "the PIN change flushes at least its settings and its audit line";
+  EXPECT_GE(kills, 2) << "the start and the PIN change each commit";
 }
 
 // The tests' stand-in for the credential store is a file; emptied by a kill, it would lose
@@ -85,11 +91,8 @@ TEST(CrashPoints, TheStandInCredentialFileStaysWholeAfterAKillAtAnyWrite) {
   int kills = 0;
   for (int nth = 1; nth <= 400; ++nth) {
     auto run = killed_at(home, "write", nth, {wallet_key('b')});
-    if (run.exit_code != 137) {
-      if (nth == 1) GTEST_SKIP() << "strace cannot trace here: " << run.err;
-      ASSERT_EQ(run.exit_code, 0) << run.err;
-      break;
-    }
+    if (run.exit_code == 0) break;
+    if (run.exit_code != 137) return cannot_trace(run);
     ++kills;
     EXPECT_EQ(stored_master(), master) << "killed at write " << nth;
   }
