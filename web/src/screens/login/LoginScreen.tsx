@@ -2,9 +2,10 @@
 import { useEffect, useRef, useState } from 'react';
 import { backendApi } from '../../bridge';
 import { Icon } from '../../components/Icon';
-import { PIN_MAX_ATTEMPTS, authStore, useAuthStore } from '../../stores';
+import { authStore, useAuthStore } from '../../stores';
 import { LogoOrb } from '../onboarding/LogoOrb';
 import { PinEntry } from '../onboarding/PinEntry';
+import { wrongPinMessage } from '../onboarding/wrongPinMessage';
 import '../onboarding/onboarding.css';
 
 const NUDGE_MS = 400;
@@ -14,12 +15,6 @@ export const BIOMETRIC_PIN = '__biometric__';
 export function formatLockout(remainingMs: number): string {
   const s = Math.ceil(remainingMs / 1000);
   return s < 60 ? `${s}s` : `${Math.ceil(s / 60)}m`;
-}
-
-function wrongPinMessage(attemptsBefore: number): string {
-  const remaining = PIN_MAX_ATTEMPTS - (attemptsBefore + 1);
-  if (remaining > 0) return `Wrong PIN. ${remaining} attempt${remaining === 1 ? '' : 's'} remaining.`;
-  return 'Too many attempts. Please wait.';
 }
 
 export function LoginScreen() {

@@ -6,10 +6,11 @@ import { backendApi } from '../../bridge';
 import { errorText } from '../../text/errorText';
 import { Icon } from '../../components/Icon';
 import { useToast } from '../../frame/toast';
-import { authStore, useAuthStore, PIN_MAX_ATTEMPTS } from '../../stores';
+import { authStore, useAuthStore } from '../../stores';
 import { formatLockout } from '../login/LoginScreen';
 import { DEFAULT_ALIAS, DEFAULT_DEVICE_NAME, readRemembered } from '../register/rememberedValues';
 import { PinEntry } from '../onboarding/PinEntry';
+import { wrongPinMessage } from '../onboarding/wrongPinMessage';
 import '../onboarding/onboarding.css';
 
 export const DONE_MS = 500;
@@ -22,12 +23,6 @@ const TITLES: Record<Exclude<Step, 'rest'>, string> = {
   new: 'Enter new PIN',
   confirm: 'Confirm new PIN',
 };
-
-function wrongPinMessage(attemptsBefore: number): string {
-  const remaining = PIN_MAX_ATTEMPTS - (attemptsBefore + 1);
-  if (remaining > 0) return `Wrong PIN. ${remaining} attempt${remaining === 1 ? '' : 's'} remaining.`;
-  return 'Too many attempts. Please wait.';
-}
 
 export function ChangePinFlow() {
   const lockoutUntil = useAuthStore((s) => s.lockoutUntil);
