@@ -1,4 +1,5 @@
 // The texts and colours of the agents screen's run history.
+import { timeAgo } from '../../text/timeAgo';
 
 export interface AgentModel {
   id: string;
@@ -28,13 +29,7 @@ export function durationText(durationMs: number | null | undefined): string {
 
 /** "12s ago", "2 min ago", "1 hr ago", "3d ago": each unit rounded from the one below. */
 export function ageText(at: number, now: number = Date.now()): string {
-  const s = Math.max(0, Math.round((now - at) / 1_000));
-  if (s < 60) return `${s}s ago`;
-  const m = Math.round(s / 60);
-  if (m < 60) return `${m} min ago`;
-  const h = Math.round(m / 60);
-  if (h < 24) return `${h} hr ago`;
-  return `${Math.round(h / 24)}d ago`;
+  return timeAgo(at, now, { round: true, roundSeconds: true, words: { m: ' min', h: ' hr' } });
 }
 
 export function statusColour(status: string): string {

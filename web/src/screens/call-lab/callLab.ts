@@ -1,5 +1,6 @@
 // The call lab's addresses and its probe of the relay.
 import { DEFAULT_RELAY_URL } from '../../relay/relayUrl';
+import { timeAgo } from '../../text/timeAgo';
 
 export type Role = 'mac' | 'ios';
 export type Mode = 'video' | 'voice';
@@ -48,10 +49,7 @@ export function labLink(base: string, room: string, role: Role, mode: Mode, them
 /** "pending" without a time, "now" under 5 s, "{n}s" under a minute, else whole minutes and "m". */
 export function checkedAge(checkedAt: number | null, now: number): string {
   if (checkedAt === null) return 'pending';
-  const s = Math.max(0, (now - checkedAt) / 1_000);
-  if (s < 5) return 'now';
-  if (s < 60) return `${Math.floor(s)}s`;
-  return `${Math.round(s / 60)}m`;
+  return timeAgo(checkedAt, now, { fresh: { underMs: 5_000, text: 'now' }, largest: 'm', round: true, suffix: '' });
 }
 
 /**

@@ -1,5 +1,6 @@
 // Reading the answers of the mail, drive and code-hosting services, and their display texts.
 import { asRecord } from '../kit/read';
+import { DAY_MS, JUST_NOW, monthDay, timeAgo } from '../../text/timeAgo';
 
 const text = (v: unknown): string => (typeof v === 'string' ? v : '');
 
@@ -87,12 +88,7 @@ export function fileLook(mimeType: string): { icon: string; colour: string } {
 export function fileAge(modified: string, now: number): string {
   const t = Date.parse(modified);
   if (!Number.isFinite(t)) return '';
-  const ms = now - t;
-  if (ms < 60_000) return 'just now';
-  if (ms < 3_600_000) return `${Math.floor(ms / 60_000)}m`;
-  if (ms < 86_400_000) return `${Math.floor(ms / 3_600_000)}h`;
-  if (ms < 7 * 86_400_000) return `${Math.floor(ms / 86_400_000)}d`;
-  return new Date(t).toLocaleDateString('en-US', { month: 'short', day: 'numeric' });
+  return timeAgo(t, now, { fresh: JUST_NOW, suffix: '', date: { fromMs: 7 * DAY_MS, format: monthDay } });
 }
 
 export function fileSize(size: string | undefined): string {
@@ -134,12 +130,7 @@ export function readFiles(reply: unknown): DriveFile[] {
 export function activityAge(at: string, now: number): string {
   const t = Date.parse(at);
   if (!Number.isFinite(t)) return '';
-  const ms = now - t;
-  if (ms < 60_000) return 'just now';
-  if (ms < 3_600_000) return `${Math.floor(ms / 60_000)}m ago`;
-  if (ms < 86_400_000) return `${Math.floor(ms / 3_600_000)}h ago`;
-  if (ms < 7 * 86_400_000) return `${Math.floor(ms / 86_400_000)}d ago`;
-  return new Date(t).toLocaleDateString('en-US', { month: 'short', day: 'numeric' });
+  return timeAgo(t, now, { fresh: JUST_NOW, date: { fromMs: 7 * DAY_MS, format: monthDay } });
 }
 
 export interface ActivityItem {
@@ -267,11 +258,7 @@ export function runTime(run: Pick<WorkflowRun, 'status' | 'createdAt' | 'updated
     const updated = Date.parse(run.updatedAt);
     return Number.isFinite(updated) ? durationText((updated - created) / 1000) : '';
   }
-  const ms = now - created;
-  if (ms < 60_000) return 'just now';
-  if (ms < 3_600_000) return `${Math.floor(ms / 60_000)}m ago`;
-  if (ms < 86_400_000) return `${Math.floor(ms / 3_600_000)}h ago`;
-  return `${Math.floor(ms / 86_400_000)}d ago`;
+  return timeAgo(created, now, { fresh: JUST_NOW });
 }
 
 /** A tracked repository: exactly one "/" between two non-empty names. */

@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import { Empty, Header, isRecord, onJsonWrite, readJson, RoundButton, smallButton, WidgetBody, writeJson, type WidgetProps } from '../kit';
+import { DAY_MS, JUST_NOW, monthDay, timeAgo } from '../../text/timeAgo';
 
 export const HISTORY_KEY = 'vesk-ai-history';
 const REREAD_MS = 10_000;
@@ -32,11 +33,7 @@ export function conversationTitle(c: Conversation): string {
 }
 
 export function historyAge(t: number, now = Date.now()): string {
-  const s = (now - t) / 1000;
-  if (s < 60) return 'just now';
-  if (s < 3600) return `${Math.floor(s / 60)}m`;
-  if (s < 86400) return `${Math.floor(s / 3600)}h`;
-  return new Date(t).toLocaleDateString('en-US', { month: 'short', day: 'numeric' });
+  return timeAgo(t, now, { fresh: JUST_NOW, suffix: '', date: { fromMs: DAY_MS, format: monthDay } });
 }
 
 const ROLE_COLOURS: Record<string, string> = { user: 'var(--vk-accent)', system: 'var(--vk-fg-3)' };

@@ -1,5 +1,6 @@
 import { useCallback, useRef, useState } from 'react';
 import { copyText, Empty, field, Header, NUMERIC, plainButton, usePoll, WidgetBody, type WidgetProps } from '../kit';
+import { DAY_MS, JUST_NOW, timeAgo } from '../../text/timeAgo';
 
 export type ClipType = 'text' | 'url' | 'code';
 export interface ClipItem {
@@ -21,11 +22,7 @@ export function clipType(text: string): ClipType {
 }
 
 export function clipAge(t: number, now = Date.now()): string {
-  const s = (now - t) / 1000;
-  if (s < 60) return 'just now';
-  if (s < 3600) return `${Math.floor(s / 60)}m ago`;
-  if (s < 86400) return `${Math.floor(s / 3600)}h ago`;
-  return new Date(t).toLocaleDateString();
+  return timeAgo(t, now, { fresh: JUST_NOW, date: { fromMs: DAY_MS, format: (at) => new Date(at).toLocaleDateString() } });
 }
 
 /** The list after a clipboard read: a new text at the head, unless blank, just seen or listed. */

@@ -1,6 +1,7 @@
 // Trading volume of decentralised exchanges: the ten largest by 24-hour volume and the total.
 import { asRecord, bodyPadding, fetchServiceJson, NUMERIC, openLink, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
 import { DEX_SITE } from '../logic/sites';
+import { timeAgo } from '../../text/timeAgo';
 
 export const DEX_REFRESH_MS = 120_000;
 
@@ -56,11 +57,7 @@ export function shortVolume(v: number): string {
 }
 
 export function dataAge(at: number, now: number): string {
-  const s = Math.max(0, Math.floor((now - at) / 1_000));
-  if (s < 60) return `${s}s ago`;
-  const m = Math.floor(s / 60);
-  if (m < 60) return `${m}m ago`;
-  return `${Math.floor(m / 60)}h ago`;
+  return timeAgo(at, now, { largest: 'h' });
 }
 
 const CHAIN_COLOURS: Record<string, string> = {

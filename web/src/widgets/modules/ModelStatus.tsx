@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import { fetchWithin, firstOf, isRecord, NUMERIC, Shimmer, usePoll, WidgetBody, type WidgetProps } from '../kit';
 import { LLM_BASE_URL } from '../../services/origins';
+import { JUST_NOW, timeAgo } from '../../text/timeAgo';
 
 export interface LlmModel {
   name: string;
@@ -60,11 +61,7 @@ export function modelSize(bytes: number): string {
 export function modelAge(iso: string, now = Date.now()): string {
   const t = Date.parse(iso);
   if (!Number.isFinite(t)) return '';
-  const s = (now - t) / 1000;
-  if (s < 60) return 'just now';
-  if (s < 3600) return `${Math.floor(s / 60)}m ago`;
-  if (s < 86400) return `${Math.floor(s / 3600)}h ago`;
-  return `${Math.floor(s / 86400)}d ago`;
+  return timeAgo(t, now, { fresh: JUST_NOW });
 }
 
 type TestResult = { name: string; text: string };

@@ -2,6 +2,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { bodyPadding, fetchWithin, firstOf, NUMERIC, openLink, readJson, serviceUrl, Shimmer, storedWalletAddress, usePoll, writeJson, type WidgetProps } from '../kit';
 import { EXPLORER_SITE } from '../logic/sites';
+import { JUST_NOW, timeAgo } from '../../text/timeAgo';
 
 export const ONCHAIN_REFRESH_MS = 120_000;
 // A hung request must not hold the widget: it gives up well before the next refresh.
@@ -76,12 +77,7 @@ export function amountText(eth: number): string {
 }
 
 export function chainAge(ts: number, now: number): string {
-  const m = Math.floor((now - ts) / 60_000);
-  if (m < 1) return 'just now';
-  if (m < 60) return `${m}m`;
-  const h = Math.floor(m / 60);
-  if (h < 24) return `${h}h`;
-  return `${Math.floor(h / 24)}d`;
+  return timeAgo(ts, now, { fresh: JUST_NOW, suffix: '' });
 }
 
 const shortCounterparty = (a: string) => (a.length < 10 ? a : `${a.slice(0, 6)}...${a.slice(-4)}`);

@@ -3,6 +3,7 @@
 // there: nothing from a feed is ever set as markup in our page.
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { bodyPadding, fetchWithin, NUMERIC, openLink, serviceUrl, type WidgetProps } from '../kit';
+import { timeAgo } from '../../text/timeAgo';
 
 export const RSS_REFRESH_MS = 900_000;
 export const ENTRIES_PER_FEED = 20;
@@ -85,10 +86,7 @@ export async function fetchTimeline(feeds: readonly Feed[], now: number): Promis
 }
 
 export function itemAge(pubDate: number, now: number): string {
-  const ms = now - pubDate;
-  if (ms < 3_600_000) return `${Math.max(0, Math.floor(ms / 60_000))}m ago`;
-  if (ms < 86_400_000) return `${Math.floor(ms / 3_600_000)}h ago`;
-  return `${Math.floor(ms / 86_400_000)}d ago`;
+  return timeAgo(pubDate, now, { smallest: 'm' });
 }
 
 /** A feed added by address is named by its host, or by the whole text when it is no address. */

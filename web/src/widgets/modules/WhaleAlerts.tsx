@@ -2,6 +2,7 @@
 // changes; nothing is fetched.
 import { useEffect, useState } from 'react';
 import { bodyPadding, NUMERIC, Shimmer, type WidgetProps } from '../kit';
+import { JUST_NOW, timeAgo } from '../../text/timeAgo';
 
 export const WHALE_REFRESH_MS = 60_000;
 export const THRESHOLDS = [
@@ -56,12 +57,7 @@ export function whaleValueText(v: number): string {
 export const whaleColour = (v: number) => (v >= 1e8 ? 'var(--vk-accent-2)' : v >= 1e7 ? 'var(--vk-bad)' : 'var(--vk-warn)');
 
 export function whaleAge(ts: number, now: number): string {
-  const m = Math.floor((now - ts) / 60_000);
-  if (m < 1) return 'just now';
-  if (m < 60) return `${m}m ago`;
-  const h = Math.floor(m / 60);
-  if (h < 24) return `${h}h ago`;
-  return `${Math.floor(h / 24)}d ago`;
+  return timeAgo(ts, now, { fresh: JUST_NOW });
 }
 
 export default function WhaleAlerts({ size }: WidgetProps) {
