@@ -41,6 +41,18 @@ test('a focused control shows a solid accent ring; closing the runtime panel giv
     assert.equal(await page.evaluate(() => document.activeElement === document.querySelector('[data-hub-card="world-clock"]')), true);
   }));
 
+test('the calculator takes typing while its own card has focus, and not while another card has it', () =>
+  withHub({ ids: ['calculator', 'world-clock'] }, async (page) => {
+    const display = page.locator('[data-hub-card="calculator"]').getByRole('status', { name: 'Display' });
+    await page.locator('[data-hub-card="calculator"]').focus();
+    await page.keyboard.type('2*3=');
+    assert.equal(await display.textContent(), '6');
+    assert.equal(await focusedCard(page), 'calculator');
+    await page.locator('[data-hub-card="world-clock"]').focus();
+    await page.keyboard.type('9');
+    assert.equal(await display.textContent(), '6');
+  }));
+
 test('kanban cards and bookmarks move with Alt+arrows and keep the focus; Shift+F10 switches quick-actions edit mode', () =>
   withHub(
     {

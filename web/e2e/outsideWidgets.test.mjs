@@ -17,7 +17,7 @@ const EXPECTED = {
   'market-sentiment': ['Greed', 'HTTP 500'],
   dex_volume: ['$2.48B', 'retrying in 2m'],
   'weather-brief': ['NEW YORK', 'no signal'],
-  'rss-reader': ['hn story 1', 'no items'],
+  'rss-reader': ['hn story 1', 'no feed answered'],
   'gmail-inbox': ['Engine notes', 'HTTP 500'],
   'google-calendar': ['Conference day', 'HTTP 500'],
   'google-drive': ['Budget 2027', 'HTTP 500'],
@@ -84,3 +84,30 @@ test('each outside-data widget shows its failure form when its service fails, in
     const asked = new Set(fake.requests.map((r) => r.service));
     for (const service of ['newsHackerNews', 'newsTechCrunch', 'google']) assert.ok(asked.has(service), `${service} was not tried`);
   }));
+
+test('services that do not answer: the feeds, the calendar and the model list end their wait with a failure and a retry', async () => {
+  const fake = await startFakeServices();
+  serveWidgetFixtures(fake);
+  // Answers come only well after each widget's bound (30 s for a feed or calendar over both of
+  // its routes, 10 s for the model list), so a widget that waits them out shows data, not its failure.
+  for (const service of ['corsProxy', 'newsHackerNews', 'newsTechCrunch', 'google']) fake.set(service, { delayMs: 45_000 });
+  fake.set('llm', { delayMs: 25_000 });
+  const ids = ['rss-reader', 'google-calendar', 'model-status'];
+  const storage = { ...hubStorage(), 'vesk-widgets': JSON.stringify({ state: { installedWidgets: ids, enabledWidgets: [], favoriteWidgets: [], board: [] }, version: 0 }) };
+  const app = await openApp({ viewport: { width: 1400, height: 900 }, storage, shell: { app_status: { value: { initialized: true } } }, services: fake });
+  try {
+    await app.page.getByRole('button', { name: 'Hub', exact: true }).click();
+    const { page } = app;
+    await card(page, 'model-status').getByText('Ollama offline').waitFor({ timeout: 20_000 });
+    await card(page, 'model-status').getByRole('button', { name: 'Retry' }).waitFor();
+    await card(page, 'rss-reader').getByText('no feed answered').waitFor({ timeout: 40_000 });
+    await card(page, 'rss-reader').getByRole('button', { name: 'Retry' }).waitFor();
+    assert.equal(await card(page, 'rss-reader').getByText('loading…').count(), 0);
+    await card(page, 'google-calendar').getByText('The request timed out', { exact: false }).waitFor({ timeout: 5_000 });
+    await card(page, 'google-calendar').getByRole('button', { name: /refresh/i }).waitFor();
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+    await fake.close();
+  }
+});

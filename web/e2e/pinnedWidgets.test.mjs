@@ -46,3 +46,44 @@ test('the calculator keys and the timer Start work inside their tiles; the tile 
     await app.close();
   }
 });
+
+test('every pinned tile shows a whole, usable view at the strip\'s size: clocks, clipboard, actions and calculator keys', async () => {
+  const ids = ['world-clock', 'clipboard-history', 'quick-actions', 'calculator'];
+  // With the media come the clipboard grants, so the clipboard tile has texts to show.
+  const app = await openApp({ shell: SHELL, media: true, viewport: { width: 1400, height: 780 }, storage: { ...authenticatedStorage(), 'vesk-widgets': pinned(ids) } });
+  const { page } = app;
+  try {
+    await page.getByText('General').first().click();
+    await page.evaluate(() => navigator.clipboard.writeText('a first copied text that is far too long for one line of the tile'));
+    await page.locator('[data-widget-frame="clipboard-history"] [data-clip]').waitFor();
+    await page.evaluate(() => navigator.clipboard.writeText('https://example.org/second'));
+    await page.locator('[data-widget-frame="clipboard-history"] [data-clip="url"]').waitFor();
+    for (const id of ids) await page.locator(`[data-widget-frame="${id}"] button, [data-widget-frame="${id}"] [data-zone]`).first().waitFor();
+    for (const id of ids) {
+      const frame = page.locator(`[data-widget-frame="${id}"]`);
+      // Nothing is cut off: the content fits the 200 × 60 frame without scrolling.
+      const fits = await frame.evaluate((el) => el.scrollHeight <= el.clientHeight + 1 && el.scrollWidth <= el.clientWidth + 1);
+      assert.ok(fits, `${id} fits its tile`);
+      for (const button of await frame.getByRole('button').all()) {
+        const box = await button.boundingBox();
+        assert.ok(await insideFrame(button, frame), `${id}: ${await button.getAttribute('aria-label')} inside`);
+        assert.ok(box.width >= 22 && box.height >= 9, `${id}: ${await button.getAttribute('aria-label')} is ${box.width} × ${box.height}`);
+      }
+    }
+    assert.equal(await page.locator('[data-widget-frame="world-clock"] [data-zone]').count(), 3);
+    assert.equal(await page.locator('[data-widget-frame="quick-actions"]').getByRole('button').count(), 6);
+    // Calculator keys set at least 24 px apart, and a sum typed with them.
+    const calc = page.locator('[data-widget-frame="calculator"]');
+    const [one, two, nine] = await Promise.all(['1', '2', '9'].map((k) => calc.getByRole('button', { name: k, exact: true }).boundingBox()));
+    assert.ok(two.x - one.x >= 24 && nine.y - one.y >= 24, 'keys 24 px apart');
+    for (const key of ['1', '2', '+', '9', '=']) await calc.getByRole('button', { name: key, exact: true }).click();
+    assert.equal(await calc.getByRole('status', { name: 'Display' }).textContent(), '21');
+    await calc.getByRole('button', { name: 'Clear' }).click();
+    assert.equal(await calc.getByRole('status', { name: 'Display' }).textContent(), '0');
+    await page.locator('[data-widget-frame="quick-actions"]').getByRole('button', { name: 'Search' }).click();
+    await page.getByRole('dialog').waitFor();
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});

@@ -35,8 +35,8 @@ describe('applyAccent', () => {
 });
 
 describe('Icon', () => {
-  it('draws all 57 names as stroked 24-unit SVGs, and nothing for an unknown name', () => {
-    expect(ICON_NAMES).toHaveLength(57);
+  it('draws all 65 names as stroked 24-unit SVGs, and nothing for an unknown name', () => {
+    expect(ICON_NAMES).toHaveLength(65);
     for (const name of ICON_NAMES) {
       const { container, unmount } = render(<Icon name={name} size={18} className="x" />);
       const svg = container.querySelector('svg')!;

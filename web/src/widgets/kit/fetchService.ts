@@ -45,3 +45,24 @@ export function fetchServiceJson(
     options,
   );
 }
+
+/**
+ * Tries `routes` in order under one limit for them all (`limitMs`, at most `REQUEST_LIMIT_MS`):
+ * each route may take an equal share of the time still left, so a hung first route leaves the
+ * next its turn and the whole wait still ends in time. `read` gives a route's value, or throws to
+ * go on to the next route; the last failure is the rejection.
+ */
+export async function fetchFirstOf<T>(routes: readonly string[], read: (res: Response) => Promise<T>, { limitMs = REQUEST_LIMIT_MS }: { limitMs?: number } = {}): Promise<T> {
+  const end = Date.now() + Math.min(limitMs, REQUEST_LIMIT_MS);
+  let last: unknown = new Error('Fetch failed');
+  for (let i = 0; i < routes.length; i += 1) {
+    const share = (end - Date.now()) / (routes.length - i);
+    if (share <= 0) break;
+    try {
+      return await fetchWithin(routes[i], read, { limitMs: share });
+    } catch (e) {
+      last = e;
+    }
+  }
+  throw last;
+}

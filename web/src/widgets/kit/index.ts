@@ -13,7 +13,8 @@
  * - `fetchServiceJson(name, path, { limitMs, init, signal })`: GET (or `init`) a service of
  *   origins.json as JSON, given up after 30 s (or `limitMs` when shorter); a non-2xx status rejects
  *   with "HTTP <status>". `fetchWithin(url, read, { limitMs, init, signal })`: any request and the
- *   reading of its reply under the same limit.
+ *   reading of its reply under the same limit. `fetchFirstOf(routes, read, { limitMs })`: routes
+ *   tried in order (a proxy, then the address itself) under one limit for them all.
  * - `imageUrl(name, path)`: the URL of an image service of the `images` group (site icons).
  * - `openLink(url)`: opens an http(s) address in the user's browser through the back end;
  *   anything else is refused. Resolves true when opened, false when refused or failed; never rejects.
@@ -46,6 +47,7 @@
  *   write made on page hide, lock and sign-out, with the stores' own.
  *
  * View
+ * - `Icon({ name, size })`: the app's own icon set (never emoji, which a desktop may lack fonts for).
  * - `WidgetBody({ size })`: the body with the usual padding (`bodyPadding(size)`: 10 px small,
  *   11 px otherwise); `Header({ title })` with its controls as children; `Shimmer({ height })`
  *   loading blocks (marked `data-shimmer`); `Empty` (nothing yet / no matches); `Failure` (a
@@ -72,13 +74,14 @@ export { usePoll, type Poll, type PollOptions } from './usePoll';
 export { onJsonWrite, readJson, setAsideKey, useStoredJson, useWriteOnLeave, writeJson, type StoredCheck } from './storage';
 export { imageUrl } from './imageUrl';
 export { errorText } from '../../text/errorText';
-export { fetchServiceJson, fetchWithin, REQUEST_LIMIT_MS } from './fetchService';
+export { fetchFirstOf, fetchServiceJson, fetchWithin, REQUEST_LIMIT_MS } from './fetchService';
 export { asRecord, isRecord, listOf, readEntries, readItems, toNumber, type PartRead, type PartReader } from './read';
 export { extent, firstOf, lastOf } from './bounds';
 export { SampleMark, type SampleKind } from './SampleMark';
 export { storedWalletAddress, shortAddress, moneyText } from './walletOf';
 export { localDate, shiftDate } from './localDate';
 export { copyText } from './copyText';
+export { Icon, type IconName } from '../../components/Icon';
 export { imageUrlFor } from './avatarUrl';
 export { ConnectedView, SetupButtons, SetupField, SetupView, linkButton, readSetting, usePastedSetting, writeSetting } from './ConnectedLayout';
 export { WidgetZoneContext, useStripForm, useWidgetZone, type WidgetZone } from './zone';

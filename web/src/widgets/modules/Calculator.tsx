@@ -9,19 +9,22 @@ const PAD: CalcKey[][] = [
   ['1', '2', '3', '+'],
   ['0', '.', '⌫', '='],
 ];
-// The strip's 200 × 60 tile: the display over two rows of ten keys.
-const STRIP_PAD: CalcKey[] = ['7', '8', '9', '4', '5', '6', '1', '2', '3', '0', '.', '±', '%', '÷', '×', '−', '+', '⌫', 'AC', '='];
+// The strip's 200 × 60 tile: the display (a click clears it) over two rows of eight keys, set
+// 24 px apart; the keyboard has the rest (Backspace, Escape, %).
+const STRIP_PAD: CalcKey[] = ['1', '2', '3', '4', '5', '6', '7', '8', '9', '0', '.', '+', '−', '×', '÷', '='];
 const OPERATORS = new Set<CalcKey>(['÷', '×', '−', '+', '=']);
 const SUPPRESSED = new Set(['/', 'Enter', '=']);
 
-// Keys aimed at a control of the page outside the calculator (a menu item, a card, a button)
-// belong to that control: Enter there must keep its own action.
+// Keys aimed at a control of the page outside the calculator (a menu item, another card, a
+// button) belong to that control. The card or tile holding the calculator is its own: typing
+// there is typing into the calculator (the card keeps Enter, which it handles first).
 const CONTROLS = 'button, a[href], [role="button"], [role="menuitem"], [role="option"], [role="tab"], [tabindex]';
 
 function isOtherControl(target: EventTarget | null, own: HTMLElement | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
   const control = target.closest(CONTROLS);
-  return control !== null && !(own?.contains(control) ?? false);
+  if (control === null || (own?.contains(control) ?? false)) return false;
+  return control !== own?.parentElement?.closest(CONTROLS);
 }
 
 // Keys typed into a field of the page belong to that field, not to the calculator.
@@ -60,14 +63,16 @@ export default function Calculator(_props: WidgetProps) {
   };
   if (strip) {
     return (
-      <div ref={own} data-calculator-strip="" style={{ display: 'flex', flexDirection: 'column', gap: 2, padding: '3px 4px', height: '100%', boxSizing: 'border-box' }}>
-        <div data-display role="status" aria-label="Display" style={{ ...NUMERIC, textAlign: 'right', fontSize: 12, lineHeight: '14px', height: 14, color: error ? 'var(--vk-warn)' : 'var(--vk-fg-1)', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>
-          {state.previous !== null && state.operator !== null ? <span style={{ fontSize: 9, color: 'var(--vk-fg-4)', marginRight: 6 }}>{`${state.previous} ${state.operator}`}</span> : null}
-          {state.display}
-        </div>
-        <div style={{ display: 'grid', gridTemplateColumns: 'repeat(10, 1fr)', gridAutoRows: '1fr', gap: 2, flex: 1, minHeight: 0 }}>
+      <div ref={own} data-calculator-strip="" style={{ display: 'flex', flexDirection: 'column', gap: 1, padding: '1px 3px 2px', height: '100%', boxSizing: 'border-box' }}>
+        <button type="button" title="Clear (AC)" aria-label="Clear" onClick={() => apply('AC')} style={{ display: 'block', width: '100%', padding: 0, border: 0, background: 'none', cursor: 'pointer', textAlign: 'right', height: 9, lineHeight: '9px' }}>
+          <span data-display role="status" aria-label="Display" style={{ ...NUMERIC, fontSize: 9, color: error ? 'var(--vk-warn)' : 'var(--vk-fg-1)', whiteSpace: 'nowrap' }}>
+            {state.previous !== null && state.operator !== null ? <span style={{ color: 'var(--vk-fg-4)', marginRight: 6 }}>{`${state.previous} ${state.operator}`}</span> : null}
+            {state.display}
+          </span>
+        </button>
+        <div style={{ display: 'grid', gridTemplateColumns: 'repeat(8, 1fr)', gridTemplateRows: 'repeat(2, 22px)', gap: 2 }}>
           {STRIP_PAD.map((k) => (
-            <button key={k} type="button" aria-label={k} onClick={() => apply(k)} style={{ ...keyStyle(k), padding: 0, fontSize: 10, lineHeight: 1, minWidth: 0 }}>
+            <button key={k} type="button" aria-label={k} onClick={() => apply(k)} style={{ ...keyStyle(k), padding: 0, fontSize: 12, lineHeight: 1, minWidth: 0 }}>
               {k}
             </button>
           ))}

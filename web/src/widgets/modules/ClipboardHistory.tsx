@@ -1,5 +1,5 @@
 import { useCallback, useRef, useState } from 'react';
-import { copyText, Empty, field, Header, NUMERIC, plainButton, usePoll, WidgetBody, type WidgetProps } from '../kit';
+import { copyText, Empty, field, Header, NUMERIC, plainButton, usePoll, useStripForm, WidgetBody, type WidgetProps } from '../kit';
 import { DAY_MS, JUST_NOW, timeAgo } from '../../text/timeAgo';
 
 export type ClipType = 'text' | 'url' | 'code';
@@ -34,6 +34,7 @@ export function addClip(items: ClipItem[], text: string, lastSeen: string | null
 export default function ClipboardHistory({ size }: WidgetProps) {
   const [items, setItems] = useState<ClipItem[]>([]);
   const [query, setQuery] = useState('');
+  const strip = useStripForm();
   const lastSeen = useRef<string | null>(null);
 
   const read = useCallback(async () => {
@@ -55,6 +56,29 @@ export default function ClipboardHistory({ size }: WidgetProps) {
     .filter((i) => !q || i.text.toLowerCase().includes(q))
     .sort((a, b) => Number(b.pinned) - Number(a.pinned) || b.timestamp - a.timestamp)
     .slice(0, ROWS[size]);
+  if (strip) {
+    // The strip's 60 px tile (named above it): the newest two texts, one line each, copied again on a click.
+    return (
+      <WidgetBody size={size} style={{ gap: 2 }}>
+        {items.length === 0 ? (
+          <div style={{ fontSize: 11, color: 'var(--vk-fg-4)' }}>nothing copied yet</div>
+        ) : (
+          shown.slice(0, 2).map((i) => (
+            <button
+              key={i.id}
+              type="button"
+              data-clip={i.type}
+              title={`Copy again: ${i.text.slice(0, 200)}`}
+              onClick={() => reuse(i.text)}
+              style={{ ...plainButton, textAlign: 'left', height: 22, flexShrink: 0, padding: '0 6px', borderRadius: 4, background: 'var(--vk-bg-1)', color: 'var(--vk-fg-2)', fontSize: 11, whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}
+            >
+              {i.text}
+            </button>
+          ))
+        )}
+      </WidgetBody>
+    );
+  }
   return (
     <WidgetBody size={size}>
       <Header title="Clipboard"><span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-4)' }}>{items.length}</span></Header>

@@ -1,6 +1,6 @@
 // Upcoming events of any iCalendar feed, read through the CORS proxy first, then directly, by
 // a parser of our own.
-import { ConnectedView, fetchWithin, NUMERIC, serviceUrl, SetupButtons, SetupField, SetupView, usePastedSetting, usePoll, type WidgetProps } from '../kit';
+import { ConnectedView, fetchFirstOf, NUMERIC, serviceUrl, SetupButtons, SetupField, SetupView, usePastedSetting, usePoll, type WidgetProps } from '../kit';
 import { groupOf, parseIcal, upcoming, type CalendarEvent, type EventGroup } from '../logic/ical';
 import { CALENDAR_EXAMPLE } from '../logic/sites';
 
@@ -14,28 +14,17 @@ const GROUPS: { name: EventGroup; colour: string }[] = [
   { name: 'Later', colour: 'var(--vk-fg-3)' },
 ];
 
-/** The first route whose body is a calendar; else the last route's failure. */
-export async function fetchCalendar(address: string): Promise<string> {
+/** The first route whose body is a calendar, all within one request limit; else the last route's failure. */
+export function fetchCalendar(address: string): Promise<string> {
   const routes = [serviceUrl('corsProxy', `/raw?url=${encodeURIComponent(address)}`), address];
-  let last = 'Fetch failed';
-  for (const route of routes) {
-    try {
-      const reply = await fetchWithin(route, async (res) => ({ status: res.status, body: res.ok ? await res.text() : '' }));
-      if (reply.status < 200 || reply.status > 299) {
-        last = `HTTP ${reply.status}`;
-        continue;
-      }
-      const body = reply.body;
-      if (!body.includes('BEGIN:VCALENDAR')) {
-        last = 'Not a valid iCal feed';
-        continue;
-      }
-      return body;
-    } catch (e) {
-      last = e instanceof Error && e.message ? e.message : 'Fetch failed';
-    }
-  }
-  throw new Error(last);
+  return fetchFirstOf(routes, async (res) => {
+    if (!res.ok) throw new Error(`HTTP ${res.status}`);
+    const body = await res.text();
+    if (!body.includes('BEGIN:VCALENDAR')) throw new Error('Not a valid iCal feed');
+    return body;
+  }).catch((e: unknown) => {
+    throw new Error(e instanceof Error && e.message ? e.message : 'Fetch failed');
+  });
 }
 
 const startText = (e: CalendarEvent) => {

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { fetchWithin, firstOf, isRecord, NUMERIC, Shimmer, usePoll, WidgetBody, type WidgetProps } from '../kit';
+import { fetchWithin, firstOf, isRecord, NUMERIC, Shimmer, smallButton, usePoll, WidgetBody, type WidgetProps } from '../kit';
 import { LLM_BASE_URL } from '../../services/origins';
 import { JUST_NOW, timeAgo } from '../../text/timeAgo';
 
@@ -15,9 +15,10 @@ export interface ModelList {
   loaded: Set<string>;
 }
 
-const POLL_MS = 30_000;
-// A hung server reads as offline before the next poll: well within the 30 s between polls.
-const LIST_LIMIT_MS = 10_000;
+// A server that stops answering shows as offline within 30 s: the next poll starts at most 20 s
+// after it went down, and its list request gives up after 10 s.
+export const POLL_MS = 20_000;
+export const LIST_LIMIT_MS = 10_000;
 const TEST_PROMPT = 'Say hello in 5 words.';
 
 /** More models than anyone installs; a longer answer is cut before it is drawn. */
@@ -117,6 +118,11 @@ export default function ModelStatus({ size }: WidgetProps) {
         <span aria-hidden="true" style={{ fontSize: 20, color: 'var(--vk-warn)' }}>⚠</span>
         <span style={{ color: 'var(--vk-fg-1)' }}>Ollama offline</span>
         <span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-4)' }}>run `ollama serve`</span>
+        {poll.error && (
+          <button type="button" style={smallButton} disabled={poll.busy} onClick={poll.refresh}>
+            {poll.busy ? 'checking…' : 'Retry'}
+          </button>
+        )}
       </WidgetBody>
     );
   }

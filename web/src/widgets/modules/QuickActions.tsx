@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { field, isRecord, plainButton, readItems, SetAsideNote, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { field, Icon, isRecord, plainButton, readItems, SetAsideNote, smallButton, useStoredJson, useStripForm, WidgetBody, type IconName, type WidgetProps } from '../kit';
 import { lockApp } from '../../session/lockApp';
 
 export interface QuickAction {
@@ -21,6 +21,21 @@ export const DEFAULT_ACTIONS: QuickAction[] = [
 const isAction = (v: unknown): v is QuickAction =>
   isRecord(v) && typeof v.id === 'string' && typeof v.label === 'string' && typeof v.icon === 'string' && typeof v.command === 'string';
 const isActions = readItems(isAction);
+
+// The built-in actions draw the app's own icons; an action the user added keeps the text typed for it.
+const ACTION_ICONS: Record<string, IconName> = {
+  'new-chat': 'chat',
+  'lock-app': 'lock',
+  'open-search': 'search',
+  screenshot: 'image',
+  'open-notes': 'compose',
+  'open-calc': 'calculator',
+};
+
+function ActionIcon({ action, size }: { action: QuickAction; size: number }) {
+  const name = ACTION_ICONS[action.command];
+  return name ? <Icon name={name} size={size} /> : <span aria-hidden="true" style={{ fontSize: size, lineHeight: 1 }}>{action.icon}</span>;
+}
 
 const OPEN_WIDGET: Record<string, string> = { 'open-notes': 'quick-notes', 'open-calc': 'calculator', screenshot: 'screenshot-tool' };
 
@@ -52,6 +67,7 @@ export function newAction(icon: string, label: string, now = Date.now()): QuickA
 export default function QuickActions({ id, size }: WidgetProps) {
   const [actions, setActions, , setAside] = useStoredJson<QuickAction[]>(`vesk-widget-quickactions-${id}`, () => DEFAULT_ACTIONS, isActions);
   const [editing, setEditing] = useState(false);
+  const strip = useStripForm();
   const [adding, setAdding] = useState(false);
   const [icon, setIcon] = useState('⭐');
   const [label, setLabel] = useState('');
@@ -65,6 +81,28 @@ export default function QuickActions({ id, size }: WidgetProps) {
     setAdding(false);
   };
 
+  if (strip) {
+    // The strip's 60 px tile: every action as an icon, its name in its label; editing is in the hub.
+    return (
+      <WidgetBody size={size}>
+        <div style={{ display: 'grid', gridTemplateColumns: 'repeat(6, 1fr)', gap: 3 }}>
+          {actions.map((a) => (
+            <button
+              key={a.id}
+              type="button"
+              data-action={a.id}
+              aria-label={a.label}
+              title={a.label}
+              onClick={() => runQuickAction(a.command)}
+              style={{ height: 44, minWidth: 0, display: 'flex', alignItems: 'center', justifyContent: 'center', padding: 0, background: 'var(--vk-bg-1)', border: '1px solid var(--vk-line)', borderRadius: 6, color: 'var(--vk-fg-2)', cursor: 'pointer' }}
+            >
+              <ActionIcon action={a} size={18} />
+            </button>
+          ))}
+        </div>
+      </WidgetBody>
+    );
+  }
   return (
     <div
       onContextMenu={(e) => {
@@ -101,7 +139,7 @@ export default function QuickActions({ id, size }: WidgetProps) {
                 }}
                 style={{ width: '100%', display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 2, padding: '8px 4px', background: 'var(--vk-bg-1)', border: '1px solid var(--vk-line)', borderRadius: 8, color: 'var(--vk-fg-2)', cursor: 'pointer', fontSize: 11 }}
               >
-                <span style={{ fontSize: 18 }}>{a.icon}</span>
+                <ActionIcon action={a} size={18} />
                 <span>{a.label}</span>
               </button>
               {editing && (

@@ -1,8 +1,8 @@
 // A merged timeline of news feeds, each read through a public CORS proxy first and then
 // directly. Feed XML is parsed into an inert document and descriptions are reduced to text
 // there: nothing from a feed is ever set as markup in our page.
-import { useCallback, useEffect, useRef, useState } from 'react';
-import { bodyPadding, fetchWithin, NUMERIC, openLink, serviceUrl, type WidgetProps } from '../kit';
+import { useEffect, useState } from 'react';
+import { bodyPadding, fetchFirstOf, NUMERIC, openLink, serviceUrl, usePoll, type WidgetProps } from '../kit';
 import { timeAgo } from '../../text/timeAgo';
 
 export const RSS_REFRESH_MS = 900_000;
@@ -65,24 +65,31 @@ export function parseFeed(xml: string, feed: Feed, fetchedAt: number): FeedItem[
   });
 }
 
-/** The proxy route, then the feed's own address; the first success is final, even when empty. */
-export async function fetchFeed(feed: Feed, fetchedAt: number): Promise<FeedItem[]> {
+/**
+ * The proxy route, then the feed's own address, both within one request limit; the first success
+ * is final, even when empty. Rejects when neither answers.
+ */
+export function fetchFeed(feed: Feed, fetchedAt: number): Promise<FeedItem[]> {
   const routes = [serviceUrl('corsProxy', `/raw?url=${encodeURIComponent(feed.url)}`), feed.url];
-  for (const route of routes) {
-    try {
-      const body = await fetchWithin(route, (res) => (res.ok ? res.text() : Promise.resolve(null)));
-      if (body === null) continue;
-      return parseFeed(body, feed, fetchedAt);
-    } catch {
-      // This route failed: the next one is tried.
-    }
-  }
-  return [];
+  return fetchFirstOf(routes, async (res) => {
+    if (!res.ok) throw new Error(`HTTP ${res.status}`);
+    return parseFeed(await res.text(), feed, fetchedAt);
+  });
 }
 
-export async function fetchTimeline(feeds: readonly Feed[], now: number): Promise<FeedItem[]> {
-  const lists = await Promise.all(feeds.map((f) => fetchFeed(f, now)));
-  return lists.flat().sort((a, b) => b.pubDate - a.pubDate);
+export interface Timeline {
+  items: FeedItem[];
+  /** The names of the feeds that did not answer. */
+  failed: string[];
+}
+
+/** Every feed's items, newest first; rejects only when no feed answered. */
+export async function fetchTimeline(feeds: readonly Feed[], now: number): Promise<Timeline> {
+  const answers = await Promise.allSettled(feeds.map((f) => fetchFeed(f, now)));
+  const failed = feeds.filter((_, i) => answers[i].status === 'rejected').map((f) => f.name);
+  if (feeds.length > 0 && failed.length === feeds.length) throw new Error(feeds.length === 1 ? 'the feed did not answer' : 'no feed answered');
+  const items = answers.flatMap((a) => (a.status === 'fulfilled' ? a.value : []));
+  return { items: items.sort((a, b) => b.pubDate - a.pubDate), failed };
 }
 
 export function itemAge(pubDate: number, now: number): string {
@@ -104,37 +111,13 @@ const SHOWN = { small: 15, medium: 8, large: 15 } as const;
 
 export default function RssReader({ size }: WidgetProps) {
   const [feeds, setFeeds] = useState<Feed[]>(DEFAULT_FEEDS);
-  const [items, setItems] = useState<FeedItem[]>([]);
   const [readIds, setReadIds] = useState<Set<string>>(new Set());
-  const [loading, setLoading] = useState(true);
   const [adding, setAdding] = useState(false);
   const [draft, setDraft] = useState('');
-  const alive = useRef(true);
-  // Refreshes may overlap (the button, a list change): an answer older than the one shown is dropped.
-  const started = useRef(0);
-  const applied = useRef(0);
-
-  const refresh = useCallback((list: readonly Feed[]) => {
-    const seq = ++started.current;
-    setLoading(true);
-    void fetchTimeline(list, Date.now()).then((timeline) => {
-      if (!alive.current || seq < applied.current) return;
-      applied.current = seq;
-      setItems(timeline);
-      setReadIds(new Set());
-      setLoading(false);
-    });
-  }, []);
-
-  useEffect(() => {
-    alive.current = true;
-    refresh(feeds);
-    const timer = setInterval(() => refresh(feeds), RSS_REFRESH_MS);
-    return () => {
-      clearInterval(timer);
-    };
-  }, [feeds, refresh]);
-  useEffect(() => () => void (alive.current = false), []);
+  const poll = usePoll(() => fetchTimeline(feeds, Date.now()), RSS_REFRESH_MS, { key: feeds.map((f) => f.url).join('\n') });
+  const items = poll.data?.items ?? [];
+  // A new timeline starts unread.
+  useEffect(() => setReadIds(new Set()), [poll.data]);
 
   const add = () => {
     const feed = feedFromInput(draft);
@@ -150,7 +133,7 @@ export default function RssReader({ size }: WidgetProps) {
   return (
     <div data-widget="rss-reader" style={{ padding: bodyPadding(size), display: 'flex', flexDirection: 'column', gap: 6 }}>
       <ul style={{ margin: 0, padding: 0, listStyle: 'none', display: 'flex', flexDirection: 'column', gap: 6 }}>
-        {shown.length === 0 && <li style={{ fontSize: 11, color: 'var(--vk-fg-3)' }}>{loading ? 'loading…' : 'no items'}</li>}
+        {shown.length === 0 && !poll.error && <li style={{ fontSize: 11, color: 'var(--vk-fg-3)' }}>{poll.busy ? 'loading…' : 'no items'}</li>}
         {shown.map((item, place) => (
           // Items of two feeds of one host share an id; the place keeps each on screen once.
           <li key={`${item.id}#${place}`} data-testid="rss-item" style={{ opacity: readIds.has(item.id) ? 0.5 : 1 }}>
@@ -171,6 +154,14 @@ export default function RssReader({ size }: WidgetProps) {
           </li>
         ))}
       </ul>
+      {(poll.error || (poll.data && poll.data.failed.length > 0)) && !poll.busy && (
+        <div role="alert" style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 10, color: 'var(--vk-warn)' }}>
+          <span style={{ flex: 1 }}>{poll.error ?? `${poll.data!.failed.join(', ')} did not answer`}</span>
+          <button type="button" onClick={poll.refresh} style={{ fontSize: 10, borderRadius: 6, border: '1px solid var(--vk-line-2)', background: 'none', color: 'var(--vk-accent)', cursor: 'pointer' }}>
+            Retry
+          </button>
+        </div>
+      )}
       <div style={{ display: 'flex', flexWrap: 'wrap', alignItems: 'center', gap: 4 }}>
         {names.map((f) => (
           <span key={f.url} style={{ display: 'inline-flex', alignItems: 'center', gap: 4, padding: '1px 6px', borderRadius: 999, border: '1px solid var(--vk-line-2)', fontSize: 10 }}>
@@ -185,7 +176,7 @@ export default function RssReader({ size }: WidgetProps) {
             </button>
           </span>
         ))}
-        <button type="button" title="Refresh" aria-label="Refresh" onClick={() => refresh(feeds)} style={{ border: 0, background: 'none', color: 'var(--vk-accent)', cursor: 'pointer' }}>
+        <button type="button" title="Refresh" aria-label="Refresh" onClick={poll.refresh} style={{ border: 0, background: 'none', color: 'var(--vk-accent)', cursor: 'pointer' }}>
           ↻
         </button>
         <button type="button" title="Add feed" aria-label="Add feed" onClick={() => setAdding((a) => !a)} style={{ border: 0, background: 'none', color: 'var(--vk-accent)', cursor: 'pointer' }}>

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { field, Header, NUMERIC, plainButton, WidgetBody, type WidgetProps } from '../kit';
+import { field, Header, NUMERIC, plainButton, useStripForm, WidgetBody, type WidgetProps } from '../kit';
 
 export const DEFAULT_ZONES = ['UTC', 'America/New_York', 'Europe/London', 'Asia/Tokyo'];
 export const ZONES = [
@@ -97,8 +97,25 @@ export default function WorldClock({ size }: WidgetProps) {
     return () => clearInterval(t);
   }, []);
 
+  const strip = useStripForm();
   const shown = size === 'small' ? zones.slice(0, 3) : zones;
   const free = ZONES.filter((z) => !zones.includes(z));
+  if (strip) {
+    // The strip's 60 px tile: three clocks, one line each; adding and removing are in the hub.
+    return (
+      <WidgetBody size={size}>
+        {zones.slice(0, 3).map((zone) => {
+          const p = zoneParts(zone, now);
+          return (
+            <div key={zone} data-zone={zone} style={{ display: 'flex', gap: 6, fontSize: 11, lineHeight: '15px', color: zone === local ? 'var(--vk-accent)' : 'var(--vk-fg-2)' }}>
+              <span style={{ flex: 1, minWidth: 0, overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{zoneName(zone)}</span>
+              <span data-time style={{ ...NUMERIC, color: 'var(--vk-fg-1)' }}>{timeText(p)}</span>
+            </div>
+          );
+        })}
+      </WidgetBody>
+    );
+  }
   return (
     <WidgetBody size={size}>
       <Header title="Clocks">

@@ -5,7 +5,7 @@ import { installFakeFetch } from '../../test/fakeFetch';
 import QuickActions, { DEFAULT_ACTIONS, newAction } from './QuickActions';
 import { WidgetContextMenu } from '../WidgetContextMenu';
 import PromptLibrary from './PromptLibrary';
-import ModelStatus from './ModelStatus';
+import ModelStatus, { LIST_LIMIT_MS, POLL_MS } from './ModelStatus';
 import TokenUsage, { entryCost } from './TokenUsage';
 import AiChatHistory from './AiChatHistory';
 import DevConsole from './DevConsole';
@@ -127,7 +127,7 @@ describe('TokenUsage', () => {
 });
 
 describe('ModelStatus', () => {
-  it('reads a server that stops answering as offline before the next poll, and a hung test as failed', async () => {
+  it('reads a server that stops answering as offline within 30 s, offers a retry, and a hung test as failed', async () => {
     vi.useFakeTimers();
     let hang = false;
     const answer = (url: string) => new Response(JSON.stringify(url.endsWith('/api/tags') ? { models: [{ name: 'tiny', size: 1 }] } : { models: [] }), { status: 200 });
@@ -143,10 +143,16 @@ describe('ModelStatus', () => {
       expect(screen.getByText('tiny')).toBeInTheDocument();
       hang = true;
       fireEvent.click(screen.getByText('tiny'));
-      await act(async () => vi.advanceTimersByTimeAsync(30_000)); // the next poll and the test both hang
-      expect(screen.queryByText('testing…')).toBeNull();
-      await act(async () => vi.advanceTimersByTimeAsync(10_000));
-      expect(screen.getByText('Ollama offline')).toBeInTheDocument(); // 40 s after the last answer, 10 s after the poll began
+      await act(async () => vi.advanceTimersByTimeAsync(POLL_MS + LIST_LIMIT_MS - 1));
+      expect(screen.queryByText('Ollama offline')).toBeNull();
+      await act(async () => vi.advanceTimersByTimeAsync(1)); // 30 s after the last answer: the next poll gave up
+      expect(screen.getByText('Ollama offline')).toBeInTheDocument();
+      expect(POLL_MS + LIST_LIMIT_MS).toBeLessThanOrEqual(30_000);
+      expect(screen.queryByText('testing…')).toBeNull(); // the test hung as long, and gave up too
+      hang = false;
+      fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+      await act(async () => vi.advanceTimersByTimeAsync(0));
+      expect(screen.getByText('tiny')).toBeInTheDocument();
     } finally {
       vi.useRealTimers();
       vi.unstubAllGlobals();

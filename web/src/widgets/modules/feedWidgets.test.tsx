@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import RssReader, { fetchFeed, feedFromInput, itemAge, parseFeed } from './RssReader';
 import WeatherBrief, { readForecast, weatherIcon } from './WeatherBrief';
+import { REQUEST_LIMIT_MS } from '../kit';
 
 const FEED = { name: 'Example', url: 'https://feeds.example/rss' };
 const rss = (items: string) => `<?xml version="1.0"?><rss version="2.0"><channel><title>x</title>${items}</channel></rss>`;
@@ -43,7 +44,6 @@ describe('feed parsing', () => {
   it.each([
     ['the proxy answers, even with no feed: the direct route is not tried', ['ok-empty'], 1, 0],
     ['the proxy fails: the direct route is read', ['fail', 'ok-one'], 2, 1],
-    ['both fail: nothing', ['throw', 'fail'], 2, 0],
   ])('%s', async (_n, answers, calls, count) => {
     const body = { 'ok-empty': '<html/>', 'ok-one': rss('<item><title>t</title></item>') } as Record<string, string>;
     for (const a of answers) {
@@ -56,6 +56,12 @@ describe('feed parsing', () => {
     expect(String(fetchMock.mock.calls[0][0])).toContain(`/raw?url=${encodeURIComponent(FEED.url)}`);
   });
 
+  it('both routes failing is a failure, not an empty feed', async () => {
+    fetchMock.mockRejectedValueOnce(new TypeError('down')).mockResolvedValueOnce(new Response('no', { status: 502 }));
+    await expect(fetchFeed(FEED, 0)).rejects.toThrow('HTTP 502');
+    expect(fetchMock).toHaveBeenCalledTimes(2);
+  });
+
   it.each([[59 * 60_000, '59m ago'], [3_600_000, '1h ago'], [86_400_000, '1d ago']])('age %s', (ms, t) => expect(itemAge(0, ms)).toBe(t));
   it.each([[' https://news.example.org/feed ', 'news.example.org'], ['not a url', 'not a url'], ['  ', null]])('feed from %j', (text, name) =>
     expect(feedFromInput(text)?.name ?? null).toBe(name),
@@ -63,6 +69,33 @@ describe('feed parsing', () => {
 });
 
 describe('RssReader', () => {
+  it('against feeds that never answer: the proxy and the feed share one 30 s wait, then a failure with a retry', async () => {
+    vi.useFakeTimers();
+    const hung: string[] = [];
+    vi.stubGlobal('fetch', (input: string, init?: RequestInit) => {
+      hung.push(String(input));
+      return new Promise((_, fail) => init?.signal?.addEventListener('abort', () => fail(init.signal?.reason)));
+    });
+    try {
+      render(<RssReader id="rss-reader" size="medium" />);
+      await act(async () => vi.advanceTimersByTimeAsync(0));
+      expect(screen.getByText('loading…')).toBeInTheDocument();
+      await act(async () => vi.advanceTimersByTimeAsync(REQUEST_LIMIT_MS / 2));
+      expect(hung.filter((u) => !u.includes('/raw?'))).toHaveLength(2); // each feed's own address had its turn
+      await act(async () => vi.advanceTimersByTimeAsync(REQUEST_LIMIT_MS / 2));
+      expect(screen.queryByText('loading…')).toBeNull();
+      expect(screen.getByRole('alert')).toHaveTextContent('no feed answered');
+      vi.stubGlobal('fetch', () => Promise.resolve(new Response(rss('<item><title>back</title></item>'))));
+      fireEvent.click(screen.getByRole('button', { name: 'Retry' }));
+      await act(async () => vi.advanceTimersByTimeAsync(0));
+      expect(screen.getAllByText('back')).toHaveLength(2);
+      expect(screen.queryByRole('alert')).toBeNull();
+    } finally {
+      vi.useRealTimers();
+      vi.unstubAllGlobals();
+    }
+  });
+
   it('merges newest first, marks both items of one host read, and keeps each on screen', async () => {
     fetchMock.mockImplementation(async (url: string) => {
       if (url.includes('/raw?')) return new Response('no', { status: 500 });
