@@ -1,7 +1,7 @@
 // A merged timeline of news feeds, each read through a public CORS proxy first and then
 // directly. Feed XML is parsed into an inert document and descriptions are reduced to text
 // there: nothing from a feed is ever set as markup in our page.
-import { useEffect, useState } from 'react';
+import { useState } from 'react';
 import { bodyPadding, fetchFirstOf, NUMERIC, openLink, serviceUrl, usePoll, type WidgetProps } from '../kit';
 import { timeAgo } from '../../text/timeAgo';
 
@@ -111,13 +111,14 @@ const SHOWN = { small: 15, medium: 8, large: 15 } as const;
 
 export default function RssReader({ size }: WidgetProps) {
   const [feeds, setFeeds] = useState<Feed[]>(DEFAULT_FEEDS);
-  const [readIds, setReadIds] = useState<Set<string>>(new Set());
   const [adding, setAdding] = useState(false);
   const [draft, setDraft] = useState('');
   const poll = usePoll(() => fetchTimeline(feeds, Date.now()), RSS_REFRESH_MS, { key: feeds.map((f) => f.url).join('\n') });
   const items = poll.data?.items ?? [];
-  // A new timeline starts unread.
-  useEffect(() => setReadIds(new Set()), [poll.data]);
+  // The items opened belong to the timeline they were opened in: a new timeline starts unread.
+  const [opened, setOpened] = useState<{ of: Timeline | undefined; ids: ReadonlySet<string> }>({ of: undefined, ids: new Set() });
+  const readIds = opened.of === poll.data ? opened.ids : new Set<string>();
+  const markRead = (itemId: string) => setOpened((o) => ({ of: poll.data, ids: new Set(o.of === poll.data ? o.ids : []).add(itemId) }));
 
   const add = () => {
     const feed = feedFromInput(draft);
@@ -140,7 +141,7 @@ export default function RssReader({ size }: WidgetProps) {
             <button
               type="button"
               onClick={() => {
-                setReadIds((r) => new Set(r).add(item.id));
+                markRead(item.id);
                 void openLink(item.link);
               }}
               style={{ display: 'flex', flexDirection: 'column', gap: 2, width: '100%', padding: 0, border: 0, background: 'none', color: 'var(--vk-fg-1)', textAlign: 'left', cursor: 'pointer' }}
