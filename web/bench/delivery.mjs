@@ -1,0 +1,222 @@
+// How long a message takes from one person to the other through the app and the test relay:
+// two Chromium users signed up through the screens (name, PIN, a new wallet) and linked in New
+// Chat. Figures, from Ada's Enter in the composer: the text in Bea's thread (the frame after it
+// was added) and Ada's tick turning "delivered". Baseline, message by message in the same run:
+// one relay frame between two plain pages with sockets of their own on the same relay, from
+// send() to the frame after the receiving page added its text. Prints medians and ratios, and
+// the load.
+//   cd web && npm run build && node bench/delivery.mjs [ROUNDS]
+import { createServer } from 'node:http';
+import { loadavg } from 'node:os';
+import { Wallet } from 'ethers';
+import { chromium } from 'playwright-core';
+import { CHROMIUM_PATH, openApp } from '../e2e/harness.mjs';
+import { eventually, startTestRelay } from '../e2e/testRelay.mjs';
+import { median } from './median.mjs';
+
+const ROUNDS = Number(process.argv[2] ?? 20);
+const WARMUP = 2;
+const load = () => loadavg().map((x) => x.toFixed(1)).join(' ');
+
+async function pressPin(page, pin) {
+  const keypad = page.getByRole('group', { name: 'PIN keypad' });
+  for (const digit of pin) await keypad.getByRole('button', { name: digit, exact: true }).click();
+  await keypad.getByRole('button', { name: 'Done', exact: true }).click();
+}
+
+/** A user signed up through the screens, connected to the relay. */
+async function signUp(relay, name) {
+  const app = await openApp({
+    shell: { bootstrap_app: { value: { userId: `u-${name}`, username: 'local', deviceId: `d-${name}` } }, store_wallet_key: { value: true }, load_wallet_key: { value: null } },
+    storage: { 'vesk-settings': JSON.stringify({ state: { relayServerUrl: relay.wsUrl }, version: 0 }) },
+    allowOrigins: [relay.httpUrl],
+  });
+  const { page } = app;
+  // The fake shell keeps the key it is given, as the back end does, so the relay login finds it.
+  await page.evaluate(() => {
+    const fake = window.__veskFake;
+    const push = fake.calls.push.bind(fake.calls);
+    fake.calls.push = (call) => {
+      if (call.cmd === 'store_wallet_key') fake.table.load_wallet_key = { value: call.args.privateKeyHex };
+      return push(call);
+    };
+  });
+  await page.getByRole('button', { name: 'Get Started' }).click();
+  await page.getByPlaceholder('e.g. Nightjar').fill(name);
+  await page.getByRole('button', { name: 'Continue' }).click();
+  await page.getByRole('heading', { name: 'Create a PIN' }).waitFor();
+  await pressPin(page, '1357');
+  await page.getByRole('heading', { name: 'Confirm your PIN' }).waitFor();
+  await pressPin(page, '1357');
+  await page.getByRole('button', { name: 'Generate New Wallet' }).click();
+  const address = (await page.getByTestId('wallet-address').textContent()).trim().toLowerCase();
+  await page.getByRole('button', { name: 'Continue' }).click();
+  await page.locator('.vk-rail').waitFor();
+  await eventually(async () => (await page.locator('.vesk-relay-status[data-status="connected"]').count()) === 1, { timeout: 30_000 });
+  return { app, page, address };
+}
+
+async function openWalletChat(page, peerAddress) {
+  await page.getByRole('button', { name: /^\+? ?New Chat$/ }).first().click();
+  await page.getByPlaceholder('Wallet address, name.qiv, or VESK-PAIR:…').fill(peerAddress);
+  await page.getByRole('button', { name: 'Link Chat' }).click();
+  await page.getByRole('textbox', { name: 'Message' }).waitFor();
+}
+
+// In Ada's page: the time of each Enter in the composer, and of each status an own message takes.
+function recordSender() {
+  const stamp = () => performance.timeOrigin + performance.now();
+  window.__enter = [];
+  window.__status = {};
+  document.addEventListener(
+    'keydown',
+    (e) => {
+      if (e.key === 'Enter' && e.target instanceof HTMLElement && e.target.getAttribute('aria-label') === 'Message') window.__enter.push(stamp());
+    },
+    true,
+  );
+  const note = (icon) => {
+    const text = icon.closest('[data-message-id]')?.querySelector('.vesk-msg-text')?.textContent ?? '?';
+    const seen = (window.__status[text] ??= {});
+    seen[icon.getAttribute('data-status')] ??= stamp();
+  };
+  new MutationObserver((records) => {
+    for (const r of records) {
+      if (r.type === 'attributes' && r.target instanceof Element && r.target.matches('.vesk-delivery-icon')) note(r.target);
+      for (const n of r.addedNodes) {
+        if (!(n instanceof Element)) continue;
+        if (n.matches('.vesk-delivery-icon')) note(n);
+        n.querySelectorAll('.vesk-delivery-icon').forEach(note);
+      }
+    }
+  }).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-status'] });
+}
+
+// In Bea's page: the frame after each text first appeared in the thread.
+function recordReceiver() {
+  window.__shown = {};
+  const seen = (el) => {
+    const text = el.textContent;
+    if (!text || window.__shown[text]) return;
+    const at = (window.__shown[text] = {});
+    requestAnimationFrame(() => setTimeout(() => (at.frame = performance.timeOrigin + performance.now()), 0));
+  };
+  new MutationObserver((records) => {
+    for (const r of records) {
+      for (const n of r.addedNodes) {
+        if (!(n instanceof Element)) continue;
+        if (n.matches('.vesk-thread .vesk-msg-text')) seen(n);
+        n.querySelectorAll('.vesk-msg-text').forEach((e) => e.closest('.vesk-thread') && seen(e));
+      }
+    }
+  }).observe(document.body, { subtree: true, childList: true });
+}
+
+// In a plain page: a relay socket that adds the text of every relay frame it gets, and notes the
+// frame after.
+function plainSocket([url, chatId]) {
+  return new Promise((resolve, reject) => {
+    const ws = new WebSocket(url);
+    window.__ws = ws;
+    window.__got = {};
+    ws.onopen = () => {
+      ws.send(JSON.stringify({ type: 'subscribe', chatId }));
+      resolve();
+    };
+    ws.onerror = () => reject(new Error('the plain page could not reach the relay'));
+    ws.onmessage = (e) => {
+      const frame = JSON.parse(e.data);
+      if (frame.type !== 'relay') return;
+      const text = frame.envelope.ciphertext;
+      const at = (window.__got[text] = {});
+      const row = document.createElement('div');
+      row.textContent = text;
+      document.body.append(row);
+      requestAnimationFrame(() => setTimeout(() => (at.frame = performance.timeOrigin + performance.now()), 0));
+    };
+  });
+}
+
+async function plainPages(relay, browser, url) {
+  const post = (path, body) =>
+    fetch(relay.httpUrl + path, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json());
+  const chatId = crypto.randomUUID();
+  const pages = [];
+  for (const name of ['P', 'Q']) {
+    const wallet = Wallet.createRandom();
+    const { message } = await post('/api/wallet/challenge', { walletAddress: wallet.address });
+    const { token } = await post('/api/wallet/verify', { walletAddress: wallet.address, message, signature: await wallet.signMessage(message) });
+    const { deviceId } = await post('/api/devices/register', { token, deviceName: name, platform: 'desktop' });
+    const page = await (await browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
+    await page.goto(url);
+    await page.evaluate(plainSocket, [`${relay.wsUrl}/ws?token=${token}&deviceId=${deviceId}`, chatId]);
+    pages.push({ page, address: wallet.address.toLowerCase() });
+  }
+  await eventually(async () => (await relay.control('stats')).sockets.filter((s) => s.subs.includes(chatId)).length === 2);
+  return { chatId, pages };
+}
+
+/** One relay frame from P to Q: send() to the frame after Q added its text. */
+async function bareFrame({ chatId, pages: [p, q] }, text) {
+  const sentAt = await p.page.evaluate(
+    ([t, chat, from]) => {
+      const envelope = { messageId: crypto.randomUUID(), senderId: from, chatId: chat, ciphertext: t, nonce: '', signature: '', timestamp: Date.now() };
+      const at = performance.timeOrigin + performance.now();
+      window.__ws.send(JSON.stringify({ type: 'relay', chatId: chat, envelope }));
+      return at;
+    },
+    [text, chatId, p.address],
+  );
+  const frame = await eventually(() => q.page.evaluate((t) => window.__got[t]?.frame, text), { timeout: 10_000, interval: 5 });
+  return frame - sentAt;
+}
+
+const relay = await startTestRelay();
+const plainServer = createServer((_req, res) => res.writeHead(200, { 'content-type': 'text/html' }).end('<!doctype html><title>plain</title>'));
+await new Promise((ok) => plainServer.listen(0, '127.0.0.1', ok));
+const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: ['--no-sandbox', '--disable-gpu'] });
+const apps = [];
+try {
+  const ada = await signUp(relay, 'Ada');
+  apps.push(ada.app);
+  const bea = await signUp(relay, 'Bea');
+  apps.push(bea.app);
+  await openWalletChat(ada.page, bea.address);
+  await bea.page.locator('.vesk-chat-card').first().waitFor({ timeout: 30_000 });
+  await openWalletChat(bea.page, ada.address);
+  const chatId = await ada.page.locator('.vesk-thread').getAttribute('data-chat-id');
+  await eventually(async () => (await relay.control('stats')).sockets.filter((s) => s.subs.includes(chatId)).length === 2, { timeout: 30_000 });
+  await ada.page.evaluate(recordSender);
+  await bea.page.evaluate(recordReceiver);
+  const plain = await plainPages(relay, browser, `http://127.0.0.1:${plainServer.address().port}/`);
+
+  const field = ada.page.getByRole('textbox', { name: 'Message' });
+  const shown = [];
+  const delivered = [];
+  const bare = [];
+  const loadBefore = load();
+  for (let round = 0; round < WARMUP + ROUNDS; round += 1) {
+    const text = `message ${round} ${Math.random().toString(36).slice(2, 8)}`;
+    await field.fill(text);
+    await field.press('Enter');
+    const frame = await eventually(() => bea.page.evaluate((t) => window.__shown[t]?.frame, text), { timeout: 20_000, interval: 5 });
+    const tick = await eventually(() => ada.page.evaluate((t) => window.__status[t]?.delivered ?? window.__status[t]?.read, text), { timeout: 20_000, interval: 5 });
+    const enter = await ada.page.evaluate(() => window.__enter.at(-1));
+    const b = await bareFrame(plain, `bare ${round} ${Math.random().toString(36).slice(2, 8)}`);
+    if (round < WARMUP) continue;
+    shown.push(frame - enter);
+    delivered.push(tick - enter);
+    bare.push(b);
+  }
+  const [s, d, b] = [median(shown), median(delivered), median(bare)];
+  console.log(`rounds: ${ROUNDS}; load before ${loadBefore}, after ${load()}`);
+  console.log(`one relay frame between two plain pages, send to the frame after: median ${b.toFixed(1)} ms`);
+  console.log(`Enter in Ada's composer to the frame showing it in Bea's thread: median ${s.toFixed(1)} ms (ratio ${(s / b).toFixed(2)}x)`);
+  console.log(`Enter in Ada's composer to Ada's "delivered" tick: median ${d.toFixed(1)} ms (ratio ${(d / b).toFixed(2)}x)`);
+  for (const app of apps) if (app.errors.length) console.log('page errors:', app.errors);
+} finally {
+  for (const app of apps) await app.close();
+  await browser.close();
+  plainServer.close();
+  await relay.stop();
+}
