@@ -1,4 +1,4 @@
-// Stroke drawings on a 24 by 24 grid. 61 are from the Feather icon set (MIT licence,
+// Stroke drawings on a 24 by 24 grid. 62 are from the Feather icon set (MIT licence,
 // https://feathericons.com); shield-check, voice, ai and calculator are our own.
 export const ICON_DRAWINGS = {
   "chat": "<path d=\"M21 15a2 2 0 0 1-2 2H7l-4 4V5a2 2 0 0 1 2-2h14a2 2 0 0 1 2 2z\"></path>",
@@ -66,6 +66,7 @@ export const ICON_DRAWINGS = {
   "clipboard": "<path d=\"M16 4h2a2 2 0 0 1 2 2v14a2 2 0 0 1-2 2H6a2 2 0 0 1-2-2V6a2 2 0 0 1 2-2h2\"></path><rect x=\"8\" y=\"2\" width=\"8\" height=\"4\" rx=\"1\" ry=\"1\"></rect>",
   "inbox": "<polyline points=\"22 12 16 12 14 15 10 15 8 12 2 12\"></polyline><path d=\"M5.45 5.11L2 12v6a2 2 0 0 0 2 2h16a2 2 0 0 0 2-2v-6l-3.45-6.89A2 2 0 0 0 16.76 4H7.24a2 2 0 0 0-1.79 1.11z\"></path>",
   "calculator": "<rect x=\"4\" y=\"2\" width=\"16\" height=\"20\" rx=\"2\"></rect><line x1=\"8\" y1=\"6\" x2=\"16\" y2=\"6\"></line><line x1=\"8\" y1=\"11\" x2=\"8.01\" y2=\"11\"></line><line x1=\"12\" y1=\"11\" x2=\"12.01\" y2=\"11\"></line><line x1=\"16\" y1=\"11\" x2=\"16.01\" y2=\"11\"></line><line x1=\"8\" y1=\"15\" x2=\"8.01\" y2=\"15\"></line><line x1=\"12\" y1=\"15\" x2=\"12.01\" y2=\"15\"></line><line x1=\"16\" y1=\"15\" x2=\"16\" y2=\"18\"></line><line x1=\"8\" y1=\"18\" x2=\"12\" y2=\"18\"></line>",
+  "thermometer": "<path d=\"M14 14.76V3.5a2.5 2.5 0 0 0-5 0v11.26a4.5 4.5 0 1 0 5 0z\"></path>",
 } as const satisfies Record<string, string>;
 
 export type IconName = keyof typeof ICON_DRAWINGS;

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { copyText, field, NUMERIC, smallButton, WidgetBody, type WidgetProps } from '../kit';
+import { copyText, field, Icon, NUMERIC, smallButton, WidgetBody, type WidgetProps } from '../kit';
 import { TRANSFORMS, applyTransform } from '../logic/transforms';
 
 export default function ClipboardFormatter({ size }: WidgetProps) {
@@ -22,7 +22,7 @@ export default function ClipboardFormatter({ size }: WidgetProps) {
     <WidgetBody size={size}>
       <div style={{ display: 'flex', gap: 4 }}>
         <textarea aria-label="Input" placeholder="paste or click clipboard" rows={3} value={input} onChange={(e) => setInput(e.target.value)} style={{ ...field, ...NUMERIC, resize: 'none', flex: 1 }} />
-        <button type="button" title="Read from clipboard" aria-label="Read from clipboard" style={smallButton} onClick={() => void readClipboard()}>📋</button>
+        <button type="button" title="Read from clipboard" aria-label="Read from clipboard" style={{ ...smallButton, display: 'flex', alignItems: 'center' }} onClick={() => void readClipboard()}><Icon name="clipboard" size={14} /></button>
       </div>
       <div style={{ display: 'flex', flexWrap: 'wrap', gap: 3 }}>
         {TRANSFORMS.map((t) => (

@@ -1,5 +1,5 @@
 import { useCallback, useRef, useState } from 'react';
-import { copyText, Empty, field, Header, NUMERIC, plainButton, usePoll, useStripForm, WidgetBody, type WidgetProps } from '../kit';
+import { copyText, Empty, field, Header, Icon, NUMERIC, plainButton, usePoll, useStripForm, WidgetBody, type WidgetProps } from '../kit';
 import { DAY_MS, JUST_NOW, timeAgo } from '../../text/timeAgo';
 
 export type ClipType = 'text' | 'url' | 'code';
@@ -102,7 +102,7 @@ export default function ClipboardHistory({ size }: WidgetProps) {
               <div style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 9 }}>
                 <span style={{ textTransform: 'uppercase', color: TYPE_COLOURS[i.type] }}>{i.type}</span>
                 <span style={{ flex: 1, color: 'var(--vk-fg-4)' }}>{clipAge(i.timestamp)}</span>
-                <button type="button" title={i.pinned ? 'Unpin' : 'Pin'} style={{ ...plainButton, opacity: i.pinned ? 1 : 0.4 }} onClick={(e) => { e.stopPropagation(); setItems((l) => l.map((x) => (x.id === i.id ? { ...x, pinned: !x.pinned } : x))); }}>📌</button>
+                <button type="button" title={i.pinned ? 'Unpin' : 'Pin'} style={{ ...plainButton, opacity: i.pinned ? 1 : 0.4 }} onClick={(e) => { e.stopPropagation(); setItems((l) => l.map((x) => (x.id === i.id ? { ...x, pinned: !x.pinned } : x))); }}><Icon name="pin" size={12} /></button>
                 <button type="button" title="Remove" style={plainButton} onClick={(e) => { e.stopPropagation(); setItems((l) => l.filter((x) => x.id !== i.id)); }}>x</button>
               </div>
               <div style={{ ...(i.type === 'code' ? NUMERIC : {}), fontSize: 11, color: 'var(--vk-fg-2)', whiteSpace: 'pre-wrap', overflowWrap: 'anywhere', display: '-webkit-box', WebkitLineClamp: 3, WebkitBoxOrient: 'vertical', overflow: 'hidden' }}>{i.text}</div>

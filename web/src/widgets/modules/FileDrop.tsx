@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Header, isRecord, NUMERIC, plainButton, readItems, SetAsideNote, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { Header, Icon, isRecord, NUMERIC, plainButton, readItems, SetAsideNote, smallButton, useStoredJson, WidgetBody, type IconName, type WidgetProps } from '../kit';
 
 export interface DroppedFile {
   id: string;
@@ -10,20 +10,20 @@ export interface DroppedFile {
 }
 const KEEP = 50;
 
-const ICONS: [string[], string][] = [
-  [['jpg', 'jpeg', 'png', 'gif', 'webp', 'svg'], '🖼'],
-  [['mp4', 'mov', 'avi', 'mkv', 'webm'], '🎬'],
-  [['mp3', 'wav', 'ogg', 'flac'], '🎵'],
-  [['pdf'], '📕'],
-  [['doc', 'docx'], '📄'],
-  [['xls', 'xlsx', 'csv'], '📊'],
-  [['zip', 'tar', 'gz', '7z', 'rar'], '📦'],
-  [['js', 'ts', 'py', 'rs', 'go', 'tsx', 'jsx'], '⟨⟩'],
+// The app's own drawings, not emoji: a desktop without a colour-emoji font draws those as boxes.
+const ICONS: [string[], IconName][] = [
+  [['jpg', 'jpeg', 'png', 'gif', 'webp', 'svg'], 'image'],
+  [['mp4', 'mov', 'avi', 'mkv', 'webm'], 'video'],
+  [['mp3', 'wav', 'ogg', 'flac'], 'media'],
+  [['pdf', 'doc', 'docx'], 'file'],
+  [['xls', 'xlsx', 'csv'], 'chart'],
+  [['zip', 'tar', 'gz', '7z', 'rar'], 'cube'],
+  [['js', 'ts', 'py', 'rs', 'go', 'tsx', 'jsx'], 'dev'],
 ];
 
-export function fileIcon(name: string): string {
+export function fileIcon(name: string): IconName {
   const ext = name.split('.').pop()!.toLowerCase();
-  return ICONS.find(([exts]) => exts.includes(ext))?.[1] ?? '📎';
+  return ICONS.find(([exts]) => exts.includes(ext))?.[1] ?? 'attach';
 }
 
 export function fileSize(bytes: number): string {
@@ -67,12 +67,21 @@ export default function FileDrop({ id, size }: WidgetProps) {
         }}
         style={{ border: `1px dashed ${over ? 'var(--vk-accent)' : 'var(--vk-line-2)'}`, background: over ? 'var(--vk-accent-soft)' : 'transparent', borderRadius: 8, padding: 10, textAlign: 'center', color: over ? 'var(--vk-accent)' : 'var(--vk-fg-4)', fontSize: 11 }}
       >
-        {over ? 'release to drop' : '📥 drop files here'}
+        {over ? (
+          'release to drop'
+        ) : (
+          <span style={{ display: 'inline-flex', alignItems: 'center', gap: 6 }}>
+            <Icon name="inbox" size={14} />
+            drop files here
+          </span>
+        )}
       </div>
       <div className="cyber-scroll" style={{ overflowY: 'auto', display: 'flex', flexDirection: 'column', gap: 2 }}>
         {files.map((f) => (
           <div key={f.id} data-file={f.name} style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
-            <span data-icon>{fileIcon(f.name)}</span>
+            <span data-icon={fileIcon(f.name)} style={{ display: 'flex', color: 'var(--vk-fg-3)' }}>
+              <Icon name={fileIcon(f.name)} size={14} />
+            </span>
             <span style={{ flex: 1, minWidth: 0, color: 'var(--vk-fg-1)', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{f.name}</span>
             <span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-4)' }}>{fileSize(f.size)}</span>
             <button type="button" title="Remove" style={plainButton} onClick={() => setFiles((l) => l.filter((x) => x.id !== f.id))}>×</button>

@@ -1,23 +1,20 @@
 // Current weather and a three-day forecast for one fixed place.
-import { asRecord, bodyPadding, fetchServiceJson, firstOf, NUMERIC, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
+import { asRecord, bodyPadding, fetchServiceJson, firstOf, Icon, NUMERIC, Shimmer, toNumber, usePoll, type IconName, type WidgetProps } from '../kit';
 
 export const WEATHER_REFRESH_MS = 1_800_000;
 export const PLACE = { label: 'New York', latitude: 40.71, longitude: -74.01 } as const;
 
-const ICONS: [number[], string][] = [
-  [[0], '☀️'],
-  [[1], '🌤️'],
-  [[2], '⛅'],
-  [[3], '☁️'],
-  [[45, 48], '🌫️'],
-  [[51, 53, 80], '🌦️'],
-  [[55, 61, 63, 65, 81, 82], '🌧️'],
-  [[71, 73, 75, 85, 86], '🌨️'],
-  [[95, 96, 99], '⛈️'],
+// The app's own drawings, not emoji: a desktop without a colour-emoji font draws those as boxes.
+const ICONS: [number[], IconName][] = [
+  [[0, 1], 'sun'],
+  [[2, 3, 45, 48], 'cloud'],
+  [[51, 53, 55, 61, 63, 65, 80, 81, 82], 'cloud-rain'],
+  [[71, 73, 75, 85, 86], 'cloud-snow'],
+  [[95, 96, 99], 'cloud-lightning'],
 ];
 
-export function weatherIcon(code: number): string {
-  return ICONS.find(([codes]) => codes.includes(code))?.[1] ?? '🌡️';
+export function weatherIcon(code: number): IconName {
+  return ICONS.find(([codes]) => codes.includes(code))?.[1] ?? 'thermometer';
 }
 
 export interface Weather {
@@ -93,8 +90,8 @@ export default function WeatherBrief({ size }: WidgetProps) {
   return (
     <div data-widget="weather-brief" style={{ padding: pad, display: 'flex', flexDirection: 'column', gap: 8 }}>
       <div style={{ display: 'flex', alignItems: 'center', gap: 10 }}>
-        <span style={{ fontSize: 30 }} aria-hidden="true">
-          {weatherIcon(w.code)}
+        <span aria-hidden="true" style={{ display: 'flex', color: 'var(--vk-fg-2)' }}>
+          <Icon name={weatherIcon(w.code)} size={30} />
         </span>
         <div style={{ display: 'flex', flexDirection: 'column' }}>
           <span style={{ ...NUMERIC, fontSize: 22, fontWeight: 700 }} data-testid="weather-temperature">
@@ -112,7 +109,9 @@ export default function WeatherBrief({ size }: WidgetProps) {
           {w.days.map((d, i) => (
             <div key={i} data-testid="weather-day" style={{ padding: 6, border: '1px solid var(--vk-line)', borderRadius: 8, textAlign: 'center', fontSize: 11 }}>
               <div style={{ color: 'var(--vk-fg-3)' }}>{d.day}</div>
-              <div aria-hidden="true">{weatherIcon(d.code)}</div>
+              <div aria-hidden="true" style={{ display: 'flex', justifyContent: 'center', color: 'var(--vk-fg-2)' }}>
+                <Icon name={weatherIcon(d.code)} size={16} />
+              </div>
               <div style={NUMERIC}>
                 {d.max}° <span style={{ color: 'var(--vk-fg-3)' }}>{d.min}°</span>
               </div>

@@ -1,3 +1,4 @@
+import type { ReactElement } from 'react';
 import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { backendApi } from '../../bridge/backendApi';
@@ -5,6 +6,8 @@ import { installFakeFetch } from '../../test/fakeFetch';
 import QuickActions, { DEFAULT_ACTIONS, newAction } from './QuickActions';
 import { WidgetContextMenu } from '../WidgetContextMenu';
 import PromptLibrary from './PromptLibrary';
+import ClipboardFormatter from './ClipboardFormatter';
+import FileDrop from './FileDrop';
 import ModelStatus, { LIST_LIMIT_MS, POLL_MS } from './ModelStatus';
 import TokenUsage, { entryCost } from './TokenUsage';
 import AiChatHistory from './AiChatHistory';
@@ -14,6 +17,18 @@ import { CONSOLE_CAP, formatConsoleArgs, subscribeConsole } from '../logic/conso
 afterEach(() => {
   vi.useRealTimers();
   vi.unstubAllGlobals();
+});
+
+describe('icons a desktop without colour-emoji fonts can draw', () => {
+  it.each<[string, () => ReactElement, string[]]>([
+    ['the quick actions', () => <QuickActions id="quick-actions" size="medium" />, ['chat', 'lock', 'search', 'image', 'compose', 'calculator']],
+    ['the formatter\'s clipboard button', () => <ClipboardFormatter id="clipboard-formatter" size="medium" />, ['clipboard']],
+    ['the drop zone', () => <FileDrop id="file-drop" size="medium" />, ['inbox']],
+  ])('%s are the app\'s own drawings, not emoji', (_name, widget, icons) => {
+    const { container } = render(widget());
+    expect([...container.querySelectorAll('svg[data-icon]')].map((i) => i.getAttribute('data-icon'))).toEqual(icons);
+    expect(container.textContent).not.toMatch(/\p{Extended_Pictographic}/u);
+  });
 });
 
 describe('QuickActions', () => {

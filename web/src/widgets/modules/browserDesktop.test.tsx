@@ -263,14 +263,19 @@ describe('ClipboardFormatter', () => {
 
 describe('FileDrop', () => {
   it.each([
-    ['archive.tar.gz', '📦'],
-    ['README', '📎'],
-    ['Photo.JPG', '🖼'],
-    ['main.rs', '⟨⟩'],
-    ['report.xlsx', '📊'],
-    ['.bashrc', '📎'],
-  ])('%s shows %s', (name, icon) => {
+    ['archive.tar.gz', 'cube'],
+    ['README', 'attach'],
+    ['Photo.JPG', 'image'],
+    ['main.rs', 'dev'],
+    ['report.xlsx', 'chart'],
+    ['.bashrc', 'attach'],
+  ])('%s shows the %s icon, drawn, not an emoji', (name, icon) => {
     expect(fileIcon(name)).toBe(icon);
+    localStorage.setItem('vesk-widget-filedrop-file-drop', JSON.stringify([{ id: 'f1', name, size: 1, type: 'x', timestamp: 1 }]));
+    const { container, unmount } = render(<FileDrop id="file-drop" size="medium" />);
+    expect(container.querySelector(`[data-icon="${icon}"] svg[data-icon="${icon}"]`)).not.toBeNull();
+    unmount();
+    localStorage.clear();
   });
 
   it('stores what is dropped, newest first, without contents', () => {

@@ -123,7 +123,7 @@ describe('RssReader', () => {
 });
 
 describe('WeatherBrief', () => {
-  it.each([[0, '☀️'], [48, '🌫️'], [80, '🌦️'], [82, '🌧️'], [86, '🌨️'], [99, '⛈️'], [7, '🌡️']])('code %s', (c, icon) => expect(weatherIcon(c)).toBe(icon));
+  it.each([[0, 'sun'], [48, 'cloud'], [80, 'cloud-rain'], [82, 'cloud-rain'], [86, 'cloud-snow'], [99, 'cloud-lightning'], [7, 'thermometer']])('code %s', (c, icon) => expect(weatherIcon(c)).toBe(icon));
 
   it('shows the rounded figures and three day tiles; "no signal" with a retry on failure', async () => {
     const forecast = {
