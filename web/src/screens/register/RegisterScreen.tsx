@@ -238,7 +238,7 @@ export function RegisterScreen() {
   }
 
   return (
-    <div className="vk-onboard" data-testid="register-screen" data-step={step}>
+    <div className="vk-onboard vk-onboard--register" data-testid="register-screen" data-step={step}>
       {step !== 'complete' && <StepIndicator step={step} />}
       {(step === 'pin' || step === 'confirm' || step === 'wallet') && setup === 'none' && (
         <button type="button" className="vk-link-back" onClick={backLink} disabled={busy}>
