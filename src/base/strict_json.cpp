@@ -6,6 +6,26 @@
 namespace vesk {
 namespace {
 
+// nlohmann's message without its "[json.exception.…] " tag and without the text it last
+// read (a peer's bytes, of any length and encoding); a number quoted in an overflow
+// message is kept short.
+std::string plain_cause(std::string_view message) {
+  if (message.starts_with("[json.exception.")) {
+    auto close = message.find("] ");
+    if (close != std::string_view::npos) message.remove_prefix(close + 2);
+  }
+  message = message.substr(0, message.find("; last read:"));
+  constexpr std::size_t kMaxCause = 160;
+  std::string cause(message.substr(0, kMaxCause));
+  if (message.size() > kMaxCause) {
+    while (!cause.empty() && (static_cast<unsigned char>(cause.back()) & 0xC0) == 0x80)
+      cause.pop_back();
+    if (!cause.empty() && static_cast<unsigned char>(cause.back()) >= 0xC0) cause.pop_back();
+    cause += "...";
+  }
+  return cause;
+}
+
 // Builds the value from nlohmann's SAX events. nlohmann's SAX parser keeps its own nesting
 // on a heap vector, so a text of a million brackets costs bits, not stack frames; this
 // builder stops building below the limit but keeps counting, so the parse still runs to the
@@ -40,13 +60,15 @@ class StrictBuilder {
     return true;
   }
 
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
     syntax_ = true;
+    cause_ = plain_cause(e.what());
     return false;
   }
 
   std::expected<Json, JsonFault> finish() && {
-    if (syntax_) return std::unexpected(JsonFault{JsonFault::Kind::Syntax, "invalid JSON", {}});
+    if (syntax_)
+      return std::unexpected(JsonFault{JsonFault::Kind::Syntax, "invalid JSON", cause_, {}});
     if (fault_) {
       fault_->outline = std::move(root_);
       return std::unexpected(std::move(*fault_));
@@ -56,7 +78,7 @@ class StrictBuilder {
 
  private:
   void note(JsonFault::Kind kind, std::string text) {
-    if (!fault_) fault_ = JsonFault{kind, std::move(text), {}};
+    if (!fault_) fault_ = JsonFault{kind, std::move(text), {}, {}};
   }
 
   // Puts a value where the parser stands: the root, the pending key of an object, or the
@@ -109,10 +131,15 @@ class StrictBuilder {
   Json* slot_ = nullptr;
   std::size_t skipped_ = 0;
   bool syntax_ = false;
+  std::string cause_;
   std::optional<JsonFault> fault_;
 };
 
 }  // namespace
+
+std::string describe(const JsonFault& fault) {
+  return fault.cause.empty() ? fault.text : fault.text + ": " + fault.cause;
+}
 
 std::expected<Json, JsonFault> parse_strict_json(std::string_view text,
                                                  const StrictJsonOptions& options) {

@@ -20,8 +20,11 @@ inline constexpr std::size_t kJsonDepthLimit = 64;
 struct JsonFault {
   enum class Kind { Syntax, TooDeep, RepeatedKey };
   Kind kind = Kind::Syntax;
-  // "invalid JSON: ...", "nesting deeper than 64 levels", "repeated key `cmd`"
+  // "invalid JSON", "nesting deeper than 64 levels", "repeated key `cmd`"
   std::string text;
+  // For Syntax: where and why, as "parse error at line 1, column 9: syntax error while
+  // parsing value - invalid string: ill-formed UTF-8 byte" (the text read is never quoted).
+  std::string cause;
   // For TooDeep and RepeatedKey: the value as read, with everything deeper than the limit
   // left out, so a caller can still say what the text was for (the command name of a call).
   Json outline;
@@ -41,5 +44,8 @@ struct StrictJsonOptions {
 // over a depth or repeated-key fault; of those, the first met in the text is reported.
 std::expected<Json, JsonFault> parse_strict_json(std::string_view text,
                                                  const StrictJsonOptions& options = {});
+
+// The fault with its cause: "invalid JSON: parse error at line 1, column 9: ...".
+std::string describe(const JsonFault& fault);
 
 }  // namespace vesk

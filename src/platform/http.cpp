@@ -213,7 +213,7 @@ Result<HttpResponse> http_fetch(const HttpRequest& request) {
   HttpResponse response;
   Transfer transfer;
   transfer.body = &response.body;
-  if (request.max_body_bytes) transfer.max_body = *request.max_body_bytes;
+  transfer.max_body = request.max_body_bytes;
   auto status = perform(request, transfer);
   response.headers = std::move(transfer.headers);
   if (transfer.reply_begun) response.began_at = transfer.begun_at_wall;

@@ -15,6 +15,9 @@
 
 namespace vesk {
 
+// What a held reply body may take when its caller names no smaller bound.
+inline constexpr std::size_t kDefaultReplyLimit = std::size_t{64} << 20;
+
 struct HttpRequest {
   std::string method = "GET";
   std::string url;
@@ -26,8 +29,8 @@ struct HttpRequest {
   std::chrono::milliseconds head_timeout{30000};
   std::chrono::milliseconds body_timeout{30000};
   // A body longer than this stops the transfer and fails the request, so a peer cannot fill
-  // our memory. Streamed bodies are not held and not capped.
-  std::optional<std::size_t> max_body_bytes;
+  // our memory. Streamed bodies are not held and not capped: their readers bound them.
+  std::size_t max_body_bytes = kDefaultReplyLimit;
   // The size of the client's reads of the body (libcurl's default when unset).
   std::optional<long> read_buffer_bytes;
 };

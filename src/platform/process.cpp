@@ -3,8 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,37 +37,22 @@ Result<Pipe> make_pipe() {
   // Close-on-exec, so a child started at the same time by another thread does not keep
   // our ends open (which would hold off the end of file we wait for).
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(io_error(errno));
-  return Pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+  UniqueFd ends[2] = {UniqueFd(fds[0]), UniqueFd(fds[1])};
+  // With one of our standard streams closed a pipe could land on 0, 1 or 2, where the
+  // child's own streams are put: it is moved above them.
+  for (auto& end : ends) {
+    if (end.get() > 2) continue;
+    int moved = ::fcntl(end.get(), F_DUPFD_CLOEXEC, 3);
+    if (moved < 0) return std::unexpected(io_error(errno));
+    end = UniqueFd(moved);
+  }
+  return Pipe{std::move(ends[0]), std::move(ends[1])};
 }
 
 void set_nonblocking(int fd) {
   int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
 }
-
-class FileActions {
- public:
-  FileActions() { ::posix_spawn_file_actions_init(&actions_); }
-  ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
-  FileActions(const FileActions&) = delete;
-  FileActions& operator=(const FileActions&) = delete;
-  posix_spawn_file_actions_t* get() { return &actions_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-};
-
-class SpawnAttr {
- public:
-  SpawnAttr() { ::posix_spawnattr_init(&attr_); }
-  ~SpawnAttr() { ::posix_spawnattr_destroy(&attr_); }
-  SpawnAttr(const SpawnAttr&) = delete;
-  SpawnAttr& operator=(const SpawnAttr&) = delete;
-  posix_spawnattr_t* get() { return &attr_; }
-
- private:
-  posix_spawnattr_t attr_;
-};
 
 bool is_executable_file(const fs::path& p) {
   struct stat st {};
@@ -166,19 +152,104 @@ Result<Prepared> prepare(const ProcessOptions& options) {
   return p;
 }
 
-// The child starts with every signal at its default and none blocked, whatever the
-// application (or the web view) did with its own.
-void reset_signals(SpawnAttr& attr, short& flags) {
+// What the child is given: its three streams (-1 for /dev/null), its folder, and how it is
+// set apart from us.
+struct ChildSetup {
+  int streams[3] = {-1, -1, -1};
+  const char* cwd = nullptr;
+  bool new_session = false;  // else a process group of its own
+  bool ends_with_parent = false;
+};
+
+// Runs in the forked child, so it makes only async-signal-safe calls. A failure is written
+// to `report` (closed on exec, so the parent reads nothing when the program started).
+[[noreturn]] void exec_child(const char* program, char* const* argv, char* const* envp,
+                             const ChildSetup& setup, pid_t parent, int report) {
+  auto fail = [report](int error) {
+    while (::write(report, &error, sizeof error) < 0 && errno == EINTR) {
+    }
+    ::_exit(127);
+  };
+  if (setup.ends_with_parent) {
+    // SIGKILL when the thread that started us ends, however the application ends; a parent
+    // already gone before the call would never send it.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail(errno);
+    if (::getppid() != parent) ::_exit(127);
+  }
+  // A group of its own, so that a time-out can end the child and everything it started.
+  if (setup.new_session ? ::setsid() < 0 : ::setpgid(0, 0) != 0) fail(errno);
+  // Every signal at its default and none blocked, whatever the application (or the web
+  // view) did with its own.
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &dfl, nullptr);
   sigset_t none;
   sigemptyset(&none);
-  ::posix_spawnattr_setsigmask(attr.get(), &none);
-  sigset_t all;
-  sigfillset(&all);
-  sigdelset(&all, SIGKILL);
-  sigdelset(&all, SIGSTOP);
-  ::posix_spawnattr_setsigdefault(attr.get(), &all);
-  flags |= POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int fd = 0; fd < 3; ++fd) {
+    int from = setup.streams[fd];
+    if (from < 0) from = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    if (from < 0 || ::dup2(from, fd) < 0) fail(errno);
+    if (from > 2 && from != setup.streams[fd]) ::close(from);
+  }
+  if (setup.cwd && ::chdir(setup.cwd) != 0) fail(errno);
+  ::execve(program, argv, envp);
+  fail(errno);
+  ::_exit(127);
 }
+
+// Forks and execs; the program's pid, or the error that kept it from starting.
+Result<pid_t> spawn(Prepared& prep, const ChildSetup& setup) {
+  auto argv = c_strings(prep.argv);
+  auto envp = c_strings(prep.env.entries);
+  Pipe report = TRY(make_pipe());
+  pid_t parent = ::getpid();
+  pid_t pid = ::fork();
+  if (pid < 0) return std::unexpected(io_error(errno));
+  if (pid == 0)
+    exec_child(prep.program.c_str(), argv.data(), envp.data(), setup, parent, report.write.get());
+  report.write.reset();
+  int error = 0;
+  ssize_t n;
+  while ((n = ::read(report.read.get(), &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  if (n == static_cast<ssize_t>(sizeof error)) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return std::unexpected(io_error(error));
+  }
+  return pid;
+}
+
+// A descriptor that polls readable once the child has ended (not yet reaped); invalid where
+// the kernel has none, and then the child is looked at between polls instead.
+UniqueFd watch_exit(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+#else
+  (void)pid;
+  return UniqueFd();
+#endif
+}
+
+bool has_ended(pid_t pid, const UniqueFd& watch) {
+  if (watch) {
+    pollfd fd{watch.get(), POLLIN, 0};
+    return ::poll(&fd, 1, 0) > 0;
+  }
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid;
+}
+
+// Without an exit descriptor, this is how often the child is looked at.
+constexpr int kExitCheckMs = 10;
+// One drain takes at most this much before the time limit is looked at again, so a child
+// that prints without pause cannot keep us reading past it.
+constexpr std::size_t kDrainSlice = std::size_t{1} << 20;
 
 // Writing to a child that has already closed its input must not kill us with SIGPIPE: the
 // signal is blocked on this thread while we write, and a pending one is taken back after.
@@ -213,14 +284,15 @@ class SigpipeBlock {
   bool was_pending_ = false;
 };
 
-// Reads what is there, keeping at most `cap` bytes in `into` (`cut` tells that more came);
-// false once the pipe reached its end.
-bool drain(int fd, std::string& into, std::size_t cap, bool& cut) {
+// Reads what is there, up to `slice` bytes, keeping at most `cap` bytes in `into` (`cut`
+// tells that more came); false once the pipe reached its end.
+bool drain(int fd, std::string& into, std::size_t cap, bool& cut, std::size_t slice = kDrainSlice) {
   char buf[65536];
-  for (;;) {
+  for (std::size_t taken = 0; taken < slice;) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n > 0) {
       auto got = static_cast<std::size_t>(n);
+      taken += got;
       auto room = cap > into.size() ? cap - into.size() : 0;
       into.append(buf, std::min(got, room));
       if (got > room) cut = true;
@@ -231,6 +303,7 @@ bool drain(int fd, std::string& into, std::size_t cap, bool& cut) {
     if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
     return false;
   }
+  return true;
 }
 
 void fill_status(ProcessResult& result, int status) {
@@ -242,10 +315,9 @@ void fill_status(ProcessResult& result, int status) {
   }
 }
 
-int remaining_ms(std::optional<Clock::time_point> deadline) {
-  if (!deadline) return -1;
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now());
-  return static_cast<int>(std::max<long long>(0, left.count()));
+int remaining_ms(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+  return static_cast<int>(std::clamp<long long>(left.count(), 0, 1'000'000));
 }
 
 }  // namespace
@@ -284,40 +356,22 @@ Result<ProcessResult> run_process(const ProcessOptions& options) {
   std::optional<Pipe> in;
   if (options.stdin_text) in = TRY(make_pipe());
 
-  FileActions actions;
-  if (in) {
-    ::posix_spawn_file_actions_adddup2(actions.get(), in->read.get(), 0);
-  } else {
-    ::posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
-  }
-  ::posix_spawn_file_actions_adddup2(actions.get(), out.write.get(), 1);
-  ::posix_spawn_file_actions_adddup2(actions.get(), err.write.get(), 2);
-  std::string cwd;
-  if (options.cwd) {
-    cwd = options.cwd->string();
-    ::posix_spawn_file_actions_addchdir_np(actions.get(), cwd.c_str());
-  }
-
-  SpawnAttr attr;
-  short flags = POSIX_SPAWN_SETPGROUP;
-  // A group of its own, so that a time-out can end the child and everything it started.
-  ::posix_spawnattr_setpgroup(attr.get(), 0);
-  reset_signals(attr, flags);
-  ::posix_spawnattr_setflags(attr.get(), flags);
-
-  auto argv = c_strings(prep.argv);
-  auto envp = c_strings(prep.env.entries);
-  pid_t pid = -1;
-  int rc = ::posix_spawnp(&pid, prep.program.c_str(), actions.get(), attr.get(), argv.data(),
-                          envp.data());
-  if (rc != 0) return std::unexpected(io_error(rc));
+  std::string cwd = options.cwd ? options.cwd->string() : std::string();
+  ChildSetup setup;
+  setup.streams[0] = in ? in->read.get() : -1;
+  setup.streams[1] = out.write.get();
+  setup.streams[2] = err.write.get();
+  setup.cwd = options.cwd ? cwd.c_str() : nullptr;
+  setup.ends_with_parent = true;
+  pid_t pid = TRY(spawn(prep, setup));
+  UniqueFd exit_watch = watch_exit(pid);
 
   out.write.reset();
   err.write.reset();
   if (in) in->read.reset();
 
-  std::optional<Clock::time_point> deadline;
-  if (options.timeout) deadline = Clock::now() + *options.timeout;
+  auto limit = std::max(options.timeout, std::chrono::milliseconds(0));
+  Clock::time_point deadline = Clock::now() + limit;
 
   ProcessResult result;
   std::optional<SigpipeBlock> sigpipe;
@@ -333,24 +387,27 @@ Result<ProcessResult> run_process(const ProcessOptions& options) {
 
   bool out_open = true;
   bool err_open = true;
-  while (out_open || err_open || (in && in->write)) {
-    pollfd fds[3];
+  // The run ends with the child, not with its streams: a process it left behind may hold
+  // them open for as long as it likes.
+  while (!has_ended(pid, exit_watch)) {
+    int wait = remaining_ms(deadline);
+    if (wait == 0) {
+      result.timed_out = true;
+      break;
+    }
+    pollfd fds[4];
     int n = 0;
     int out_i = -1, err_i = -1, in_i = -1;
     if (out_open) out_i = n, fds[n++] = {out.read.get(), POLLIN, 0};
     if (err_open) err_i = n, fds[n++] = {err.read.get(), POLLIN, 0};
     if (in && in->write) in_i = n, fds[n++] = {in->write.get(), POLLOUT, 0};
-    int wait = remaining_ms(deadline);
-    if (deadline && wait == 0) {
-      result.timed_out = true;
-      break;
-    }
+    if (exit_watch)
+      fds[n++] = {exit_watch.get(), POLLIN, 0};
+    else
+      wait = std::min(wait, kExitCheckMs);
     int ready = ::poll(fds, static_cast<nfds_t>(n), wait);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (ready == 0) continue;
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
     if (out_i >= 0 && fds[out_i].revents)
       out_open = drain(out.read.get(), result.out, options.output_cap, result.out_cut);
     if (err_i >= 0 && fds[err_i].revents)
@@ -371,63 +428,57 @@ Result<ProcessResult> run_process(const ProcessOptions& options) {
   }
   if (in) in->write.reset();
 
-  int status = 0;
-  if (!result.timed_out && deadline) {
-    // The streams ended; the child may still be running until the deadline.
-    for (;;) {
-      pid_t r = ::waitpid(pid, &status, WNOHANG);
-      if (r == pid) {
-        fill_status(result, status);
-        return result;
-      }
-      if (r < 0 && errno != EINTR) return result;
-      if (remaining_ms(deadline) == 0) {
-        result.timed_out = true;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+  if (result.timed_out) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);  // also when it left its group
   }
-  if (result.timed_out) ::kill(-pid, SIGKILL);
+  int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   fill_status(result, status);
-  if (result.timed_out) {
-    // Keep what the killed group had already written.
-    if (out_open) drain(out.read.get(), result.out, options.output_cap, result.out_cut);
-    if (err_open) drain(err.read.get(), result.err, options.output_cap, result.err_cut);
-  }
+  // What the child wrote before it ended is in the pipes; a process it left behind may
+  // still be writing, so this takes one pipe's worth at most.
+  constexpr std::size_t kLast = std::size_t{1} << 20;
+  if (out_open) drain(out.read.get(), result.out, options.output_cap, result.out_cut, kLast);
+  if (err_open) drain(err.read.get(), result.err, options.output_cap, result.err_cut, kLast);
   return result;
+}
+
+Error process_timeout_error(const ProcessOptions& options) {
+  std::string name = options.argv.empty() ? std::string() : options.argv.front();
+  if (auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+  auto ms = options.timeout.count();
+  std::string limit =
+      ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+  return Error{ErrorKind::Io, name + " did not finish within " + limit + " and was stopped"};
+}
+
+Result<ProcessResult> run_process_in_time(const ProcessOptions& options) {
+  auto result = TRY(run_process(options));
+  if (result.timed_out) return std::unexpected(process_timeout_error(options));
+  return result;
+}
+
+Result<std::optional<ProcessResult>> run_process_if_present(const ProcessOptions& options) {
+  auto result = run_process(options);
+  if (!result) return std::nullopt;
+  if (result->timed_out) return std::unexpected(process_timeout_error(options));
+  return std::move(*result);
 }
 
 Result<int> start_process(const ProcessOptions& options) {
   Prepared prep = TRY(prepare(options));
-  FileActions actions;
-  std::string cwd;
-  if (options.cwd) {
-    cwd = options.cwd->string();
-    ::posix_spawn_file_actions_addchdir_np(actions.get(), cwd.c_str());
-  }
+  std::string cwd = options.cwd ? options.cwd->string() : std::string();
   // Nobody reads a started child's streams. Handing it ours would let a long-lived child
   // hold our stdout and stderr open, so whoever waits for their end (a terminal pipe, a test
   // runner) would wait for the child too.
-  for (int fd : {0, 1, 2}) {
-    ::posix_spawn_file_actions_addopen(actions.get(), fd, "/dev/null",
-                                       fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  }
-  SpawnAttr attr;
+  ChildSetup setup;
+  setup.cwd = options.cwd ? cwd.c_str() : nullptr;
   // A session of its own: the editor or terminal we start outlives a Ctrl+C in the
   // terminal that started us.
-  short flags = POSIX_SPAWN_SETSID;
-  reset_signals(attr, flags);
-  ::posix_spawnattr_setflags(attr.get(), flags);
-
-  auto argv = c_strings(prep.argv);
-  auto envp = c_strings(prep.env.entries);
-  pid_t pid = -1;
-  int rc = ::posix_spawnp(&pid, prep.program.c_str(), actions.get(), attr.get(), argv.data(),
-                          envp.data());
-  if (rc != 0) return std::unexpected(io_error(rc));
+  setup.new_session = true;
+  setup.ends_with_parent = options.ends_with_parent;
+  pid_t pid = TRY(spawn(prep, setup));
   // One waiter per child reaps exactly that child: we must not wait for any pid but our own
   // (the web view reaps its own children) nor ignore SIGCHLD for the whole process.
   std::thread([pid] {

@@ -20,11 +20,14 @@ namespace vesk {
 
 // Every caller cuts far below this; it bounds a child that prints without end.
 inline constexpr std::size_t kDefaultOutputCap = std::size_t{8} << 20;
+// Every run has a time limit: a caller that names none gets this one.
+inline constexpr std::chrono::milliseconds kDefaultProcessTimeout{30000};
 
 struct ProcessOptions {
   std::vector<std::string> argv{};
   std::optional<std::filesystem::path> cwd{};
-  std::optional<std::chrono::milliseconds> timeout{};
+  // The run's limit: past it the child and its process group are killed.
+  std::chrono::milliseconds timeout = kDefaultProcessTimeout;
   std::vector<std::pair<std::string, std::string>> env_set{};
   std::vector<std::string> env_unset{};
   // Written to the child's standard input, which is then closed; without it the child reads
@@ -33,6 +36,9 @@ struct ProcessOptions {
   // At most this many bytes of each stream are kept; the rest is read and dropped, so a
   // child that prints without end costs no more memory than this.
   std::size_t output_cap = kDefaultOutputCap;
+  // start_process only: the child is killed when the thread that started it ends (the
+  // application exiting or crashing included). A child of run_process always is.
+  bool ends_with_parent = false;
 };
 
 struct ProcessResult {
@@ -50,8 +56,20 @@ struct ProcessResult {
 // Starts the program, feeds its standard input, drains standard output and error together
 // and waits for it. ErrorKind::Io when it cannot be started (the program is not found, not
 // executable, the folder is missing). On a time-out the child's whole process group is
-// killed and `timed_out` is set.
+// killed and `timed_out` is set. The run ends when the child does: what it left running
+// that still holds its streams is not waited for. The child is killed if we die first.
 Result<ProcessResult> run_process(const ProcessOptions& options);
+
+// As run_process, but a run stopped at its time limit is an error that names the program:
+// "docker did not finish within 15 s and was stopped".
+Result<ProcessResult> run_process_in_time(const ProcessOptions& options);
+
+// As run_process_in_time, but a program that cannot be started gives none, for the commands
+// that answer without it.
+Result<std::optional<ProcessResult>> run_process_if_present(const ProcessOptions& options);
+
+// The error of a run stopped at its limit, as run_process_in_time gives it.
+Error process_timeout_error(const ProcessOptions& options);
 
 // Starts the program in a session of its own, its standard streams on /dev/null, and
 // returns its pid at once. The child is reaped when it ends, so it never lingers as a zombie.

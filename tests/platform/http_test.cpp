@@ -68,6 +68,12 @@ class HttpTest : public ::testing::Test {
         return true;
       });
     });
+    fake.server.Get("/endless", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+        static const std::string piece(65536, 'x');
+        return sink.write(piece.data(), piece.size());
+      });
+    });
     fake.start();
   }
 
@@ -195,6 +201,26 @@ TEST_F(HttpTest, StreamsChunksAndStopsWhenAsked) {
   status = http_stream(req, [&](std::string_view) { return ++calls < 1; });
   ASSERT_TRUE(status) << status.error().message;  // stopping is not a failure
   EXPECT_EQ(calls, 1);
+}
+
+// A held body is always bounded: by the caller's cap, or else by the client's own.
+TEST_F(HttpTest, AHeldBodyStopsAtItsCap) {
+  HttpRequest req;
+  req.url = fake.url() + "/endless";
+  req.max_body_bytes = 1 << 20;
+  auto capped = http_request(req);
+  ASSERT_FALSE(capped);
+  EXPECT_EQ(capped.error().message,
+            "HTTP request to " + req.url + " failed: the reply body is longer than 1048576 bytes");
+  auto fetched = http_fetch(req);
+  ASSERT_TRUE(fetched);
+  EXPECT_TRUE(fetched->body_too_large);
+  EXPECT_LE(fetched->body.size(), std::size_t{1} << 20);
+
+  req.max_body_bytes = HttpRequest{}.max_body_bytes;
+  auto by_default = http_request(req);
+  ASSERT_FALSE(by_default);
+  EXPECT_NE(by_default.error().message.find("longer than 67108864 bytes"), std::string::npos);
 }
 
 }  // namespace

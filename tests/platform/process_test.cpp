@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "support/fake_bin.h"
@@ -15,6 +18,26 @@ using namespace std::chrono_literals;
 using testing::FakeBin;
 using testing::FakePath;
 using testing::read_text;
+
+// Waits (up to about thirty seconds) until the process is gone or a zombie.
+bool ends(pid_t pid) {
+  for (int i = 0; i < 1500; ++i) {
+    auto stat = read_text("/proc/" + std::to_string(pid) + "/stat");
+    if (stat.empty() || stat.find(") Z") != std::string::npos) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return false;
+}
+
+// Waits (up to about ten seconds) for a file the child writes, and gives its text.
+std::string wait_for_text(const std::filesystem::path& file) {
+  for (int i = 0; i < 500; ++i) {
+    auto text = read_text(file);
+    if (!text.empty() && text.back() == '\n') return text;
+    std::this_thread::sleep_for(20ms);
+  }
+  return {};
+}
 
 TEST(RunProcess, CapturesBothStreamsAndTheExitStatus) {
   FakeBin bin;
@@ -111,21 +134,98 @@ TEST(RunProcess, TimeOutKillsTheWholeGroup) {
   EXPECT_EQ(r->term_signal, SIGKILL);
   EXPECT_EQ(r->out, "started\n");
   EXPECT_LT(took, 5s);
-  pid_t grandchild = std::stoi(read_text(pidfile));
   // The grandchild is gone (or at most a zombie waiting for init).
-  bool gone = false;
-  for (int i = 0; i < 1500 && !gone; ++i) {
-    auto stat = read_text("/proc/" + std::to_string(grandchild) + "/stat");
-    gone = stat.empty() || stat.find(") Z") != std::string::npos;
-    if (!gone) std::this_thread::sleep_for(20ms);
-  }
-  EXPECT_TRUE(gone);
+  EXPECT_TRUE(ends(std::stoi(read_text(pidfile))));
 }
 
 TEST(RunProcess, ChildThatClosesItsStreamsStillHonoursTheTimeOut) {
   auto r = run_process({.argv = {"/bin/sh", "-c", "exec >&- 2>&-; sleep 30"}, .timeout = 300ms});
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->timed_out);
+}
+
+// A child that leaves a process behind holding its streams has still ended: the run
+// answers with what the child wrote, and does not wait for the straggler or its bound.
+TEST(RunProcess, EndsWithTheChildNotWithAStragglerHoldingItsStreams) {
+  FakeBin bin;
+  auto pidfile = bin.scratch() / "straggler";
+  bin.add("leaver", "sleep 3600 & echo $! > '" + pidfile.string() + "'; echo done; exit 4");
+  FakePath path(bin);
+  auto r = run_process({.argv = {"leaver"}, .timeout = 120s});
+  ASSERT_TRUE(r);
+  EXPECT_FALSE(r->timed_out);
+  EXPECT_TRUE(r->exited);
+  EXPECT_EQ(r->exit_code, 4);
+  EXPECT_EQ(r->out, "done\n");
+  pid_t straggler = std::stoi(read_text(pidfile));
+  ::kill(straggler, SIGKILL);
+  EXPECT_TRUE(ends(straggler));
+}
+
+// A child that prints without pause still meets its limit, and the limit's error names it.
+TEST(RunProcess, ALimitPassedIsAnErrorNamingTheProgram) {
+  FakeBin bin;
+  bin.add("stuck", "exec sleep 3600");
+  bin.add("chatty", "exec yes");
+  FakePath path(bin);
+  auto stuck = run_process_in_time({.argv = {"stuck"}, .timeout = 200ms});
+  ASSERT_FALSE(stuck);
+  EXPECT_EQ(stuck.error().message, "stuck did not finish within 200 ms and was stopped");
+  auto chatty = run_process_in_time({.argv = {"chatty"}, .timeout = 2s, .output_cap = 1 << 16});
+  ASSERT_FALSE(chatty);
+  EXPECT_EQ(chatty.error().message, "chatty did not finish within 2 s and was stopped");
+  auto quick = run_process_in_time({.argv = {"/bin/echo", "hi"}});
+  ASSERT_TRUE(quick);
+  EXPECT_EQ(quick->out, "hi\n");
+}
+
+// Forks a runner that starts `waiter` (which writes its pid to `pidfile` and sleeps) through
+// `start`, kills the runner with SIGKILL once the waiter runs, and gives the waiter's pid
+// (0 when it never wrote it).
+pid_t waiter_of_killed_runner(FakeBin& bin, const std::function<void()>& start) {
+  auto pidfile = bin.scratch() / "waiter.pid";
+  std::filesystem::remove(pidfile);
+  bin.add("waiter", "echo $$ > '" + pidfile.string() + "'; exec sleep 3600");
+  pid_t runner = ::fork();
+  if (runner == 0) {
+    start();
+    ::pause();
+    ::_exit(0);
+  }
+  auto text = wait_for_text(pidfile);
+  ::kill(runner, SIGKILL);
+  int status = 0;
+  ::waitpid(runner, &status, 0);
+  return text.empty() ? 0 : std::stoi(text);
+}
+
+// However we end (here a kill -9 of the process that ran it), the child ends with us.
+TEST(RunProcess, TheChildEndsWhenWeAreKilled) {
+  FakeBin bin;
+  FakePath path(bin);
+  pid_t child = waiter_of_killed_runner(
+      bin, [] { (void)run_process({.argv = {"waiter"}, .timeout = 3600s}); });
+  ASSERT_GT(child, 0);
+  bool gone = ends(child);
+  if (!gone) ::kill(child, SIGKILL);
+  EXPECT_TRUE(gone);
+}
+
+TEST(StartProcess, AChildThatEndsWithUsDiesWithUsAndOthersDoNot) {
+  FakeBin bin;
+  FakePath path(bin);
+  for (bool ends_with_parent : {true, false}) {
+    pid_t child = waiter_of_killed_runner(bin, [&] {
+      (void)start_process({.argv = {"waiter"}, .ends_with_parent = ends_with_parent});
+    });
+    ASSERT_GT(child, 0);
+    if (ends_with_parent) {
+      EXPECT_TRUE(ends(child));
+    } else {
+      EXPECT_EQ(::kill(child, 0), 0);
+    }
+    ::kill(child, SIGKILL);
+  }
 }
 
 TEST(RunProcess, StartFailuresAreIoErrors) {

@@ -67,7 +67,7 @@ TEST(Standins, PmsetAndSystemProfilerFromSysfs) {
                     {"energy_full", "43500000"},
                     {"energy_full_design", "50000000"},
                     {"cycle_count", "412"}});
-  auto info = system_battery();
+  auto info = system_battery().value();
   ASSERT_TRUE(info);
   EXPECT_EQ(encode(*info).dump(),
             R"({"percentage":87,"charging":false,"time_remaining_mins":225,"cycle_count":412,)"
@@ -75,7 +75,7 @@ TEST(Standins, PmsetAndSystemProfilerFromSysfs) {
 
   w.supply("AC", {{"online", "1"}});
   w.supply("BAT0", {{"status", "Charging"}, {"power_now", "13500000"}});
-  info = system_battery();
+  info = system_battery().value();
   EXPECT_TRUE(info->charging);
   EXPECT_EQ(info->time_remaining_mins, 60u);
   auto r = run_process({.argv = {"pmset", "-g", "batt"}});
@@ -87,7 +87,7 @@ TEST(Standins, PmsetAndSystemProfilerFromSysfs) {
 TEST(Standins, PmsetWithoutBattery) {
   StandinWorld w;
   w.supply("AC", {{"type", "Mains"}, {"online", "1"}});
-  auto info = system_battery();
+  auto info = system_battery().value();
   ASSERT_TRUE(info);
   EXPECT_EQ(encode(*info).dump(),
             R"({"percentage":0,"charging":false,"time_remaining_mins":null,"cycle_count":null,)"
@@ -113,7 +113,7 @@ TEST(Standins, OsascriptDrivesMprisPlayers) {
   add_playerctl(w.tools);
   EXPECT_TRUE(is_process_running("Spotify"));
   EXPECT_TRUE(is_process_running("Music"));
-  auto np = media_now_playing();
+  auto np = media_now_playing().value();
   ASSERT_TRUE(np);
   EXPECT_EQ(encode(*np).dump(),
             R"({"track":"Blue | Moon","artist":"The Band","album":"Nights","position_secs":61.25,)"
@@ -134,7 +134,7 @@ TEST(Standins, OsascriptWithoutPlayerctlSaysSo) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->exit_code, 127);
   EXPECT_EQ(r->err, "osascript: needs playerctl (Debian package playerctl)\n");
-  EXPECT_EQ(media_now_playing(), std::nullopt);
+  EXPECT_EQ(media_now_playing().value(), std::nullopt);
 }
 
 TEST(Standins, OsascriptOpensTerminalWindows) {
@@ -181,11 +181,11 @@ TEST(Standins, ScreencaptureWithScrot) {
 TEST(Standins, PbpasteFromXclip) {
   StandinWorld w;
   w.tools.add_recording("xclip", "printf 'copied\\ntext\\n'");
-  EXPECT_EQ(clipboard_read(), "copied\ntext\n");
+  EXPECT_EQ(clipboard_read().value(), "copied\ntext\n");
   EXPECT_EQ(w.tools.calls("xclip"), (Calls{{"-selection", "clipboard", "-out"}}));
   fs::remove(w.tools.dir() / "xclip");
   ScopedEnv bare("PATH", w.without_debian_tools());
-  EXPECT_EQ(clipboard_read(), std::nullopt);
+  EXPECT_EQ(clipboard_read().value(), std::nullopt);
   auto r = run_process({.argv = {"pbpaste"}});
   EXPECT_EQ(r->err, "pbpaste: needs xclip or wl-paste (Debian packages xclip, wl-clipboard)\n");
 }
@@ -203,7 +203,7 @@ TEST(Standins, NetworkPrograms) {
   w.tools.add("ip",
               "printf '%s\\n' '1: lo: <LOOPBACK,UP,LOWER_UP> mtu 65536 state UNKNOWN' "
               "'5: wg0: <POINTOPOINT,NOARP,UP,LOWER_UP> mtu 1420 state UNKNOWN'");
-  auto status = system_vpn_status();
+  auto status = system_vpn_status().value();
   EXPECT_EQ(encode(status).dump(), R"({"vpn_active":true,"vpn_interface":"Work VPN",)"
                                    R"("services":["Wired connection 1","Cafe: free","Work VPN"]})");
 
@@ -216,7 +216,7 @@ TEST(Standins, NetworkPrograms) {
       "'2: eth0: <BROADCAST,UP,LOWER_UP> state UP' '3: wlan0: <BROADCAST> state DOWN';;\n"
       "  '-o link show up') printf '%s\\n' '5: wg0: <POINTOPOINT,UP,LOWER_UP> state UNKNOWN';;\n"
       "esac");
-  status = system_vpn_status();
+  status = system_vpn_status().value();
   EXPECT_EQ(encode(status).dump(),
             R"({"vpn_active":true,"vpn_interface":"wg0","services":["eth0","wlan0"]})");
 }

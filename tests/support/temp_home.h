@@ -32,6 +32,7 @@ struct ProcessOutput {
   int exit_code = -1;
   std::string out;
   std::string err;
+  long peak_rss_kib = 0;                   // the program's largest resident size
   std::vector<std::string> lines() const;  // stdout split into lines
 };
 

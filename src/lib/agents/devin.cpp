@@ -130,7 +130,8 @@ Result<AgentRunResult> run_devin_agent(AppState& state, const std::string& agent
   if (!is_success_status(response.status)) {
     std::string detail =
         response.body_error ? std::string("Devin API call failed") : utf8_lossy(response.body);
-    std::string message = "Devin API error: " + detail;
+    // The body is the service's to choose: it is kept to the output bound, as every output is.
+    std::string message = truncate_agent_output("Devin API error: " + detail).text;
     TRY(insert_failed(db, run_id, cut_input.text, message, started_at, ended_at));
     return failed_result(run_id, std::move(message));
   }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/json.h"
+#include "base/strict_json.h"
 #include "base/text.h"
 #include "lib/agents/limits.h"
 #include "platform/http.h"
@@ -12,15 +13,18 @@ namespace {
 
 const std::vector<std::string> kFallbackModels{"llama", "qwen3-coder", "llama-plutus"};
 
+// A model list or a whole generation is far smaller (the generated text is cut to the
+// output limit anyway): a longer reply fails instead of filling memory.
+constexpr std::size_t kLlmReplyLimit = std::size_t{16} << 20;
+
 bool is_success(long status) {
   return status >= 200 && status <= 299;
 }
 
 Result<Json> parse_body(const std::string& body) {
-  Json doc = Json::parse(body, nullptr, /*allow_exceptions=*/false);
-  if (doc.is_discarded())
-    return fail(ErrorKind::Http, "error decoding response body: expected one JSON document");
-  return doc;
+  auto doc = parse_strict_json(body);
+  if (!doc) return fail(ErrorKind::Http, "error decoding response body: " + describe(doc.error()));
+  return std::move(*doc);
 }
 
 }  // namespace
@@ -40,6 +44,7 @@ std::string ollama_url(std::string_view path) {
 Result<std::vector<std::string>> ollama_models_internal() {
   HttpRequest request;
   request.url = ollama_url("/api/tags");
+  request.max_body_bytes = kLlmReplyLimit;
   auto response = TRY(http_request(request));
   if (!is_success(response.status)) return kFallbackModels;
   Json doc = TRY(parse_body(response.body));
@@ -68,6 +73,7 @@ Result<std::string> run_ollama_chat_internal(const std::string& model, const std
   body["prompt"] = prompt;
   body["stream"] = false;
   request.body = body.dump();
+  request.max_body_bytes = kLlmReplyLimit;
   auto response = TRY(http_request(request));
   if (!is_success(response.status)) {
     // The server's own error text (often a JSON object) is passed on as it came.

@@ -199,6 +199,8 @@ Result<AgentRunResult> run_openclaw(AppState& state, const std::string& agent,
       std::string label = strategy.label();
       ProcessOptions options = build_openclaw_command(strategy.candidate, strategy.mode, agent,
                                                       cut_input.text, limit_ms);
+      // The run is ours: it ends when the application does, however that ends.
+      options.ends_with_parent = true;
       auto pid = start_process(options);
       if (!pid) {
         failures.push_back(label + " spawn error: " + err_to_string(pid.error()));

@@ -16,7 +16,7 @@ std::optional<std::string> service_env(const char* name) {
 Result<Json> read_json_reply(const HttpResponse& response) {
   if (response.body_error) return std::unexpected(*response.body_error);
   auto doc = parse_strict_json(response.body);
-  if (!doc) return fail(ErrorKind::Http, "error decoding response body: " + doc.error().text);
+  if (!doc) return fail(ErrorKind::Http, "error decoding response body: " + describe(doc.error()));
   return std::move(*doc);
 }
 

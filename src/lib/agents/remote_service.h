@@ -13,7 +13,7 @@
 namespace vesk {
 
 // Replies are read up to this size; a longer one fails the call instead of filling memory.
-inline constexpr std::size_t kServiceReplyLimit = std::size_t{64} << 20;
+inline constexpr std::size_t kServiceReplyLimit = kDefaultReplyLimit;
 
 // The variable's value; none when it is unset or not valid UTF-8.
 std::optional<std::string> service_env(const char* name);

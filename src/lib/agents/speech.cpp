@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "base/text.h"
@@ -17,6 +18,10 @@ constexpr const char* kNoModelHint = "Whisper binary found, but model path is mi
 constexpr const char* kNoModelText =
     "WHISPER_MODEL_PATH not set. Configure local Whisper model path to transcribe offline.";
 constexpr const char* kNoTranscript = "Transcription finished but no text emitted.";
+// Bounds no voice message or spoken reply comes near, so that a program that hangs does not
+// hold the command thread for ever.
+constexpr std::chrono::milliseconds kTranscribeTime{300000};
+constexpr std::chrono::milliseconds kSpeakTime{300000};
 
 bool blank(std::string_view text) {
   return trim(text).empty();
@@ -90,8 +95,9 @@ Result<std::string> stt_transcribe(AppState& state, const std::string& audio_pat
   if (blank(config.model)) return std::string(kNoModelText);
   if (!entry_exists(audio_path)) return fail("Audio path does not exist");
 
-  // The transcriber takes as long as the audio needs: no time limit.
-  auto ran = TRY(run_process({.argv = {config.bin, "-m", config.model, "-f", audio_path}}));
+  // The transcriber takes as long as the audio needs, within its bound.
+  auto ran = TRY(run_process_in_time(
+      {.argv = {config.bin, "-m", config.model, "-f", audio_path}, .timeout = kTranscribeTime}));
   if (ran.success()) {
     std::string text(trim(utf8_lossy(ran.out)));
     return text.empty() ? std::string(kNoTranscript) : text;
@@ -102,7 +108,7 @@ Result<std::string> stt_transcribe(AppState& state, const std::string& audio_pat
 Result<bool> tts_speak(AppState& state, const std::string& text) {
   if (blank(text)) return true;
   // "--" ends the options, so a text that begins with "-" is spoken, never read as one.
-  auto ran = TRY(run_process({.argv = {"say", "--", text}}));
+  auto ran = TRY(run_process_in_time({.argv = {"say", "--", text}, .timeout = kSpeakTime}));
   bool ok = ran.success();
   TRY(append_audit(state, "tts_speak", {{"ok", ok}}));
   return ok;

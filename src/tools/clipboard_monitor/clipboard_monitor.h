@@ -4,9 +4,12 @@
 #include <optional>
 #include <string>
 
+#include "base/error.h"
+
 namespace vesk {
 
-// Null when `pbpaste` cannot be started or does not succeed; the text unchanged otherwise.
-std::optional<std::string> clipboard_read();
+// Null when `pbpaste` cannot be started or does not succeed; the text unchanged otherwise;
+// an error when it gives no answer in time.
+Result<std::optional<std::string>> clipboard_read();
 
 }  // namespace vesk

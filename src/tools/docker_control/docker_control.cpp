@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "base/text.h"
 #include "platform/process.h"
 
 namespace vesk {
 namespace {
+
+// A daemon that does not answer must not hold the command thread. A query answers in
+// moments; an action may wait for a container to stop (ten seconds before docker kills it).
+constexpr std::chrono::milliseconds kQueryTime{15000};
+constexpr std::chrono::milliseconds kActionTime{30000};
 
 constexpr std::array<std::string_view, 6> kActions = {"rm",    "stop",    "start",
                                                       "pause", "restart", "unpause"};
@@ -48,8 +54,9 @@ std::vector<ContainerInfo> parse_container_list(std::string_view text) {
 }
 
 Result<std::vector<ContainerInfo>> docker_list_containers() {
-  auto r = TRY(
-      run_process({.argv = {"docker", "ps", "-a", "--format", std::string(kContainerListFormat)}}));
+  auto r = TRY(run_process_in_time(
+      {.argv = {"docker", "ps", "-a", "--format", std::string(kContainerListFormat)},
+       .timeout = kQueryTime}));
   return parse_container_list(utf8_lossy(r.out));
 }
 
@@ -57,13 +64,14 @@ Result<void> docker_control(const std::string& container_id, const std::string& 
   if (std::find(kActions.begin(), kActions.end(), action) == kActions.end())
     return fail("Disallowed action: " + action);
   TRY(check_container_id(container_id));
-  TRY(run_process({.argv = {"docker", action, container_id}}));
+  TRY(run_process_in_time({.argv = {"docker", action, container_id}, .timeout = kActionTime}));
   return {};
 }
 
 Result<std::string> docker_logs(const std::string& container_id) {
   TRY(check_container_id(container_id));
-  auto r = TRY(run_process({.argv = {"docker", "logs", "--tail", "25", container_id}}));
+  auto r = TRY(run_process_in_time(
+      {.argv = {"docker", "logs", "--tail", "25", container_id}, .timeout = kQueryTime}));
   return utf8_lossy(r.out) + utf8_lossy(r.err);
 }
 

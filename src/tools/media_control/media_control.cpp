@@ -20,8 +20,20 @@ namespace fs = std::filesystem;
 constexpr std::string_view kSpotify = "Spotify";
 constexpr std::string_view kMusic = "Music";
 
-std::optional<std::string> run_script(const std::string& script) {
-  auto r = run_process({.argv = {"osascript", "-e", script}});
+// An AppleScript answers in a moment or waits on an application that does not answer.
+constexpr std::chrono::milliseconds kScriptTime{10000};
+// A window or selection capture waits for the user's click; a full screen one does not.
+constexpr std::chrono::milliseconds kInteractiveCaptureTime{120000};
+constexpr std::chrono::milliseconds kCaptureTime{15000};
+
+ProcessOptions script_run(const std::string& script) {
+  return {.argv = {"osascript", "-e", script}, .timeout = kScriptTime};
+}
+
+// The script's standard output; none when osascript cannot be started, an error when it
+// did not finish in time.
+Result<std::optional<std::string>> run_script(const std::string& script) {
+  auto r = TRY(run_process_if_present(script_run(script)));
   if (!r) return std::nullopt;
   return utf8_lossy(r->out);
 }
@@ -58,8 +70,8 @@ double read_decimal(std::string_view text) {
   return negative ? -value : value;
 }
 
-std::optional<NowPlaying> ask_player(std::string_view player) {
-  auto answer = run_script(now_playing_script(player));
+Result<std::optional<NowPlaying>> ask_player(std::string_view player) {
+  auto answer = TRY(run_script(now_playing_script(player)));
   if (!answer) return std::nullopt;
   return parse_now_playing(*answer, player);
 }
@@ -102,8 +114,8 @@ std::optional<std::string> control_script(std::string_view action, std::string_v
   return "tell application \"" + std::string(player) + "\" to " + std::string(verb);
 }
 
-bool is_process_running(std::string_view name) {
-  auto answer = run_script(process_check_script(name));
+Result<bool> is_process_running(std::string_view name) {
+  auto answer = TRY(run_script(process_check_script(name)));
   return answer && trim(*answer) == "true";
 }
 
@@ -126,18 +138,18 @@ std::optional<NowPlaying> parse_now_playing(std::string_view answer, std::string
 }
 
 Result<void> media_control(const std::string& action) {
-  std::string_view player = is_process_running(kSpotify) ? kSpotify : kMusic;
+  std::string_view player = TRY(is_process_running(kSpotify)) ? kSpotify : kMusic;
   auto script = control_script(action, player);
   if (!script) return fail("Unknown action");
-  TRY(run_process({.argv = {"osascript", "-e", *script}}));
+  TRY(run_process_in_time(script_run(*script)));
   return {};
 }
 
-std::optional<NowPlaying> media_now_playing() {
-  if (is_process_running(kSpotify)) {
-    if (auto np = ask_player(kSpotify)) return np;
+Result<std::optional<NowPlaying>> media_now_playing() {
+  if (TRY(is_process_running(kSpotify))) {
+    if (auto np = TRY(ask_player(kSpotify))) return np;
   }
-  if (is_process_running(kMusic)) return ask_player(kMusic);
+  if (TRY(is_process_running(kMusic))) return ask_player(kMusic);
   return std::nullopt;
 }
 
@@ -206,7 +218,9 @@ Result<ScreenshotResult> capture_screenshot(const std::string& mode, const std::
   if (!free) return fail("No free screenshot name in " + utf8_lossy(dir.native()));
   --seconds;
   if (!is_valid_utf8(path.native())) return fail("Invalid path");
-  TRY(run_process({.argv = {"screencapture", std::string(screenshot_flag(mode)), path.native()}}));
+  std::string_view flag = screenshot_flag(mode);
+  TRY(run_process_in_time({.argv = {"screencapture", std::string(flag), path.native()},
+                           .timeout = flag == "-x" ? kCaptureTime : kInteractiveCaptureTime}));
   std::error_code ec;
   if (!fs::exists(path, ec)) return fail("Screenshot cancelled or failed");
   return ScreenshotResult{utf8_lossy(path.native()), seconds};

@@ -44,12 +44,12 @@ inline constexpr auto fields_of(const ScreenshotResult*) {
 inline constexpr std::size_t kMaxListedScreenshots = 12;
 
 Result<void> media_control(const std::string& action);
-std::optional<NowPlaying> media_now_playing();
+Result<std::optional<NowPlaying>> media_now_playing();
 Result<ScreenshotResult> capture_screenshot(const std::string& mode, const std::string& data_dir);
 std::vector<ScreenshotResult> list_screenshots(const std::string& data_dir);
 
 // Whether System Events lists a process of that name.
-bool is_process_running(std::string_view name);
+Result<bool> is_process_running(std::string_view name);
 // The "|||" answer of the now-playing script; none for fewer than six fields.
 std::optional<NowPlaying> parse_now_playing(std::string_view answer, std::string_view player);
 

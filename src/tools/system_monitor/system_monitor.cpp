@@ -123,12 +123,15 @@ void parse_power_profile(std::string_view text, BatteryInfo& into) {
   }
 }
 
-std::optional<BatteryInfo> system_battery() {
-  auto pmset = run_process({.argv = {"pmset", "-g", "batt"}});
+Result<std::optional<BatteryInfo>> system_battery() {
+  // pmset answers at once; system_profiler takes a few seconds to gather its report.
+  auto pmset = TRY(run_process_if_present(
+      {.argv = {"pmset", "-g", "batt"}, .timeout = std::chrono::seconds(10)}));
   if (!pmset) return std::nullopt;
   BatteryInfo info = parse_pmset(utf8_lossy(pmset->out));
-  if (auto profile = run_process({.argv = {"system_profiler", "SPPowerDataType"}}))
-    parse_power_profile(utf8_lossy(profile->out), info);
+  auto profile = TRY(run_process_if_present(
+      {.argv = {"system_profiler", "SPPowerDataType"}, .timeout = std::chrono::seconds(30)}));
+  if (profile) parse_power_profile(utf8_lossy(profile->out), info);
   return info;
 }
 

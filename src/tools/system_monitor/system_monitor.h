@@ -111,7 +111,7 @@ inline constexpr std::chrono::milliseconds kProcessIntervalMin{500};
 inline constexpr std::size_t kMaxProcesses = 25;
 
 // The commands.
-std::optional<BatteryInfo> system_battery();
+Result<std::optional<BatteryInfo>> system_battery();
 CpuStats system_cpu_stats();
 std::vector<ProcessInfo> system_processes(Guarded<sysinfo::ProcessHistory>& history);
 Result<void> system_kill_process(std::uint32_t pid);

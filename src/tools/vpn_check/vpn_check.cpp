@@ -1,5 +1,7 @@
 #include "tools/vpn_check/vpn_check.h"
 
+#include <chrono>
+
 #include "base/text.h"
 #include "platform/process.h"
 
@@ -27,8 +29,12 @@ std::string_view without_stars(std::string_view line) {
   return trim(line);
 }
 
-std::optional<std::string> output_of(std::vector<std::string> argv) {
-  auto r = run_process({.argv = std::move(argv)});
+// Each tool reads the system's state and answers in moments.
+constexpr std::chrono::milliseconds kToolTime{10000};
+
+// The tool's output; none when it cannot be started, an error when it did not finish in time.
+Result<std::optional<std::string>> output_of(std::vector<std::string> argv) {
+  auto r = TRY(run_process_if_present({.argv = std::move(argv), .timeout = kToolTime}));
   if (!r) return std::nullopt;
   return utf8_lossy(r->out);
 }
@@ -93,14 +99,14 @@ std::optional<std::string> parse_tunnel_interface(std::string_view text) {
   return std::nullopt;
 }
 
-VpnStatus system_vpn_status() {
+Result<VpnStatus> system_vpn_status() {
   VpnStatus status;
-  if (auto out = output_of({"networksetup", "-listallnetworkservices"}))
+  if (auto out = TRY(output_of({"networksetup", "-listallnetworkservices"})))
     status.services = parse_network_services(*out);
   std::optional<std::string> connected;
-  if (auto out = output_of({"scutil", "--nc", "list"})) connected = parse_connected_vpn(*out);
+  if (auto out = TRY(output_of({"scutil", "--nc", "list"}))) connected = parse_connected_vpn(*out);
   std::optional<std::string> tunnel;
-  if (auto out = output_of({"ifconfig"})) tunnel = parse_tunnel_interface(*out);
+  if (auto out = TRY(output_of({"ifconfig"}))) tunnel = parse_tunnel_interface(*out);
   status.vpn_interface = connected ? connected : tunnel;
   status.vpn_active = status.vpn_interface.has_value();
   return status;

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "base/error.h"
 #include "lib/records.h"
 
 namespace vesk {
@@ -22,7 +23,7 @@ inline constexpr auto fields_of(const VpnStatus*) {
                     field("services", &VpnStatus::services)};
 }
 
-VpnStatus system_vpn_status();
+Result<VpnStatus> system_vpn_status();
 
 // `networksetup -listallnetworkservices`: the services after the header line.
 std::vector<std::string> parse_network_services(std::string_view text);

@@ -245,12 +245,13 @@ TEST_F(RemoteServiceTest, DevinSoftFailuresGiveAFailedRowAndNoAuditEvent) {
     const char* label;
     std::optional<std::string> key;
     int status;
-    const char* body;
+    std::string body;
     bool request;
     std::string message;
   };
   const std::string missing =
       "DEVIN_API_KEY is missing. Set it in your environment to enable Devin.";
+  const std::string prefix = "Devin API error: ";
   const Case cases[] = {
       {"key unset", std::nullopt, 200, "{}", false, missing},
       {"key of blanks", "  \t ", 200, "{}", false, missing},
@@ -259,6 +260,10 @@ TEST_F(RemoteServiceTest, DevinSoftFailuresGiveAFailedRowAndNoAuditEvent) {
       {"500 with an empty body", "k", 500, "", true, "Devin API error: "},
       {"404 with a JSON body", "k", 404, R"({"output":"no"})", true,
        R"(Devin API error: {"output":"no"})"},
+      // A long error body is kept to the output limit, as every output is.
+      {"500 with a long body", "k", 500, std::string(std::size_t{4} << 20, 'e'), true,
+       prefix + std::string(32768 - prefix.size(), 'e') +
+           "\n\n[output truncated by runtime safety limit]"},
   };
   std::size_t n = 0;
   for (const auto& c : cases) {

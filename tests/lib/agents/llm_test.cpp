@@ -183,5 +183,67 @@ TEST_F(LlmTest, CommandsWorkWhileLocked) {
   EXPECT_EQ(chat->error(), R"({"error":"bad"})");
 }
 
+// Replies that are not JSON fail with what is wrong with them.
+TEST_F(LlmTest, InvalidRepliesNameTheirCause) {
+  struct Case {
+    const char* label;
+    std::string body;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"invalid UTF-8", "{\"response\":\"a\xff\"}",
+       "invalid JSON: parse error at line 1, column 15: syntax error while parsing value - "
+       "invalid string: ill-formed UTF-8 byte"},
+      {"lone surrogate", R"({"response":"\ud800"})",
+       "invalid JSON: parse error at line 1, column 20: syntax error while parsing value - "
+       "invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF"},
+      {"number too large", R"({"response":1e999999})",
+       "invalid JSON: number overflow parsing '1e999999'"},
+      {"repeated key", R"({"response":"a","response":"b"})", "repeated key `response`"},
+  };
+  for (const auto& c : cases) {
+    tags_body = c.body;
+    generate_body = c.body;
+    auto names = ollama_models_internal();
+    ASSERT_FALSE(names) << c.label;
+    EXPECT_EQ(names.error().message, "error decoding response body: " + c.cause) << c.label;
+    auto text = run_ollama_chat_internal("m", "p");
+    ASSERT_FALSE(text) << c.label;
+    EXPECT_EQ(text.error().message, "error decoding response body: " + c.cause) << c.label;
+  }
+}
+
+// A server that answers without end costs a bounded read, not the machine's memory: the
+// driver's peak stays far below what the body would take.
+TEST_F(LlmTest, AnEndlessReplyFailsAtTheCapWithBoundedMemory) {
+  LoopbackServer endless;
+  auto flood = [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/json", [](std::size_t, httplib::DataSink& sink) {
+      static const std::string piece = "{\"models\":[" + std::string(65536, ' ');
+      return sink.write(piece.data(), piece.size());
+    });
+  };
+  endless.server.Get(R"(/.*)", flood);
+  endless.server.Post(R"(/.*)", flood);
+  endless.start();
+  TempHome home;
+  auto run = vesk::testing::run_invoke(
+      home.path(),
+      {R"({"cmd":"ollama_models","args":{}})",
+       R"({"cmd":"run_ollama_chat","args":{"model":"m","prompt":"p"}})"},
+      {{"OLLAMA_BASE_URL", endless.url()}, {"no_proxy", "127.0.0.1"}, {"NO_PROXY", "127.0.0.1"}});
+  auto lines = run.lines();
+  ASSERT_EQ(lines.size(), 2u) << run.err;
+  for (const auto& line : lines) {
+    auto reply = Json::parse(line);
+    EXPECT_FALSE(reply["ok"].get<bool>()) << line;
+    EXPECT_NE(
+        reply["error"].get<std::string>().find("the reply body is longer than 16777216 bytes"),
+        std::string::npos)
+        << line;
+  }
+  EXPECT_LT(run.peak_rss_kib, 256 * 1024);
+}
+
 }  // namespace
 }  // namespace vesk

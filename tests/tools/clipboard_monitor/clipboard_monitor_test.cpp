@@ -26,12 +26,21 @@ TEST(Clipboard, TextUnchangedOrNull) {
     testing::FakeBin bin;
     bin.add_recording("pbpaste", c.body);
     testing::FakePath path(bin);
-    EXPECT_EQ(clipboard_read(), c.want) << c.name;
+    EXPECT_EQ(clipboard_read().value(), c.want) << c.name;
     EXPECT_EQ(bin.calls("pbpaste"), (std::vector<std::vector<std::string>>{{}})) << c.name;
   }
   testing::FakeBin none;
   testing::FakePath path(none, "");
-  EXPECT_EQ(clipboard_read(), std::nullopt);
+  EXPECT_EQ(clipboard_read().value(), std::nullopt);
+}
+
+TEST(ClipboardRead, AHungPasteEndsWithAnError) {
+  testing::FakeBin bin;
+  bin.add("pbpaste", "exec sleep 3600");
+  testing::FakePath path(bin);
+  auto r = clipboard_read();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "pbpaste did not finish within 5 s and was stopped");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "lib/records.h"
 #include "support/fake_bin.h"
@@ -155,7 +156,7 @@ TEST(MediaControl, MissingOsascriptIsTheStartError) {
   auto r = media_control("play");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "No such file or directory (os error 2)");
-  EXPECT_EQ(media_now_playing(), std::nullopt);
+  EXPECT_EQ(media_now_playing().value(), std::nullopt);
 }
 
 TEST(MediaNowPlaying, FallsBackToMusicThenNull) {
@@ -164,7 +165,7 @@ TEST(MediaNowPlaying, FallsBackToMusicThenNull) {
     add_osascript(bin, "true", "true", "only|||four|||fields|||1",
                   "Song|||Artist|||Album|||61.5|||240|||playing");
     FakePath path(bin);
-    auto np = media_now_playing();
+    auto np = media_now_playing().value();
     ASSERT_TRUE(np);
     EXPECT_EQ(encode(*np).dump(),
               R"({"track":"Song","artist":"Artist","album":"Album","position_secs":61.5,)"
@@ -175,7 +176,7 @@ TEST(MediaNowPlaying, FallsBackToMusicThenNull) {
     FakeBin bin;
     add_osascript(bin, "true", "true", "S|||A|||B|||1|||2|||paused");
     FakePath path(bin);
-    auto np = media_now_playing();
+    auto np = media_now_playing().value();
     ASSERT_TRUE(np);
     EXPECT_EQ(np->source, "Spotify");
     EXPECT_EQ(scripts(bin).size(), 2u);
@@ -183,7 +184,7 @@ TEST(MediaNowPlaying, FallsBackToMusicThenNull) {
   FakeBin bin;
   add_osascript(bin, "false", "false");
   FakePath path(bin);
-  EXPECT_EQ(media_now_playing(), std::nullopt);
+  EXPECT_EQ(media_now_playing().value(), std::nullopt);
 }
 
 // A fake screencapture that writes the file unless told to act cancelled.
@@ -328,6 +329,28 @@ TEST(ListScreenshots, NewestTwelveInStableOrder) {
   EXPECT_EQ(list[1].path, listing[1]);
   EXPECT_EQ(encode(list[2]).dump(),
             R"({"path":")" + (dir / "screenshot_120.png").string() + R"(","timestamp":120})");
+}
+
+// A player or capture that never answers ends each command at its bound, with an error
+// naming the program.
+TEST(MediaControl, HungProgramsEndEachCommandWithAnError) {
+  FakeBin bin;
+  bin.add("osascript", "exec sleep 3600");
+  bin.add("screencapture", "exec sleep 3600");
+  FakePath path(bin);
+  auto playing = std::async(std::launch::async, [] { return media_now_playing(); });
+  auto control = std::async(std::launch::async, [] { return media_control("play"); });
+  auto dir = bin.scratch() / "shots";
+  auto shot = std::async(std::launch::async, [&] { return capture_screenshot("", dir.string()); });
+  auto np = playing.get();
+  ASSERT_FALSE(np);
+  EXPECT_EQ(np.error().message, "osascript did not finish within 10 s and was stopped");
+  auto played = control.get();
+  ASSERT_FALSE(played);
+  EXPECT_EQ(played.error().message, "osascript did not finish within 10 s and was stopped");
+  auto captured = shot.get();
+  ASSERT_FALSE(captured);
+  EXPECT_EQ(captured.error().message, "screencapture did not finish within 15 s and was stopped");
 }
 
 }  // namespace

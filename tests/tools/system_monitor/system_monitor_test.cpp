@@ -100,7 +100,7 @@ TEST(Battery, RunsBothProgramsWithTheirArguments) {
                     "printf '      Cycle Count: 12\\n      Maximum Capacity: "
                     "99%%\\n'");
   FakePath path(bin);
-  auto info = system_battery();
+  auto info = system_battery().value();
   ASSERT_TRUE(info);
   EXPECT_EQ(encode(*info).dump(),
             R"({"percentage":64,"charging":false,"time_remaining_mins":130,"cycle_count":12,)"
@@ -113,9 +113,9 @@ TEST(Battery, RunsBothProgramsWithTheirArguments) {
 TEST(Battery, MissingProgramsGiveNullOrPartialRecords) {
   FakeBin bin;
   FakePath path(bin, "");
-  EXPECT_EQ(system_battery(), std::nullopt);
+  EXPECT_EQ(system_battery().value(), std::nullopt);
   bin.add("pmset", "echo ' -InternalBattery-0 (id=1)\t10%; charging;'");
-  auto info = system_battery();
+  auto info = system_battery().value();
   ASSERT_TRUE(info);
   EXPECT_EQ(info->percentage, 10);
   EXPECT_EQ(info->cycle_count, std::nullopt);
@@ -367,6 +367,15 @@ TEST(SystemNetwork, CumulativeCounters) {
   bool has_lo = false;
   for (auto& i : live.interfaces) has_lo = has_lo || i.name == "lo";
   EXPECT_TRUE(has_lo);
+}
+
+TEST(Battery, HungProgramsEndWithAnErrorNamingThem) {
+  FakeBin bin;
+  bin.add("pmset", "exec sleep 3600");
+  FakePath path(bin);
+  auto r = system_battery();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "pmset did not finish within 10 s and was stopped");
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST(VpnStatus, RunsAllThreeProgramsAndPrefersScutil) {
   bin.add_recording("scutil", "echo '* (Connected) ABC IPSec \"Office\"'");
   bin.add_recording("ifconfig", "printf 'utun3: flags=8051<UP,RUNNING>\\n\\tinet 10.8.0.2\\n'");
   FakePath path(bin);
-  auto status = system_vpn_status();
+  auto status = system_vpn_status().value();
   EXPECT_EQ(
       encode(status).dump(),
       R"({"vpn_active":true,"vpn_interface":"ABC IPSec \"Office\"","services":["Wi-Fi","Bridge"]})");
@@ -108,14 +108,24 @@ TEST(VpnStatus, RunsAllThreeProgramsAndPrefersScutil) {
   EXPECT_EQ(bin.calls("ifconfig"), (std::vector<Strings>{{}}));
 
   bin.add("scutil", "echo '* (Disconnected) ABC'");
-  EXPECT_EQ(system_vpn_status().vpn_interface, "utun3");
+  EXPECT_EQ(system_vpn_status().value().vpn_interface, "utun3");
 }
 
 TEST(VpnStatus, NoProgramsGiveAnInactiveStatus) {
   FakeBin bin;
   FakePath path(bin, "");
-  EXPECT_EQ(encode(system_vpn_status()).dump(),
+  EXPECT_EQ(encode(system_vpn_status().value()).dump(),
             R"({"vpn_active":false,"vpn_interface":null,"services":[]})");
+}
+
+TEST(VpnStatus, AHungToolEndsWithAnErrorNamingIt) {
+  FakeBin bin;
+  bin.add("networksetup", "printf 'header\\nWi-Fi\\n'");
+  bin.add("scutil", "exec sleep 3600");
+  FakePath path(bin);
+  auto r = system_vpn_status();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "scutil did not finish within 10 s and was stopped");
 }
 
 }  // namespace
