@@ -14,8 +14,9 @@ async function pressPin(page, pin) {
   await keypad.getByRole('button', { name: 'Done: submit PIN', exact: true }).click();
 }
 
-export async function browserUser(relay, name, { pin = '1357' } = {}) {
-  const app = await openApp({ shell: null, allowOrigins: [relay.httpUrl] });
+/** `media`: a fake camera and microphone, granted, for a user who places calls. */
+export async function browserUser(relay, name, { pin = '1357', media = false } = {}) {
+  const app = await openApp({ shell: null, allowOrigins: [relay.httpUrl], media });
   const { page } = app;
   page.setDefaultTimeout(WAIT_MS);
   const user = {

@@ -344,6 +344,10 @@ const actions = {
   history: ({ text }) => statusHistory[text] ?? [],
 
   toasts: () => $$('[data-toast-type]').map((t) => t.textContent),
+  // Answers once a toast with this text shows (a toast stays a few seconds: ask before it comes).
+  waitToast: ({ text }) => until(`the toast "${text}"`, () => $$('[data-toast-type]').some((t) => t.textContent.includes(text))),
+  // The thread's call panel: its state, or null while no call is shown.
+  callPanel: () => $('.vesk-call-panel')?.getAttribute('data-call-state') ?? null,
 
   // Right-click on an own message, then Delete.
   async deleteMessage({ text }) {

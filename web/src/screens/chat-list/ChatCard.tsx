@@ -33,11 +33,11 @@ function Highlighted({ text, query }: { text: string; query: string }) {
 }
 
 /**
- * A name shortened in its middle ("Wallet 0x1234...abcd") split before its ellipsis: the card
- * cuts the head alone, so its end stays and no second ellipsis follows the first.
+ * A name shortened in its middle ("Wallet 0x1234...abcd") split after its ellipsis: the card
+ * cuts the head alone, whose own ellipsis then stands in for both, and the end stays.
  */
 export function splitShortened(name: string): [head: string, tail: string] | null {
-  const m = /^(.*\S)((?:\.\.\.|…)[^\s.…]{1,12})$/.exec(name);
+  const m = /^(.*\S(?:\.\.\.|…))([^\s.…]{1,12})$/.exec(name);
   return m ? [m[1], m[2]] : null;
 }
 

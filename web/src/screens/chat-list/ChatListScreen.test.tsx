@@ -39,8 +39,8 @@ describe('chat list model', () => {
 describe('card names shortened in their middle', () => {
   // The card cuts the head alone, so a narrow card shows one ellipsis and the address's end.
   test.each<[string, [string, string] | null]>([
-    ['Wallet 0x7464...79ae', ['Wallet 0x7464', '...79ae']],
-    ['Wallet 0x7464…79ae', ['Wallet 0x7464', '…79ae']],
+    ['Wallet 0x7464...79ae', ['Wallet 0x7464...', '79ae']],
+    ['Wallet 0x7464…79ae', ['Wallet 0x7464…', '79ae']],
     ['Ada', null],
     ['Notes...', null],
     ['Trip... to Rome', null],
