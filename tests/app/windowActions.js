@@ -184,6 +184,51 @@ const actions = {
     return threadRows().find((r) => r.text === text);
   },
 
+  // New Chat's Local tab: a chat kept on this device only; answers its id once its thread is open.
+  async openLocalChat({ name }) {
+    await openTab('Chats');
+    (await until('the New Chat button', () => $$('button').find((b) => /^\+? ?New Chat$/.test(label(b))))).click();
+    (await button('Local')).click();
+    typeInto(await until('the chat name field', () => $('input[aria-label="Chat name"]')), name);
+    (await button('Create')).click();
+    await until('the composer of the new chat', () => $('textarea[aria-label="Message"]'));
+    return $('.vesk-thread').getAttribute('data-chat-id');
+  },
+
+  // Says "`prefix` 1" to "`prefix` `count`", each once the one before is drawn.
+  async sayMany({ prefix, count }) {
+    const field = await until('the composer', () => $('textarea[aria-label="Message"]'));
+    for (let i = 1; i <= count; i += 1) {
+      const text = `${prefix} ${i}`;
+      typeInto(field, text);
+      field.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', code: 'Enter', bubbles: true, cancelable: true }));
+      await until(`the row of "${text}"`, () => rowOf(text));
+    }
+    return threadRows().at(-1).text;
+  },
+
+  // Scrolls the open thread up, a screen at a time as a reader does, to its very first message;
+  // answers the rows drawn there and how many steps it took.
+  async scrollToFirst() {
+    const el = await until('the thread', () => $('.vesk-thread__messages'));
+    let steps = 0;
+    for (let still = 0; still < 5; steps += 1) {
+      el.scrollTop = Math.max(0, el.scrollTop - el.clientHeight);
+      await frame();
+      still = el.scrollTop === 0 ? still + 1 : 0;
+    }
+    return { steps, rows: threadRows().map((r) => r.text) };
+  },
+
+  // From the open thread: its info, then Search; answers the count line and the snippets.
+  async searchFromThread({ query }) {
+    (await button('Info')).click();
+    (await button('Search')).click();
+    typeInto(await until('the search field', () => $('input[placeholder="Search your messages..."]')), query);
+    const count = await until('the count of results', () => $('.vesk-search__count')?.textContent);
+    return { count, snippets: $$('.vesk-search__snippet').map((s) => s.textContent) };
+  },
+
   waitMessage: ({ text }) => until(`the message "${text}" in the thread`, () => rowOf(text) && threadRows().find((r) => r.text === text)),
 
   // Waits for an own message's delivery icon to show `status`; answers every status it showed.
