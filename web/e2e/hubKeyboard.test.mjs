@@ -113,7 +113,7 @@ for (const width of [1440, 1100, 420]) {
     }));
 }
 
-test('the App Store at 420 px: one card a row, and a pill scroller that shows it has more', () =>
+test('the App Store at 420 px: one card a row, and every category pill whole in view', () =>
   withHub({ ids: [], viewport: { width: 420, height: 800 } }, async (page) => {
     await page.getByRole('button', { name: 'Add Widget' }).first().click();
     await page.locator('[data-screen="app-store"] .as-grid').first().waitFor();
@@ -122,13 +122,16 @@ test('the App Store at 420 px: one card a row, and a pill scroller that shows it
       return new Set([...grid.children].map((c) => Math.round(c.getBoundingClientRect().left))).size;
     });
     assert.equal(columns, 1);
-    const pills = page.locator('.vesk-pillrow[data-pill-scroller]');
-    assert.equal(await pills.getAttribute('data-pill-scroller'), 'more');
-    assert.deepEqual(
-      await pills.evaluate((el) => [getComputedStyle(el).scrollbarWidth, getComputedStyle(el).maskImage !== 'none']),
-      ['thin', true],
-    );
-    // The last pill is reached by scrolling (a keyboard Tab does it too), and the fade goes.
-    await page.getByRole('button', { name: 'Communication', exact: true }).focus();
-    await page.waitForFunction(() => document.querySelector('.vesk-pillrow[data-pill-scroller]').getAttribute('data-pill-scroller') === 'end');
+    // The pills wrap onto more lines: none is cut at the edge or hidden behind a scroll.
+    const cut = await page.evaluate(() => {
+      const row = document.querySelector('[data-screen="app-store"] .vesk-pillrow');
+      const edge = row.getBoundingClientRect();
+      return [...row.querySelectorAll('button')].filter((b) => {
+        const r = b.getBoundingClientRect();
+        return r.left < edge.left - 0.5 || r.right > edge.right + 0.5 || b.scrollWidth > b.clientWidth + 1;
+      }).map((b) => b.textContent);
+    });
+    assert.deepEqual(cut, []);
+    assert.equal(await page.locator('[data-screen="app-store"] .vesk-pillrow').evaluate((el) => el.scrollWidth <= el.clientWidth + 1), true);
+    await page.getByRole('button', { name: 'Communication', exact: true }).click();
   }));

@@ -15,9 +15,11 @@ export interface PillRowProps {
   variant?: 'filter' | 'command';
   /** Shows the row's scrollbar, so pills beyond the edge are seen to be there. */
   scrollbar?: boolean;
+  /** Pills that do not fit go on to a next line, so a narrow window shows them all. */
+  wrap?: boolean;
 }
 
-export function PillRow({ items, activeId, onSelect, variant = 'filter', scrollbar = false }: PillRowProps) {
+export function PillRow({ items, activeId, onSelect, variant = 'filter', scrollbar = false, wrap = false }: PillRowProps) {
   const row = useRef<HTMLDivElement>(null);
   // With the scrollbar shown, the right edge also fades while pills lie beyond it: overlay
   // scrollbars (the desktop window's) show only under the pointer.
@@ -41,7 +43,7 @@ export function PillRow({ items, activeId, onSelect, variant = 'filter', scrollb
       className={scrollbar ? 'vesk-pillrow cyber-scroll' : 'vesk-pillrow'}
       data-pill-scroller={scrollbar ? (more ? 'more' : 'end') : undefined}
       onScroll={scrollbar ? measure : undefined}
-      style={{ display: 'flex', gap: 8, overflowX: 'auto', scrollbarWidth: scrollbar ? 'thin' : 'none', padding: scrollbar ? '6px 0 8px' : '6px 0', maskImage: fade, WebkitMaskImage: fade }}
+      style={{ display: 'flex', gap: 8, flexWrap: wrap ? 'wrap' : undefined, overflowX: wrap ? 'visible' : 'auto', scrollbarWidth: scrollbar ? 'thin' : 'none', padding: scrollbar ? '6px 0 8px' : '6px 0', maskImage: fade, WebkitMaskImage: fade }}
     >
       {items.map((item) =>
         variant === 'command' ? (

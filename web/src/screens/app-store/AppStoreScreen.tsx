@@ -137,7 +137,7 @@ export function AppStoreScreen({ onNavigate }: AppStoreScreenProps) {
           {featured.length} {featured.length === 1 ? 'result' : 'results'}
         </div>
       )}
-      <PillRow items={CATEGORIES} activeId={category} onSelect={setCategory} variant="filter" scrollbar />
+      <PillRow items={CATEGORIES} activeId={category} onSelect={setCategory} variant="filter" wrap />
 
       {category === 'all' && q === '' && (
         <section style={{ margin: '10px 0 18px' }}>

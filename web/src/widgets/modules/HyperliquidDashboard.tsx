@@ -1,7 +1,7 @@
 // Perpetual-futures markets of one exchange: four rows, the HYPE tiles, an 18-hour chart asked
 // for once per mount, and a status badge that stays LIVE once it has been.
 import { useEffect, useRef, useState } from 'react';
-import { asRecord, bodyPadding, extent, fetchServiceJson, lastOf, NUMERIC, serviceUrl, Shimmer, toNumber, type WidgetProps } from '../kit';
+import { asRecord, bodyPadding, extent, fetchServiceJson, lastOf, NUMERIC, serviceUrl, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
 
 export const HL_REFRESH_MS = 20_000;
 export const HL_COINS = ['HYPE', 'BTC', 'ETH', 'SOL'] as const;
@@ -92,57 +92,43 @@ export function chartPaths(closes: readonly number[]): { line: string; area: str
 type Badge = 'SYNC' | 'LIVE' | 'OFFLINE';
 const BADGE_COLOUR: Record<Badge, string> = { SYNC: 'var(--vk-warn)', LIVE: 'var(--vk-accent)', OFFLINE: 'var(--vk-fg-4)' };
 
-const post = (body: unknown, signal: AbortSignal) =>
+const post = (body: unknown, signal?: AbortSignal) =>
   fetchServiceJson('perpExchange', '/info', {
     limitMs: HL_REFRESH_MS,
     signal,
     init: { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) },
   });
 
+const readExchange = async () => readMarkets(await post({ type: 'metaAndAssetCtxs' }));
+
 export default function HyperliquidDashboard({ size }: WidgetProps) {
-  const [data, setData] = useState<{ rows: ExchangeRow[]; hype: ExchangeSummary | null } | null>(null);
-  const [badge, setBadge] = useState<Badge>('SYNC');
+  // The last markets read stay shown, and LIVE, across later failures.
+  const poll = usePoll(readExchange, HL_REFRESH_MS);
+  const data = poll.data ?? null;
+  const badge: Badge = data ? 'LIVE' : poll.error ? 'OFFLINE' : 'SYNC';
   const [closes, setCloses] = useState<number[]>([]);
   const host = new URL(serviceUrl('perpExchange', '/')).host;
-  const everLive = useRef(false);
 
+  // The chart's candles are asked for once, after the first markets answer.
+  const live = data !== null;
+  const chartAsked = useRef(false);
+  const unmounted = useRef(new AbortController());
   useEffect(() => {
-    const abort = new AbortController();
-    let pending = false;
-    let chartAsked = false;
-    const refresh = async () => {
-      if (pending) return; // a slow exchange is not asked twice at once
-      pending = true;
-      try {
-        const markets = readMarkets(await post({ type: 'metaAndAssetCtxs' }, abort.signal));
-        if (abort.signal.aborted) return;
-        setData(markets);
-        everLive.current = true;
-        setBadge('LIVE');
-        if (!chartAsked) {
-          chartAsked = true;
-          const now = Date.now();
-          post({ type: 'candleSnapshot', req: { coin: 'HYPE', interval: '1h', startTime: now - 64_800_000, endTime: now } }, abort.signal).then(
-            (candles) => {
-              if (abort.signal.aborted || !Array.isArray(candles)) return;
-              setCloses(readCloses(candles));
-            },
-            () => undefined,
-          );
-        }
-      } catch {
-        if (!abort.signal.aborted && !everLive.current) setBadge('OFFLINE');
-      } finally {
-        pending = false;
-      }
-    };
-    void refresh();
-    const timer = setInterval(() => void refresh(), HL_REFRESH_MS);
-    return () => {
-      abort.abort();
-      clearInterval(timer);
-    };
+    const own = unmounted.current;
+    return () => own.abort();
   }, []);
+  useEffect(() => {
+    if (!live || chartAsked.current) return;
+    chartAsked.current = true;
+    const signal = unmounted.current.signal;
+    const now = Date.now();
+    post({ type: 'candleSnapshot', req: { coin: 'HYPE', interval: '1h', startTime: now - 64_800_000, endTime: now } }, signal).then(
+      (candles) => {
+        if (!signal.aborted && Array.isArray(candles)) setCloses(readCloses(candles));
+      },
+      () => undefined,
+    );
+  }, [live]);
 
   const pad = bodyPadding(size);
   const rows = (data?.rows ?? []).slice(0, size === 'small' ? 2 : 4);
