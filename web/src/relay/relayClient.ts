@@ -2,6 +2,7 @@
 import type { MessageEnvelope } from './envelope';
 import { isObject, readCallSignal, readDelete, readReceipt, readRelayRecord } from './frames';
 import { relaySocketUrl } from './relayUrl';
+import { errorText } from '../text/errorText';
 
 export const RECONNECT_BASE_MS = 1_000;
 export const RECONNECT_CAP_MS = 30_000;
@@ -53,12 +54,6 @@ export interface RelayConnectOptions {
   onFailure?: (reason: string) => void;
 }
 
-/** The words of a refused socket; the page throws a DOMException, which need not be an Error. */
-function refusalText(error: unknown): string {
-  const message = (error as { message?: unknown } | null)?.message;
-  return typeof message === 'string' && message !== '' ? message : String(error);
-}
-
 /** Delay before reconnect attempt `attempt`: 1 s doubling to a 30 s cap, +/- 500 ms, never negative. */
 export function reconnectDelay(attempt: number, random: () => number = Math.random): number {
   const base = Math.min(RECONNECT_BASE_MS * 2 ** attempt, RECONNECT_CAP_MS);
@@ -100,7 +95,7 @@ export class RelayClient {
       // The page may refuse a socket outright (its content policy, a malformed address): that
       // is a failed connection like any other, retried with back-off, never a thrown error.
       this.ws = null;
-      opts.onFailure?.(`Relay refused the connection: ${refusalText(error)}`);
+      opts.onFailure?.(`Relay refused the connection: ${errorText(error) || 'no reason given'}`);
       opts.onState('disconnected');
       opts.onConnectionStatus?.('reconnecting');
       this.scheduleReconnect(opts);

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
-import { fetchWithin, isRecord, NUMERIC, smallButton, usePoll, WidgetBody, type WidgetProps } from '../kit';
+import { errorText, fetchWithin, isRecord, NUMERIC, smallButton, usePoll, WidgetBody, type WidgetProps } from '../kit';
 import { Icon } from '../../components/Icon';
 import { DEFAULT_RELAY_URL, isUuid } from '../../relay/relayUrl';
 import { useAuthStore } from '../../stores/authStore';
@@ -38,9 +38,7 @@ export function shorten(text: string | null | undefined): string {
   return text.length <= 13 ? text : `${text.slice(0, 6)}...${text.slice(-4)}`;
 }
 
-// An abort's reason is a DOMException, which is not an Error everywhere.
-const failureText = (e: unknown, fallback: string) =>
-  (e instanceof Error || e instanceof DOMException) && e.message ? e.message : typeof e === 'string' && e ? e : fallback;
+const failureText = (e: unknown, fallback: string) => errorText(e) || fallback;
 
 /** Within the 30 s between checks. */
 export const ICE_LIMIT_MS = 15_000;

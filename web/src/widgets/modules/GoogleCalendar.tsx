@@ -1,6 +1,6 @@
 // Upcoming events of any iCalendar feed, read through the CORS proxy first, then directly, by
 // a parser of our own.
-import { ConnectedView, fetchFirstOf, NUMERIC, serviceUrl, SetupButtons, SetupField, SetupView, usePastedSetting, usePoll, type WidgetProps } from '../kit';
+import { ConnectedView, errorText, fetchFirstOf, NUMERIC, serviceUrl, SetupButtons, SetupField, SetupView, usePastedSetting, usePoll, type WidgetProps } from '../kit';
 import { groupOf, parseIcal, upcoming, type CalendarEvent, type EventGroup } from '../logic/ical';
 import { CALENDAR_EXAMPLE } from '../logic/sites';
 
@@ -23,7 +23,7 @@ export function fetchCalendar(address: string): Promise<string> {
     if (!body.includes('BEGIN:VCALENDAR')) throw new Error('Not a valid iCal feed');
     return body;
   }).catch((e: unknown) => {
-    throw new Error(e instanceof Error && e.message ? e.message : 'Fetch failed');
+    throw new Error(errorText(e) || 'Fetch failed');
   });
 }
 

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Empty, Failure, isRecord, NUMERIC, plainButton, readItems, SetAsideNote, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { Empty, errorText, Failure, isRecord, NUMERIC, plainButton, readItems, SetAsideNote, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export interface Capture {
   id: string;
@@ -101,7 +101,7 @@ export default function ScreenshotTool({ id, size }: WidgetProps) {
       const now = Date.now();
       update((l) => [{ id: `shot-${now}`, dataUrl, timestamp: now }, ...l].slice(0, KEEP));
     } catch (e) {
-      setFailure(e instanceof Error && e.message ? e.message : 'Capture failed');
+      setFailure(errorText(e) || 'Capture failed');
     } finally {
       setBusy(false);
     }
