@@ -21,7 +21,7 @@ const load = () => loadavg().map((x) => x.toFixed(1)).join(' ');
 async function pressPin(page, pin) {
   const keypad = page.getByRole('group', { name: 'PIN keypad' });
   for (const digit of pin) await keypad.getByRole('button', { name: digit, exact: true }).click();
-  await keypad.getByRole('button', { name: 'Done', exact: true }).click();
+  await keypad.getByRole('button', { name: 'Done: submit PIN', exact: true }).click();
 }
 
 /** A user signed up through the screens, connected to the relay. */
