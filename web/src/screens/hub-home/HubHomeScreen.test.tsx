@@ -93,6 +93,15 @@ describe('HubHomeScreen', () => {
     }
   });
 
+  it('puts widgets of example figures in a section of their own, never under "connected to real data"', async () => {
+    seed({ installedWidgets: ['cpu-monitor', 'portfolio', 'x-feed'] });
+    await openHub();
+    const ids = (section: string) => [...document.querySelectorAll(`[data-hub-section="${section}"] [data-hub-card]`)].map((c) => c.getAttribute('data-hub-card'));
+    expect(ids('live')).toEqual(['cpu-monitor']);
+    expect(ids('sample')).toEqual(['portfolio', 'x-feed']);
+    expect(document.querySelector('[data-hub-section="sample"]')).toHaveTextContent('example figures, not read from a live source');
+  });
+
   it('builds entries in installation order, titles registry-only ids and skips unknown ones', async () => {
     seed({ installedWidgets: ['crypto_tracker', 'no-such-thing', 'x-feed', 'cpu-monitor'], favoriteWidgets: ['cpu-monitor'] });
     const onNavigate = vi.fn();

@@ -18,6 +18,7 @@ import {
   matchesHub,
   noMatchText,
   pinnedIds,
+  showsSampleData,
   pinToggle,
   reorderedBoard,
   type HubEntry,
@@ -32,7 +33,7 @@ export interface HubHomeScreenProps {
 export const HUB_LOADING_MS = 250;
 const SCREEN_PADDING_X = 24;
 
-type SectionId = 'favorites' | 'live' | 'preview';
+type SectionId = 'favorites' | 'live' | 'sample' | 'preview';
 
 export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
   const nav = useContext(NavContext);
@@ -68,7 +69,9 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
   // its own schedule, so typing in the search does not ask every outside service again.
   const sections: Array<{ id: SectionId; title: string; subtitle: string; all: HubEntry[]; cards: HubEntry[] }> = [
     { id: 'favorites' as const, title: '★ Favorites', subtitle: 'starred widgets', all: entries.filter((e) => favourites.includes(e.id)) },
-    { id: 'live' as const, title: 'Live', subtitle: 'connected to real data', all: entries.filter((e) => !favourites.includes(e.id) && e.tier === 'real') },
+    // Widgets of fixed example figures are not "connected to real data": they have a section of their own.
+    { id: 'live' as const, title: 'Live', subtitle: 'connected to real data', all: entries.filter((e) => !favourites.includes(e.id) && e.tier === 'real' && !showsSampleData(e.id)) },
+    { id: 'sample' as const, title: 'Sample data', subtitle: 'example figures, not read from a live source', all: entries.filter((e) => !favourites.includes(e.id) && e.tier === 'real' && showsSampleData(e.id)) },
     { id: 'preview' as const, title: 'Preview', subtitle: 'shell ready, data wiring next', all: entries.filter((e) => !favourites.includes(e.id) && e.tier === 'demo') },
   ].map((section) => ({ ...section, cards: section.all.filter((e) => shown.has(e.id)) }));
   const { loading, built, staged, mounts } = useCardWidgets(sections.flatMap((section) => section.all.map((e) => e.id)), HUB_LOADING_MS);
