@@ -1,5 +1,6 @@
-// Prices of four coins from the crypto price service, with a sparkline made up from the price
-// and its 24-hour change (not fetched history).
+// Prices of four coins from the crypto price service, each with a line from its price of a day
+// ago to now, drawn from the price and its 24-hour change alone (no history is fetched, so none
+// is drawn).
 import { asRecord, bodyPadding, extent, fetchServiceJson, NUMERIC, openLink, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
 import { PRICE_SITE } from '../logic/sites';
 
@@ -21,14 +22,12 @@ export interface PriceRow {
   sparkline: number[];
 }
 
-const between = (lo: number, hi: number, random: () => number) => lo + (hi - lo) * random();
-
-/** Seven points from the price and its change: p × (1 − k/100 × (7 − j)/7 + r), r in ±1 %. */
-export function madeUpSparkline(price: number, change: number, random: () => number = Math.random): number[] {
-  return Array.from({ length: 7 }, (_, j) => price * (1 - (change / 100) * ((7 - j) / 7) + between(-0.01, 0.01, random)));
+/** Seven points from the price p and its change k: p × (1 − k/100 × (7 − j)/7), nothing made up. */
+export function changeLine(price: number, change: number): number[] {
+  return Array.from({ length: 7 }, (_, j) => price * (1 - (change / 100) * ((7 - j) / 7)));
 }
 
-export function readPrices(reply: unknown, random: () => number = Math.random): PriceRow[] {
+export function readPrices(reply: unknown): PriceRow[] {
   const body = asRecord(reply);
   const rows: PriceRow[] = [];
   for (const coin of COINS) {
@@ -38,7 +37,7 @@ export function readPrices(reply: unknown, random: () => number = Math.random): 
     if (!Number.isFinite(price)) continue;
     const changeRaw = toNumber(entry.usd_24h_change);
     const change = Number.isFinite(changeRaw) ? changeRaw : 0;
-    rows.push({ id: coin.id, name: coin.name, symbol: coin.symbol, price, change24h: change, sparkline: madeUpSparkline(price, change, random) });
+    rows.push({ id: coin.id, name: coin.name, symbol: coin.symbol, price, change24h: change, sparkline: changeLine(price, change) });
   }
   // A success without a single price is no answer: it fails the refresh (never an empty card).
   if (rows.length === 0) throw new Error('no prices in the answer');

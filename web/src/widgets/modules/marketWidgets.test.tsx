@@ -4,7 +4,7 @@ import DexVolume, { readDexOverview, shortVolume } from './DexVolume';
 import GasTracker, { GAS_REFRESH_MS, readGasOracle, tierColour, verdict } from './GasTracker';
 import HyperliquidDashboard, { chartPaths, HL_CHART_CANDLES, largeText, markText, readCloses, readMarkets } from './HyperliquidDashboard';
 import MarketSentiment, { band, needleEnd, readIndex, trendPoints } from './MarketSentiment';
-import PriceTicker, { changeText, madeUpSparkline, priceText, readPrices, sparklinePoints } from './PriceTicker';
+import PriceTicker, { changeLine, changeText, priceText, readPrices, sparklinePoints } from './PriceTicker';
 
 const json = (v: unknown, status = 200) => new Response(JSON.stringify(v), { status, headers: { 'Content-Type': 'application/json' } });
 
@@ -24,10 +24,11 @@ describe('PriceTicker', () => {
   it.each([[0, '+0.00%'], [1.234, '+1.23%'], [-2.5, '-2.50%']])('change %s', (k, t) => expect(changeText(k)).toBe(t));
 
   it('reads the coins in order, leaves missing ones out, takes a missing change as 0', () => {
-    const rows = readPrices({ solana: { usd: 140 }, bitcoin: { usd: 84_000, usd_24h_change: -1.5 } }, () => 0.5);
+    const rows = readPrices({ solana: { usd: 140 }, bitcoin: { usd: 84_000, usd_24h_change: -1.5 } });
     expect(rows.map((r) => [r.symbol, r.price, r.change24h])).toEqual([['BTC', 84_000, -1.5], ['SOL', 140, 0]]);
     // r = 0 at the middle of the draw: the last point is p × (1 − k/100 × 1/7).
-    expect(madeUpSparkline(100, 7, () => 0.5)[6]).toBeCloseTo(99);
+    expect(changeLine(100, 7)[6]).toBeCloseTo(99);
+    expect(changeLine(100, 7)).toEqual(changeLine(100, 7)); // drawn from the figures alone, the same every time
     expect(sparklinePoints([5])).toBeNull();
     expect(sparklinePoints([2, 2])).toBe('0.0,20.0 60.0,20.0');
   });
