@@ -1,4 +1,4 @@
-// Export and restore of the back end's encrypted store (its database and audit log).
+// Export and restore of the back end's store (its database and audit log).
 import { useState } from 'react';
 import { backendApi, isDesktopRuntime } from '../../bridge';
 import { errorText } from '../../text/errorText';
@@ -10,10 +10,10 @@ interface Line {
 }
 
 export const BACKUP_HOLDS =
-  'A backup is a copy of the app’s encrypted database and audit log, kept in ~/.vesk-v2/backups. It holds no keys: to be restored it needs this device’s key, which the system’s credential store keeps, so it can be restored only on this device and only while that key is there (Wipe Device deletes it). The wallet key and the chats kept in this window are not in it.';
+  'A backup is a copy of the app’s database (its secrets and message texts sealed) and its audit log, kept in ~/.vesk-v2/backups. It holds no keys: to be restored it needs this device’s key, which the system’s credential store keeps, so it can be restored only on this device and only while that key is there (Wipe Device deletes it). The wallet key and the chats kept in this window are not in it.';
 
 export const RESTORE_REPLACES =
-  'Restoring replaces everything in the app’s encrypted store with the backup’s, as it was when the backup was made: all its chats and messages, the records of its keys, and the PIN. The PIN set at that time will open the app from then on. What it replaces is first saved in a pre-restore folder among the backups.';
+  'Restoring replaces everything in the app’s store with the backup’s, as it was when the backup was made: all its chats and messages, the records of its keys, and the PIN. The PIN set at that time will open the app from then on. What it replaces is first saved in a pre-restore folder among the backups.';
 
 export const restoredText = (folder: string) =>
   `Restored from ${folder}. The PIN that was set when this backup was made now opens the app; your current PIN no longer does.`;

@@ -138,7 +138,7 @@ export function SettingsScreen({ onNavigate }: SettingsScreenProps) {
 
         <Section label="SECURITY">
           <SettingsRow icon="lock" title="Security & PIN" subtitle="PIN lock, biometrics, auto-lock, sessions" onClick={() => onNavigate('security')} />
-          <SettingsRow icon="download" title="Backup" subtitle="Export the encrypted store; it holds no keys" onClick={() => onNavigate('security')} />
+          <SettingsRow icon="download" title="Backup" subtitle="Export a copy of the app’s store; it holds no keys" onClick={() => onNavigate('security')} />
         </Section>
 
         <Section label="PRIVACY">
