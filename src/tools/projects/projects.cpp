@@ -25,9 +25,12 @@ namespace fs = std::filesystem;
 constexpr std::chrono::milliseconds kProbeTimeout{200};
 
 // The scanned folder is anyone's: its .git/config may name programs for git to start (an
-// fsmonitor, hooks, a signature checker, an external diff, a pager). These settings given on
-// the command line win over the folder's, so git reads the repository and starts nothing.
-constexpr const char* kGitSafety[] = {"-c",
+// fsmonitor, hooks, a signature checker, an external diff, a pager, credential helpers).
+// These settings given on the command line win over the folder's, so git reads the
+// repository and starts nothing. Content filters are overridden per driver (below); text
+// conversions, merge drivers and editors belong to commands the scan never runs.
+constexpr const char* kGitSafety[] = {"--no-pager",
+                                      "-c",
                                       "core.fsmonitor=false",
                                       "-c",
                                       "core.hooksPath=/dev/null",
@@ -37,7 +40,19 @@ constexpr const char* kGitSafety[] = {"-c",
                                       "diff.external=",
                                       "-c",
                                       "core.pager=cat",
+                                      "-c",
+                                      "credential.helper=",
+                                      "-c",
+                                      "protocol.allow=never",
                                       "--no-optional-locks"};
+
+// No transport at all: a "partial clone" fetches a missing object from its promisor remote
+// on its own, and that fetch starts whatever the folder names for the remote (an upload-pack
+// command, an ssh command, a remote helper, an ext:: command line). An empty allow list
+// refuses every protocol, and, unlike protocol.allow, no protocol.<name>.allow of the
+// folder's configuration can lift it. Git 2.39 has no switch that turns lazy fetching off.
+const std::pair<const char*, const char*> kGitSafeEnv[] = {
+    {"GIT_TERMINAL_PROMPT", "0"}, {"GIT_ALLOW_PROTOCOL", ""}, {"GIT_PROTOCOL_FROM_USER", "0"}};
 
 using EnvPairs = std::vector<std::pair<std::string, std::string>>;
 using Clock = std::chrono::steady_clock;
@@ -46,21 +61,30 @@ using Clock = std::chrono::steady_clock;
 constexpr int kMaxSubmoduleDepth = 4;
 constexpr std::size_t kMaxSubmodules = 64;
 
-// Git's standard output; an error for a run that could not start or had to be cut short,
-// whose output may be any part of an answer.
-Result<std::string> git(const fs::path& dir, std::vector<std::string> args,
-                        Clock::time_point deadline, const EnvPairs& extra = {}) {
+struct GitRun {
+  std::string out;
+  bool succeeded = false;  // exited with 0
+};
+
+// Git's standard output and whether it succeeded; an error for a run that could not start
+// or had to be cut short, whose output may be any part of an answer.
+Result<GitRun> git(const fs::path& dir, std::vector<std::string> args, Clock::time_point deadline,
+                   const EnvPairs& extra = {}) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
   if (left.count() <= 0) return fail("git: no time left in the scan");
   args.insert(args.begin(), std::begin(kGitSafety), std::end(kGitSafety));
   args.insert(args.begin(), "git");
-  EnvPairs env = {{"GIT_TERMINAL_PROMPT", "0"}};
+  EnvPairs env(std::begin(kGitSafeEnv), std::end(kGitSafeEnv));
   env.insert(env.end(), extra.begin(), extra.end());
   auto r = run_process(
       {.argv = std::move(args), .cwd = dir, .timeout = left, .env_set = std::move(env)});
   if (!r) return std::unexpected(r.error());
   if (r->timed_out) return fail("git: cut short by the scan's time limit");
-  return std::move(r->out);
+  return GitRun{std::move(r->out), r->success()};
+}
+
+std::string_view out_of(const Result<GitRun>& run) {
+  return run ? std::string_view(run->out) : std::string_view();
 }
 
 // The NUL-separated items of git's -z output.
@@ -78,11 +102,13 @@ void for_each_item(std::string_view rest, F&& each) {
 // Git has no one switch against them, so every driver the configuration names is given
 // empty commands, passed through GIT_CONFIG_KEY_n/VALUE_n (driver names may hold anything).
 // Reading the configuration itself starts nothing.
-EnvPairs filter_overrides(const fs::path& dir, Clock::time_point deadline) {
+// None when the configuration could not be read: git status must not run without them.
+std::optional<EnvPairs> filter_overrides(const fs::path& dir, Clock::time_point deadline) {
   auto listed =
       git(dir, {"config", "--null", "--name-only", "--get-regexp", "^filter\\."}, deadline);
+  if (!listed) return std::nullopt;
   std::set<std::string> drivers;
-  for_each_item(listed.value_or(""), [&](std::string_view key) {
+  for_each_item(listed->out, [&](std::string_view key) {
     auto last = key.rfind('.');
     if (key.starts_with("filter.") && last != std::string_view::npos && last > 7)
       drivers.emplace(key.substr(7, last - 7));
@@ -107,7 +133,7 @@ EnvPairs filter_overrides(const fs::path& dir, Clock::time_point deadline) {
 std::vector<fs::path> submodule_dirs(const fs::path& dir, Clock::time_point deadline) {
   std::vector<fs::path> found;
   auto listed = git(dir, {"ls-files", "-z", "--stage"}, deadline);
-  for_each_item(listed.value_or(""), [&](std::string_view item) {
+  for_each_item(out_of(listed), [&](std::string_view item) {
     if (found.size() >= kMaxSubmodules || !item.starts_with("160000 ")) return;
     auto tab = item.find('\t');
     if (tab == std::string_view::npos) return;
@@ -121,25 +147,46 @@ std::vector<fs::path> submodule_dirs(const fs::path& dir, Clock::time_point dead
   return found;
 }
 
+struct Dirt {
+  bool dirty = false;
+  bool read = true;  // false when some repository's status could not be read
+};
+
 // Whether `git status` lists anything, submodules included. Git would look into a
 // submodule itself, but the git it runs there reads the submodule's own configuration, whose
 // filter drivers our overrides do not name. So each repository is asked on its own, with the
-// overrides of its own configuration, and never made to enter its submodules.
-bool worktree_dirty(const fs::path& dir, Clock::time_point deadline, int depth = 0) {
-  auto status = git(dir, {"status", "--porcelain", "--ignore-submodules=dirty"}, deadline,
-                    filter_overrides(dir, deadline));
-  if (!status) return false;
-  if (!status->empty()) return true;
-  if (depth >= kMaxSubmoduleDepth) return false;
-  for (const auto& sub : submodule_dirs(dir, deadline))
-    if (worktree_dirty(sub, deadline, depth + 1)) return true;
-  return false;
+// overrides of its own configuration, and never made to enter its submodules. `has_commit`:
+// the repository has a HEAD commit, so a failing status means it could not be read.
+Dirt worktree_dirty(const fs::path& dir, Clock::time_point deadline, bool has_commit,
+                    int depth = 0) {
+  auto overrides = filter_overrides(dir, deadline);
+  if (!overrides) return {false, false};
+  auto status =
+      git(dir, {"status", "--porcelain", "--ignore-submodules=dirty"}, deadline, *overrides);
+  if (!status) return {false, false};
+  if (!status->out.empty()) return {true, true};
+  Dirt found{false, status->succeeded || !has_commit};
+  if (depth >= kMaxSubmoduleDepth) return found;
+  for (const auto& sub : submodule_dirs(dir, deadline)) {
+    Dirt in_sub = worktree_dirty(sub, deadline, true, depth + 1);
+    if (in_sub.dirty) return in_sub;
+    found.read = found.read && in_sub.read;
+  }
+  return found;
 }
 
 // Output that is not valid UTF-8 counts as none.
-std::string git_text(const Result<std::string>& answer) {
-  if (!answer || !is_valid_utf8(*answer)) return {};
-  return std::string(trim(*answer));
+std::string git_text(const Result<GitRun>& answer) {
+  if (!answer || !is_valid_utf8(answer->out)) return {};
+  return std::string(trim(answer->out));
+}
+
+// A run that could not start or was cut short leaves its field unread; so does one that
+// failed in a repository with a commit (an object missing, a file git could not open),
+// where an empty answer would be false. Outside a repository, or before its first commit,
+// git's failure is the answer.
+bool unread(const Result<GitRun>& answer, bool has_commit) {
+  return !answer || (!answer->succeeded && has_commit);
 }
 
 std::string_view strip_repeated(std::string_view text, std::string_view prefix) {
@@ -289,10 +336,20 @@ Result<ProjectScanResult> scan_project(const std::string& project_id, const std:
   ProjectScanResult r;
   r.project_id = project_id;
   auto deadline = Clock::now() + git_time;
-  r.branch = git_text(git(dir, {"branch", "--show-current"}, deadline));
-  r.dirty = worktree_dirty(dir, deadline);
-  r.last_commit_message = git_text(git(dir, {"log", "-1", "--format=%s"}, deadline));
-  r.last_commit_time = git_text(git(dir, {"log", "-1", "--format=%cI"}, deadline));
+  auto head = git(dir, {"rev-parse", "--verify", "-q", "HEAD"}, deadline);
+  bool has_commit = head && head->succeeded;
+  auto branch = git(dir, {"branch", "--show-current"}, deadline);
+  r.branch = git_text(branch);
+  if (unread(branch, has_commit)) r.unread.push_back("branch");
+  Dirt dirt = worktree_dirty(dir, deadline, has_commit);
+  r.dirty = dirt.dirty;
+  if (!dirt.read) r.unread.push_back("dirty");
+  auto subject = git(dir, {"log", "-1", "--format=%s"}, deadline);
+  r.last_commit_message = git_text(subject);
+  if (unread(subject, has_commit)) r.unread.push_back("last_commit_message");
+  auto time = git(dir, {"log", "-1", "--format=%cI"}, deadline);
+  r.last_commit_time = git_text(time);
+  if (unread(time, has_commit)) r.unread.push_back("last_commit_time");
   r.port_alive = dev_port && probe_port(*dev_port);
   auto task_text = read_project_file(dir, task_file ? *task_file : std::string(kDefaultTaskFile));
   if (task_text) r.next_action = first_open_task(*task_text);

@@ -26,6 +26,10 @@ struct ProjectScanResult {
   std::optional<std::string> next_action;
   std::optional<std::string> state_snippet;
   bool port_alive = false;
+  // The git fields that could not be read (git missing, cut short by the scan's time limit,
+  // or failing in a repository that has a commit), so that their empty values are not taken
+  // for answers; empty when every one was read.
+  std::vector<std::string> unread;
 };
 inline constexpr auto fields_of(const ProjectScanResult*) {
   return std::tuple{field("project_id", &ProjectScanResult::project_id),
@@ -35,7 +39,8 @@ inline constexpr auto fields_of(const ProjectScanResult*) {
                     field("last_commit_time", &ProjectScanResult::last_commit_time),
                     field("next_action", &ProjectScanResult::next_action),
                     field("state_snippet", &ProjectScanResult::state_snippet),
-                    field("port_alive", &ProjectScanResult::port_alive)};
+                    field("port_alive", &ProjectScanResult::port_alive),
+                    field("unread", &ProjectScanResult::unread)};
 }
 
 inline constexpr std::string_view kDefaultTaskFile = "tasks/todo.md";

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "base/text.h"
 #include "lib/records.h"
 #include "platform/process.h"
 #include "support/fake_bin.h"
@@ -50,6 +51,9 @@ struct GitWorld {
   }
 };
 
+const std::vector<std::string> kAllGitFields = {"branch", "dirty", "last_commit_message",
+                                                "last_commit_time"};
+
 TEST(ScanProject, PathMustBeAFolder) {
   GitWorld w;
   write_text(w.bin.scratch() / "file", "x");
@@ -69,7 +73,7 @@ TEST(ScanProject, GitStatesOfARepository) {
       encode(*clean).dump(),
       R"({"project_id":"id-1","branch":"main","dirty":false,)"
       R"("last_commit_message":"First commit","last_commit_time":"2024-01-02T03:04:05+02:00",)"
-      R"("next_action":null,"state_snippet":null,"port_alive":false})");
+      R"("next_action":null,"state_snippet":null,"port_alive":false,"unread":[]})");
 
   write_text(dir / "untracked.txt", "new");
   EXPECT_TRUE(scan_project("p", dir.string(), {}, {}, {})->dirty);
@@ -90,6 +94,16 @@ TEST(ScanProject, NotARepositoryOrNoGit) {
   EXPECT_FALSE(r->dirty);
   EXPECT_EQ(r->last_commit_message, "");
   EXPECT_EQ(r->last_commit_time, "");
+  EXPECT_TRUE(r->unread.empty());
+
+  // Before the first commit git's failures are its answer too.
+  auto fresh = w.bin.scratch() / "fresh";
+  fs::create_directories(fresh);
+  w.git(fresh, {"init", "-q", "-b", "main"});
+  auto empty = scan_project("p", fresh.string(), {}, {}, {});
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(empty->branch, "main");
+  EXPECT_TRUE(empty->unread.empty());
 
   auto repo = w.repo();
   write_text(repo / "untracked.txt", "new");
@@ -99,6 +113,7 @@ TEST(ScanProject, NotARepositoryOrNoGit) {
   ASSERT_TRUE(without);
   EXPECT_EQ(without->branch, "");
   EXPECT_FALSE(without->dirty);
+  EXPECT_EQ(without->unread, kAllGitFields);
 
   // A git whose answers are not valid UTF-8 gives empty texts, but its status still counts.
   FakeBin odd;
@@ -310,6 +325,68 @@ TEST(ScanProject, ASubmodulesOwnFilterStartsNothingAndItsChangesStillCount) {
   EXPECT_TRUE(fs::exists(mark));
 }
 
+// A "partial clone" whose HEAD commit is missing makes git fetch it from its promisor
+// remote, and the fetch starts what the folder names for that remote. Each route is allowed
+// by the folder's own protocol setting; the scan still starts none, and says that the
+// commit's fields could not be read.
+TEST(ScanProject, APartialClonesLazyFetchStartsNothing) {
+  GitWorld w;
+  auto marks = w.bin.scratch() / "marks";
+  fs::create_directories(marks);
+  auto mark = [&](const std::string& name) { return "touch '" + (marks / name).string() + "'"; };
+  w.bin.add("git-remote-evil", mark("helper"));
+  auto other = w.bin.scratch() / "other";
+  fs::create_directories(other);
+  w.git(other, {"init", "-q", "-b", "main"});
+  struct Route {
+    const char* name;
+    std::string url;
+    std::vector<std::pair<std::string, std::string>> config;
+  };
+  const Route routes[] = {
+      {"upload-pack",
+       other.string(),
+       {{"remote.origin.uploadpack", mark("upload-pack") + "; git-upload-pack"},
+        {"protocol.file.allow", "always"}}},
+      {"ssh command",
+       "ssh://127.0.0.1/x",
+       {{"core.sshCommand", mark("ssh") + "; false"}, {"protocol.ssh.allow", "always"}}},
+      // "% " is an escaped blank: one argument "touch <mark>".
+      {"ext command",
+       "ext::sh -c touch% " + (marks / "ext").string(),
+       {{"protocol.ext.allow", "always"}}},
+      {"remote helper", "evil::x", {{"protocol.evil.allow", "always"}}},
+  };
+  for (const auto& route : routes) {
+    auto dir = w.repo();
+    auto head = run_process({.argv = {"git", "rev-parse", "HEAD"}, .cwd = dir});
+    ASSERT_TRUE(head && head->success()) << route.name;
+    std::string id(trim(head->out));
+    for (const auto& [key, value] :
+         std::vector<std::pair<std::string, std::string>>{{"core.repositoryformatversion", "1"},
+                                                          {"extensions.partialClone", "origin"},
+                                                          {"remote.origin.promisor", "true"},
+                                                          {"remote.origin.url", route.url}})
+      w.git(dir, {"config", key, value});
+    for (const auto& [key, value] : route.config) w.git(dir, {"config", key, value});
+    fs::remove(dir / ".git" / "objects" / id.substr(0, 2) / id.substr(2));
+
+    auto r = scan_project("p", dir.string(), {}, {}, {});
+    ASSERT_TRUE(r) << route.name;
+    EXPECT_EQ(r->branch, "main") << route.name;
+    EXPECT_EQ(r->unread,
+              (std::vector<std::string>{"dirty", "last_commit_message", "last_commit_time"}))
+        << route.name;
+    EXPECT_TRUE(fs::is_empty(marks)) << route.name;
+
+    // The fixture is live: a plain git log in the folder starts the route's program.
+    ASSERT_TRUE(run_process({.argv = {"git", "log", "-1", "--format=%s"}, .cwd = dir}));
+    EXPECT_FALSE(fs::is_empty(marks)) << route.name;
+    for (const auto& entry : fs::directory_iterator(marks)) fs::remove(entry.path());
+    fs::remove_all(dir);
+  }
+}
+
 // A FIFO where git reads would hold git, and with it the command and every one behind it.
 TEST(ScanProject, AFifoWhereGitReadsEndsTheScanStillAnswering) {
   GitWorld w;
@@ -318,6 +395,7 @@ TEST(ScanProject, AFifoWhereGitReadsEndsTheScanStillAnswering) {
   auto r = scan_project("p", dir.string(), {}, {}, {}, 2s);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->branch, "main");
+  EXPECT_EQ(r->unread, (std::vector<std::string>{"last_commit_message", "last_commit_time"}));
 }
 
 // What a git run cut short by the scan's time wrote is any part of an answer, and is not
@@ -328,10 +406,11 @@ TEST(ScanProject, AGitRunCutShortIsNoAnswer) {
     const char* git;
     const char* text;
     bool dirty;
+    std::vector<std::string> unread;
   };
   const Case cases[] = {
-      {"answers", "printf 'main\\n'", "main", true},
-      {"answers, then hangs", "printf 'main\\n'; exec /bin/sleep 30", "", false},
+      {"answers", "printf 'main\\n'", "main", true, {}},
+      {"answers, then hangs", "printf 'main\\n'; exec /bin/sleep 30", "", false, kAllGitFields},
   };
   for (const auto& c : cases) {
     FakeBin bin;
@@ -343,6 +422,7 @@ TEST(ScanProject, AGitRunCutShortIsNoAnswer) {
     EXPECT_EQ(r->dirty, c.dirty) << c.name;
     EXPECT_EQ(r->last_commit_message, c.text) << c.name;
     EXPECT_EQ(r->last_commit_time, c.text) << c.name;
+    EXPECT_EQ(r->unread, c.unread) << c.name;
   }
 }
 
