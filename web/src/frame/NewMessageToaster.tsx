@@ -22,8 +22,14 @@ export function NewMessageToaster() {
     const mountedAt = Date.now();
     const newest = new Map<string, number>();
     for (const [chatId, list] of Object.entries(chatStore.getState().messages)) newest.set(chatId, list[list.length - 1]?.timestamp ?? 0);
-    return chatStore.subscribe((state) => {
-      for (const [chatId, list] of Object.entries(state.messages)) {
+    return chatStore.subscribe((state, prev) => {
+      // A store action changes one chat's list (and says which): only that one is looked at,
+      // so a message costs the same with 10,000 chats; a map replaced whole is looked through.
+      const replaced = state.messages !== prev.messages;
+      if (!replaced && state.messagesRevision === prev.messagesRevision) return;
+      const changed = replaced || state.messagesChangedChatId === null ? Object.keys(state.messages) : [state.messagesChangedChatId];
+      for (const chatId of changed) {
+        const list = state.messages[chatId] ?? [];
         const last = list[list.length - 1];
         if (!newest.has(chatId)) newest.set(chatId, mountedAt);
         if (!last || last.timestamp <= (newest.get(chatId) ?? 0)) continue;

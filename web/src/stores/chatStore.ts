@@ -30,6 +30,8 @@ export interface ChatFields {
   messages: Record<string, MessageRecord[]>;
   /** Counts every change of `messages`. Not persisted. */
   messagesRevision: number;
+  /** The chat whose list the last change of `messages` put. Not persisted. */
+  messagesChangedChatId: string | null;
   drafts: Record<string, string>;
   typingByChatId: Record<string, string[]>;
   contactStateByPeer: Record<string, unknown>;
@@ -85,6 +87,7 @@ export const initialChatFields = (): ChatFields => ({
   viewedChatId: null,
   messages: {},
   messagesRevision: 0,
+  messagesChangedChatId: null,
   drafts: {},
   typingByChatId: {},
   contactStateByPeer: {},
@@ -171,10 +174,10 @@ function mapChat(chats: ChatRecord[], chatId: string, change: (c: ChatRecord) =>
 }
 
 /** The changes that put `list` as the chat's messages, in place (see `messages`). */
-function withList(s: ChatFields, chatId: string, list: MessageRecord[]): Pick<ChatFields, 'messagesRevision'> {
+function withList(s: ChatFields, chatId: string, list: MessageRecord[]): Pick<ChatFields, 'messagesRevision' | 'messagesChangedChatId'> {
   s.messages[chatId] = list;
   markChanged(s.messages, chatId);
-  return { messagesRevision: s.messagesRevision + 1 };
+  return { messagesRevision: s.messagesRevision + 1, messagesChangedChatId: chatId };
 }
 
 export const useChatStore = create<ChatState>()(
