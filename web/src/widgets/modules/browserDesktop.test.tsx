@@ -12,7 +12,7 @@ import ClipboardHistory, { clipType } from './ClipboardHistory';
 import ClipboardFormatter from './ClipboardFormatter';
 import { applyTransform } from '../logic/transforms';
 import FileDrop, { fileIcon, fileSize } from './FileDrop';
-import VoiceMemos from './VoiceMemos';
+import VoiceMemos, { microphoneFailure } from './VoiceMemos';
 import { putRecording } from '../logic/memoStore';
 
 function defineOn(target: object, name: string, value: unknown) {
@@ -352,6 +352,15 @@ describe('VoiceMemos', () => {
     expect(keys).toContain('memo-82');
     expect(keys).toContain(list[0].id);
   });
+
+  it.each([
+    [new DOMException('', 'NotAllowedError'), 'Microphone access denied. Allow the microphone for this app, then try again.'],
+    [new DOMException('Invalid constraint', 'OverconstrainedError'), 'No microphone found. Connect one, then try again.'],
+    [new Error('Invalid constraint'), 'No microphone found. Connect one, then try again.'],
+    [new DOMException('Requested device not found', 'NotFoundError'), 'No microphone found. Connect one, then try again.'],
+    [new DOMException('Could not start audio source', 'NotReadableError'), 'The microphone could not be started: another program may be using it. Close it there, then try again.'],
+    ['weird', 'The microphone could not be started. Try again.'],
+  ])('a microphone that does not start (%s) is told in words', (e, text) => expect(microphoneFailure(e)).toBe(text));
 
   it('says when the microphone is refused', async () => {
     (navigator.mediaDevices.getUserMedia as ReturnType<typeof vi.fn>).mockRejectedValueOnce(new DOMException('', 'NotAllowedError'));
