@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import { isDesktopRuntime } from '../../bridge/callBackend';
 import type { BatteryInfo } from '../../bridge/records';
-import { Empty, NUMERIC, Shimmer, WidgetBody, type WidgetProps } from '../kit';
+import { Empty, NUMERIC, Shimmer, useStripForm, WidgetBody, type WidgetProps } from '../kit';
 
 export interface BatteryReading {
   level: number; // per cent
@@ -58,6 +58,7 @@ const EVENTS = ['levelchange', 'chargingchange', 'chargingtimechange', 'discharg
 
 export default function BatteryStatus({ size }: WidgetProps) {
   const [reading, setReading] = useState<Shown | null>(null);
+  const strip = useStripForm();
 
   useEffect(() => {
     let alive = true;
@@ -102,13 +103,34 @@ export default function BatteryStatus({ size }: WidgetProps) {
       <WidgetBody size={size}>
         <Empty>
           <span data-battery="unavailable">Battery status unavailable</span>
-          <br />
-          this system reports no battery reading
+          {!strip && (
+            <>
+              <br />
+              this system reports no battery reading
+            </>
+          )}
         </Empty>
       </WidgetBody>
     );
   }
   const colour = reading.level > 50 ? 'var(--vk-accent)' : reading.level > 20 ? 'var(--vk-warn)' : 'var(--vk-bad)';
+  if (strip) {
+    // The strip's 60 px tile: the level and the state on one line, the time under it.
+    return (
+      <WidgetBody size={size}>
+        <div style={{ display: 'flex', alignItems: 'baseline', gap: 8 }}>
+          <span data-level style={{ ...NUMERIC, fontSize: 18, color: colour }}>{reading.level}%</span>
+          <span style={{ fontSize: 11, color: reading.charging ? 'var(--vk-warn)' : 'var(--vk-fg-2)' }}>{reading.charging ? 'Charging' : 'On Battery'}</span>
+        </div>
+        {reading.seconds !== null && (
+          <div data-time style={{ fontSize: 10 }}>
+            <span style={{ color: 'var(--vk-fg-4)' }}>{reading.charging ? 'Full in' : 'Remaining'} </span>
+            <span style={NUMERIC}>{batteryTime(reading.seconds)}</span>
+          </div>
+        )}
+      </WidgetBody>
+    );
+  }
   return (
     <WidgetBody size={size}>
       <div style={{ display: 'flex', alignItems: 'center', gap: 10 }}>
