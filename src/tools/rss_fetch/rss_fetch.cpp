@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <mutex>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "base/text.h"
 #include "platform/http.h"
@@ -23,21 +25,24 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
   }
 }
 
-// The pieces after each `open` ("<item"), each cut at its first `close` ("</item>").
-std::vector<std::string_view> pieces(std::string_view body, std::string_view open,
-                                     std::string_view close) {
-  std::vector<std::string_view> out;
+// Calls `each` with the pieces after each `open` ("<item"), each cut at its first `close`
+// ("</item>"), at most `most` of them; gives how many there were.
+template <class F>
+std::size_t for_each_piece(std::string_view body, std::string_view open, std::string_view close,
+                           std::size_t most, F&& each) {
+  std::size_t seen = 0;
   std::size_t at = body.find(open);
-  while (at != std::string_view::npos) {
+  while (at != std::string_view::npos && seen < most) {
     std::size_t start = at + open.size();
     std::size_t next = body.find(open, start);
     std::string_view piece =
         body.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start);
     if (auto end = piece.find(close); end != std::string_view::npos) piece = piece.substr(0, end);
-    out.push_back(piece);
+    each(piece);
+    ++seen;
     at = next;
   }
-  return out;
+  return seen;
 }
 
 std::string first_of(std::optional<std::string> a, std::optional<std::string> b = std::nullopt) {
@@ -56,12 +61,12 @@ bool is_web_url(std::string_view url) {
   return starts("http://") || starts("https://");
 }
 
-std::optional<std::string> fetch_body(const std::string& url) {
+std::optional<std::string> fetch_body(const std::string& url, std::chrono::milliseconds limit) {
   // Only web addresses: libcurl would also read file:// and a dozen other schemes.
   if (!is_web_url(url)) return std::nullopt;
   HttpRequest request;
   request.url = url;
-  request.timeout = kFeedTimeout;
+  request.timeout = limit;
   std::string body;
   // A feed is small; a body past the cap is cut there instead of filling memory.
   auto status = http_stream(request, [&](std::string_view chunk) {
@@ -136,62 +141,101 @@ std::string summarize(std::string_view text) {
   return std::string(utf8_prefix(plain, kSummaryBytes)) + "...";
 }
 
-std::vector<RssEntry> parse_feed(std::string_view body, const std::string& source) {
+std::vector<RssEntry> parse_feed(std::string_view body, const std::string& source,
+                                 std::size_t max_items) {
   std::vector<RssEntry> entries;
-  for (std::string_view item : pieces(body, "<item", "</item>")) {
+  for_each_piece(body, "<item", "</item>", max_items, [&](std::string_view item) {
     entries.push_back(
         {first_of(extract_tag(item, "title")),
          first_of(extract_tag(item, "link"), extract_attr(item, "link", "href")),
          first_of(extract_tag(item, "pubDate"), extract_tag(item, "published")),
          summarize(first_of(extract_tag(item, "description"), extract_tag(item, "summary"))),
          source});
-  }
+  });
   if (!entries.empty()) return entries;
-  for (std::string_view entry : pieces(body, "<entry", "</entry>")) {
+  for_each_piece(body, "<entry", "</entry>", max_items, [&](std::string_view entry) {
     entries.push_back(
         {first_of(extract_tag(entry, "title")), first_of(extract_attr(entry, "link", "href")),
          first_of(extract_tag(entry, "published"), extract_tag(entry, "updated")),
          summarize(first_of(extract_tag(entry, "summary"), extract_tag(entry, "content"))),
          source});
-  }
+  });
   return entries;
 }
 
-void sort_by_date(std::vector<RssEntry>& entries) {
-  struct Keyed {
-    std::optional<FeedInstant> when;
-    RssEntry entry;
-  };
-  std::vector<Keyed> keyed;
-  keyed.reserve(entries.size());
-  for (auto& e : entries) {
-    auto when = parse_feed_date(e.pub_date);
-    keyed.push_back({when, std::move(e)});
+namespace {
+
+// An entry with its date read once and its place in the merged list (feed, then item), so
+// that the order of the stable sort holds however the feeds arrive.
+struct Ranked {
+  std::optional<FeedInstant> when;
+  std::size_t feed = 0;
+  std::size_t item = 0;
+  RssEntry entry;
+};
+
+bool newer(const Ranked& a, const Ranked& b) {
+  if (a.when.has_value() != b.when.has_value()) return a.when.has_value();
+  if (a.when && *a.when != *b.when) return *a.when > *b.when;
+  if (a.entry.pub_date != b.entry.pub_date) return a.entry.pub_date > b.entry.pub_date;
+  return std::tie(a.feed, a.item) < std::tie(b.feed, b.item);
+}
+
+std::vector<Ranked> ranked(std::vector<RssEntry>&& entries, std::size_t feed) {
+  std::vector<Ranked> out;
+  out.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    auto when = parse_feed_date(entries[i].pub_date);
+    out.push_back({when, feed, i, std::move(entries[i])});
   }
-  std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    if (a.when.has_value() != b.when.has_value()) return a.when.has_value();
-    if (a.when && *a.when != *b.when) return *a.when > *b.when;
-    return a.entry.pub_date > b.entry.pub_date;
-  });
+  return out;
+}
+
+// Keeps `kept` to the `most` newest, after `more` joined it.
+void keep_newest(std::vector<Ranked>& kept, std::vector<Ranked>&& more, std::size_t most) {
+  kept.insert(kept.end(), std::make_move_iterator(more.begin()),
+              std::make_move_iterator(more.end()));
+  auto end = kept.begin() + static_cast<std::ptrdiff_t>(std::min(most, kept.size()));
+  std::partial_sort(kept.begin(), end, kept.end(), newer);
+  kept.erase(end, kept.end());
+}
+
+}  // namespace
+
+void sort_by_date(std::vector<RssEntry>& entries) {
+  auto keyed = ranked(std::move(entries), 0);
+  std::sort(keyed.begin(), keyed.end(), newer);
   entries.clear();
   for (auto& k : keyed) entries.push_back(std::move(k.entry));
 }
 
 std::vector<RssEntry> fetch_rss(const std::vector<std::string>& urls) {
-  // The feeds are fetched side by side, each within its own limit, so feeds that never
-  // answer cost the worker one limit in all instead of one each. The bodies are then read in
-  // the order of `urls`, as if they had been fetched one after another.
-  // Feeds past the cap are skipped like failing ones: with every feed silent, one call
-  // holds the worker for at most kMaxFeeds / kMaxFeedsAtOnce time limits.
-  const std::size_t count = std::min(urls.size(), kMaxFeeds);
-  std::vector<std::optional<std::string>> bodies(count);
+  // The feeds are fetched side by side, each within its own limit and all within the call's,
+  // so feeds that never answer cost the worker at most kRssCallTime. Each body is read as it
+  // arrives and only the newest entries are kept, in the order a stable sort of the feeds'
+  // entries, taken in the order of `urls`, would give them.
+  const auto call_ends = std::chrono::steady_clock::now() + kRssCallTime;
+  std::mutex kept_lock;
+  std::vector<Ranked> kept;
   std::atomic<std::size_t> next{0};
   auto fetch_some = [&] {
-    for (std::size_t i; (i = next.fetch_add(1)) < count;) bodies[i] = fetch_body(urls[i]);
+    for (std::size_t i; (i = next.fetch_add(1)) < urls.size();) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          call_ends - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return;
+      auto body = fetch_body(urls[i], std::min(left, kFeedTimeout));
+      if (!body) continue;
+      auto entries = ranked(parse_feed(*body, urls[i]), i);
+      body.reset();
+      // A feed's own newest are enough: only they can be among the call's.
+      keep_newest(entries, {}, kMaxRssEntries);
+      std::lock_guard hold(kept_lock);
+      keep_newest(kept, std::move(entries), kMaxRssEntries);
+    }
   };
   {
     std::vector<std::jthread> fetchers;
-    std::size_t wanted = std::min(count, kMaxFeedsAtOnce);
+    std::size_t wanted = std::min(urls.size(), kMaxFeedsAtOnce);
     for (std::size_t k = 1; k < wanted; ++k) {
       try {
         fetchers.emplace_back(fetch_some);
@@ -201,18 +245,10 @@ std::vector<RssEntry> fetch_rss(const std::vector<std::string>& urls) {
     }
     fetch_some();
   }
-  std::vector<RssEntry> all;
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto& url = urls[i];
-    auto& body = bodies[i];
-    if (!body) continue;
-    auto entries = parse_feed(*body, url);
-    all.insert(all.end(), std::make_move_iterator(entries.begin()),
-               std::make_move_iterator(entries.end()));
-  }
-  sort_by_date(all);
-  if (all.size() > kMaxRssEntries) all.resize(kMaxRssEntries);
-  return all;
+  std::vector<RssEntry> newest;
+  newest.reserve(kept.size());
+  for (auto& k : kept) newest.push_back(std::move(k.entry));
+  return newest;
 }
 
 }  // namespace vesk

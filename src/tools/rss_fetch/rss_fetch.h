@@ -31,14 +31,20 @@ inline constexpr std::size_t kSummaryBytes = 200;
 inline constexpr std::chrono::milliseconds kFeedTimeout{10000};
 inline constexpr std::size_t kMaxFeedBytes = 5 * 1024 * 1024;
 
-// One call reads at most this many feeds, the first of `urls`.
-inline constexpr std::size_t kMaxFeeds = 16;
+// One call takes at most this long, whatever `urls` holds: two feed limits, as sixteen
+// feeds that never answer take eight at a time.
+inline constexpr std::chrono::milliseconds kRssCallTime = 2 * kFeedTimeout;
+// A feed's items past this many are not read: no real feed comes near it, and a body of
+// nothing but "<item" would cost a million entries.
+inline constexpr std::size_t kMaxFeedItems = 1000;
 
-// Never fails: a feed that cannot be fetched is skipped, and so are the feeds past kMaxFeeds.
+// Never fails: a feed that cannot be fetched is skipped, and so is one whose fetch could
+// not begin within the call's time. Only the 50 newest entries are ever held.
 std::vector<RssEntry> fetch_rss(const std::vector<std::string>& urls);
 
-// The entries of one feed body, in document order.
-std::vector<RssEntry> parse_feed(std::string_view body, const std::string& source);
+// The entries of one feed body, in document order, at most `max_items`.
+std::vector<RssEntry> parse_feed(std::string_view body, const std::string& source,
+                                 std::size_t max_items = kMaxFeedItems);
 
 // Sorts newest first by `pub_date`, undated last (stable).
 void sort_by_date(std::vector<RssEntry>& entries);

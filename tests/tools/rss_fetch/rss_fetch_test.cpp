@@ -11,6 +11,7 @@
 #include "lib/records.h"
 #include "support/fake_bin.h"
 #include "support/loopback_server.h"
+#include "support/temp_home.h"
 #include "tools/rss_fetch/feed_dates.h"
 
 namespace vesk {
@@ -172,6 +173,11 @@ TEST(FeedParse, ItemsAndEntries) {
   EXPECT_EQ(entries[1].link, "");
   EXPECT_EQ(entries[1].pub_date, "P");
   EXPECT_TRUE(parse_feed("<html>not a feed</html>", "s").empty());
+  std::string many;
+  for (int i = 0; i < 1500; ++i) many += "<item><title>" + std::to_string(i) + "</title></item>";
+  auto read = parse_feed(many, "s");
+  ASSERT_EQ(read.size(), kMaxFeedItems);
+  EXPECT_EQ(read.back().title, std::to_string(kMaxFeedItems - 1));
 }
 
 std::string feed_of(int count, int day_offset, const std::string& tag) {
@@ -263,8 +269,8 @@ TEST(FetchRss, FeedsAreFetchedSideBySideAtMostEightAtOnce) {
   EXPECT_EQ(most, kAtOnce);
 }
 
-// Every feed past the cap would cost the worker up to one more time limit.
-TEST(FetchRss, ReadsTheFirstSixteenFeedsOnly) {
+// Every address is fetched, not only the first sixteen: the call's time bounds it.
+TEST(FetchRss, ReadsEveryFeedPastTheSixteenth) {
   LoopbackServer server;
   std::atomic<int> asked{0};
   server.server.Get(R"(/feed/(\d+))", [&](const httplib::Request& req, httplib::Response& res) {
@@ -277,11 +283,37 @@ TEST(FetchRss, ReadsTheFirstSixteenFeedsOnly) {
   std::vector<std::string> urls;
   for (int i = 0; i < 20; ++i) urls.push_back(server.url() + "/feed/" + std::to_string(i));
   auto entries = fetch_rss(urls);
-  ASSERT_EQ(entries.size(), kMaxFeeds);
-  EXPECT_EQ(kMaxFeeds, 16u);
-  for (std::size_t i = 0; i < kMaxFeeds; ++i)
-    EXPECT_EQ(entries[i].title, "feed " + std::to_string(i));
-  EXPECT_EQ(asked.load(), 16);
+  ASSERT_EQ(entries.size(), 20u);
+  for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(entries[i].title, "feed " + std::to_string(i));
+  EXPECT_EQ(asked.load(), 20);
+}
+
+// Feeds of nothing but "<item" under long addresses cost the answer's fifty entries, not an
+// entry (and a copy of the address) per piece: the driver's peak stays far below what a
+// million entries per feed would take.
+TEST(FetchRss, ManyItemsUnderLongAddressesKeepMemoryBounded) {
+  LoopbackServer server;
+  server.server.Get(R"(/feed/.*)", [](const httplib::Request&, httplib::Response& res) {
+    std::string body;
+    body.reserve(kMaxFeedBytes);
+    while (body.size() + 5 <= kMaxFeedBytes) body += "<item";
+    res.set_content(body, "application/rss+xml");
+  });
+  server.start();
+  Json urls = Json::array();
+  for (int i = 0; i < 4; ++i)
+    urls.push_back(server.url() + "/feed/" + std::to_string(i) + "?" + std::string(2000, 'q'));
+  testing::TempHome home;
+  auto run = testing::run_invoke(home.path(),
+                                 {Json{{"cmd", "fetch_rss"}, {"args", {{"urls", urls}}}}.dump()},
+                                 {{"no_proxy", "127.0.0.1"}, {"NO_PROXY", "127.0.0.1"}});
+  auto lines = run.lines();
+  ASSERT_EQ(lines.size(), 1u) << run.err;
+  auto reply = Json::parse(lines[0]);
+  ASSERT_TRUE(reply["ok"].get<bool>()) << lines[0];
+  EXPECT_EQ(reply["value"].size(), kMaxRssEntries);
+  EXPECT_EQ(reply["value"][0]["source"], urls[0]);
+  EXPECT_LT(run.peak_rss_kib, 256 * 1024);
 }
 
 TEST(FetchRss, OnlyWebAddressesAndBoundedBodies) {
