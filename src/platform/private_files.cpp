@@ -9,20 +9,31 @@
 namespace vesk {
 namespace fs = std::filesystem;
 
-Result<void> make_dirs(const fs::path& dir, unsigned mode) {
+namespace {
+
+Result<void> make_dirs_with(const fs::path& dir, unsigned last_mode, unsigned parent_mode) {
   fs::path partial;
   auto last = std::prev(dir.end());
   for (auto it = dir.begin(); it != dir.end(); ++it) {
     partial /= *it;
     if (it->empty()) continue;
-    unsigned m = (it == last) ? mode : 0777;
-    if (::mkdir(partial.c_str(), m) == 0) continue;
+    if (::mkdir(partial.c_str(), it == last ? last_mode : parent_mode) == 0) continue;
     int err = errno;
     struct stat st;
     if (err == EEXIST && ::stat(partial.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
     return std::unexpected(io_error(err));
   }
   return {};
+}
+
+}  // namespace
+
+Result<void> make_dirs(const fs::path& dir, unsigned mode) {
+  return make_dirs_with(dir, mode, 0777);
+}
+
+Result<void> make_private_dirs(const fs::path& dir) {
+  return make_dirs_with(dir, kPrivateDirMode, kPrivateDirMode);
 }
 
 bool entry_exists(const fs::path& path) {

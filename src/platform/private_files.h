@@ -21,6 +21,12 @@ inline constexpr unsigned kPrivateDirMode = 0700;
 // default mode. An existing directory is no error; an existing file is.
 Result<void> make_dirs(const std::filesystem::path& dir, unsigned mode);
 
+// Creates each missing component of `dir` private (kPrivateDirMode, which a umask can only
+// narrow): a folder made for the user's data is the user's alone, parents included, as the
+// XDG base directory rules ask of a missing data or cache folder. Existing folders keep their
+// mode; an existing file is an error.
+Result<void> make_private_dirs(const std::filesystem::path& dir);
+
 bool entry_exists(const std::filesystem::path& path);
 
 // The whole file.

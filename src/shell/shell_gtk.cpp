@@ -342,12 +342,6 @@ std::filesystem::path folder_of(const char* xdg_variable, const std::filesystem:
   return fallback / "vesk" / "webview";
 }
 
-Result<void> make_private_dirs(const std::filesystem::path& dir) {
-  TRY(make_dirs(dir.parent_path(), 0700));
-  TRY(make_dirs(dir, 0700));
-  return {};
-}
-
 Result<void> build_view(Shell& shell) {
   // Web storage lives beside the user's other application data, outside .vesk-v2, which
   // the back end backs up, restores and wipes as its own.

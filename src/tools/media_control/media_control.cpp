@@ -1,15 +1,13 @@
 #include "tools/media_control/media_control.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <filesystem>
 
 #include "base/path_text.h"
 #include "base/text.h"
+#include "platform/private_files.h"
 #include "platform/process.h"
 
 namespace vesk {
@@ -180,20 +178,6 @@ namespace {
 
 constexpr int kScreenshotNameTries = 1000;
 
-// Screenshots show whatever was on the screen: the folders made for them are the user's
-// alone (0700), whatever the umask.
-Result<void> create_private_folders(const fs::path& dir) {
-  fs::path at;
-  for (const auto& part : dir) {
-    at /= part;
-    if (::mkdir(at.c_str(), 0700) == 0 || errno == EEXIST) continue;
-    return std::unexpected(io_error(errno));
-  }
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) return std::unexpected(io_error(ENOTDIR));
-  return {};
-}
-
 }  // namespace
 
 Result<ScreenshotResult> capture_screenshot(const std::string& mode, const std::string& data_dir) {
@@ -203,7 +187,8 @@ Result<ScreenshotResult> capture_screenshot(const std::string& mode, const std::
       std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count());
   if (auto fault = path_text_fault(data_dir)) return fail(*fault);
   fs::path dir(data_dir);
-  if (!data_dir.empty()) TRY(create_private_folders(dir));
+  // Screenshots show whatever was on the screen: the folders made for them are private.
+  if (!data_dir.empty()) TRY(make_private_dirs(dir));
   // Names carry whole seconds: a second capture within the same second (or a file left from
   // an earlier one) would be overwritten, and its presence would pass for a capture that was
   // in fact cancelled. The next free second keeps both and the check honest; the search is
