@@ -16,18 +16,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/json.h"
+#include "platform/unique_fd.h"
 
 namespace {
 
@@ -67,25 +70,46 @@ double now_ms() {
   return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
 }
 
+// One /proc file of a process, or nullopt once the process is gone: the file no longer opens,
+// or its read fails because the process ended mid-read. Plain system calls, since a stream
+// throws on that failed read.
+std::optional<std::string> read_proc(const fs::path& file) {
+  vesk::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::nullopt;
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return text;
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
 std::map<int, std::vector<int>> children_by_parent() {
   std::map<int, std::vector<int>> out;
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    std::string name = e.path().filename();
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename();
     if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
-    std::ifstream in(e.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 2));
+    auto text = read_proc(it->path() / "stat");
+    if (!text) continue;
+    auto close = text->rfind(')');
+    if (close == std::string::npos || close + 2 > text->size()) continue;
+    std::istringstream rest(text->substr(close + 2));
     char state;
     int ppid;
-    if (rest >> state >> ppid) out[ppid].push_back(std::stoi(name));
+    if (rest >> state >> ppid) out[ppid].push_back(std::atoi(name.c_str()));
   }
   return out;
 }
 
-long field_kb(const fs::path& file, const std::string& key) {
-  std::ifstream in(file);
+// The figure after `key` in a /proc file of lines; nullopt when the process is gone.
+std::optional<long> field_kb(const fs::path& file, const std::string& key) {
+  auto text = read_proc(file);
+  if (!text) return std::nullopt;
+  std::istringstream in(*text);
   std::string line;
   while (std::getline(in, line))
     if (line.starts_with(key)) return std::atol(line.c_str() + key.size());
@@ -99,7 +123,9 @@ struct Memory {
   int processes = 0;
 };
 
-Memory tree_memory(int root) {
+// The memory of `root` and its descendants now; nullopt when `root` is gone. A descendant
+// that ends while it is read is left out, as one that ended before.
+std::optional<Memory> tree_memory(int root) {
   Memory m;
   m.at_ms = now_ms();
   auto children = children_by_parent();
@@ -108,8 +134,14 @@ Memory tree_memory(int root) {
     int pid = todo.back();
     todo.pop_back();
     fs::path proc = "/proc/" + std::to_string(pid);
-    m.rss_kb += field_kb(proc / "status", "VmRSS:");
-    m.pss_kb += field_kb(proc / "smaps_rollup", "Pss:");
+    auto rss = field_kb(proc / "status", "VmRSS:");
+    auto pss = field_kb(proc / "smaps_rollup", "Pss:");
+    if (!rss || !pss) {
+      if (pid == root) return std::nullopt;
+      continue;
+    }
+    m.rss_kb += *rss;
+    m.pss_kb += *pss;
     m.processes += 1;
     for (int c : children[pid]) todo.push_back(c);
   }
@@ -154,7 +186,7 @@ Run run_once(const fs::path& program) {
   std::vector<Memory> samples;
   int status = 0;
   while (waitpid(pid, &status, WNOHANG) == 0) {
-    samples.push_back(tree_memory(pid));
+    if (auto sample = tree_memory(pid)) samples.push_back(*sample);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
 
