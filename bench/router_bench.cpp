@@ -17,6 +17,7 @@
 
 #include "commands/router.h"
 #include "shell/command_worker.h"
+#include "shell/page_api.h"
 
 namespace vesk {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include "shell/page_api.h"
+
 namespace vesk {
 
 CommandWorker::CommandWorker(Run run, Post post)
@@ -78,18 +80,6 @@ void CommandWorker::loop(const std::shared_ptr<Shared>& shared) {
     if (s.stopping) return;
     s.post({WorkerOutput::Kind::Reply, id, {}, std::move(text)});
   }
-}
-
-std::string page_error(std::string_view message) {
-  Json text = std::string(message);
-  return "{\"ok\":false,\"error\":" + text.dump(-1, ' ', false, Json::error_handler_t::replace) +
-         "}";
-}
-
-std::string page_reply(std::string_view name, const std::optional<CommandReply>& reply) {
-  if (!reply) return page_error("Command " + std::string(name) + " not found");
-  if (!*reply) return page_error(reply->error());
-  return "{\"ok\":true,\"value\":" + **reply + "}";
 }
 
 }  // namespace vesk

@@ -74,9 +74,4 @@ class CommandWorker {
   std::thread thread_;
 };
 
-// The reply text the page's shim reads: {"ok":true,"value":...} or {"ok":false,"error":"..."};
-// an unknown name answers "Command <name> not found".
-std::string page_reply(std::string_view name, const std::optional<CommandReply>& reply);
-std::string page_error(std::string_view message);
-
 }  // namespace vesk

@@ -3,7 +3,6 @@
 #include <sodium.h>
 
 #include "base/strict_json.h"
-#include "commands/router.h"
 
 namespace vesk {
 
@@ -75,6 +74,22 @@ std::string event_script(std::string_view token, std::string_view event,
   Json name = std::string(event);
   return "window.__VESK_SHELL_EMIT__ && window.__VESK_SHELL_EMIT__(\"" + std::string(token) +
          "\", " + name.dump(-1, ' ', true) + ", " + std::string(payload_json) + ");";
+}
+
+std::string page_error(std::string_view message) {
+  Json text = std::string(message);
+  return "{\"ok\":false,\"error\":" + text.dump(-1, ' ', false, Json::error_handler_t::replace) +
+         "}";
+}
+
+std::string page_value(std::string_view json) {
+  return "{\"ok\":true,\"value\":" + std::string(json) + "}";
+}
+
+std::string page_reply(std::string_view name, const std::optional<CommandReply>& reply) {
+  if (!reply) return page_error("Command " + std::string(name) + " not found");
+  if (!*reply) return page_error(reply->error());
+  return page_value(**reply);
 }
 
 bool is_valid_event_name(std::string_view name) {

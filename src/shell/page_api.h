@@ -3,13 +3,27 @@
 // calls it accepts back. The message handler is visible in every frame, frames of other
 // origins included, so each call must carry the per-launch token that only the injected
 // script holds.
+//
+// The wire between the two, written here once (the script below speaks it, parse_page_call
+// reads it, page_reply writes it; web/src/shell/index.ts types the page's side):
+//   the page's calls, one JSON object a script message to the handler `vesk`:
+//     {"token", "kind": "invoke",   "cmd": name, "args": object (absent: {})}
+//     {"token", "kind": "listen",   "event": name}                 -> the listener's id
+//     {"token", "kind": "unlisten", "event": name, "id": listener}  -> null
+//   the reply to each, as the message's reply value:
+//     {"ok": true, "value": JSON} or {"ok": false, "error": text}; the call's promise
+//     resolves with the value or rejects with the text
+//   an event, run as a script in the page: __VESK_SHELL_EMIT__(token, event, payload), which
+//   gives each listener of the event {event, id, payload}.
 
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/json.h"
+#include "commands/router.h"
 
 namespace vesk {
 
@@ -44,6 +58,12 @@ struct CallRefusal {
 // A message from the page, or why it is refused.
 std::expected<PageCall, CallRefusal> parse_page_call(std::string_view message,
                                                      std::string_view token);
+
+// The reply text the page's script reads; an unknown name (`reply` empty) answers "Command
+// <name> not found".
+std::string page_reply(std::string_view name, const std::optional<CommandReply>& reply);
+std::string page_value(std::string_view json);
+std::string page_error(std::string_view message);
 
 // Letters, digits and "-/:_", as event names are.
 bool is_valid_event_name(std::string_view name);

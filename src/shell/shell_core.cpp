@@ -110,12 +110,12 @@ std::string ShellCore::shell_command(std::string_view group, std::string_view co
   if (group == "event" && command == "listen") {
     std::uint64_t listener = next_listener_++;
     listeners_[listener] = event;
-    return "{\"ok\":true,\"value\":" + std::to_string(listener) + "}";
+    return page_value(std::to_string(listener));
   }
   if (group == "event" && command == "unlisten") {
     auto it = listeners_.find(id);
     if (it != listeners_.end() && it->second == event) listeners_.erase(it);
-    return "{\"ok\":true,\"value\":null}";
+    return page_value("null");
   }
   return page_error(name + " is not available in this shell");
 }

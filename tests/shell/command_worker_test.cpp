@@ -184,10 +184,5 @@ TEST(CommandWorkerTest, StopWithNothingRunningEndsTheThread) {
   EXPECT_EQ(runs, 1);
 }
 
-TEST(CommandWorkerTest, ErrorTextThatIsNotUtf8StillGivesAReadableReply) {
-  EXPECT_EQ(page_error("bad \xff byte"), "{\"ok\":false,\"error\":\"bad \xEF\xBF\xBD byte\"}");
-  EXPECT_EQ(page_reply("x", CommandReply("[1,2]")), R"({"ok":true,"value":[1,2]})");
-}
-
 }  // namespace
 }  // namespace vesk

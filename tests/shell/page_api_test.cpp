@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "support/fake_bin.h"
+#include "support/temp_home.h"
+
 namespace vesk {
 namespace {
 
@@ -112,6 +115,100 @@ TEST(PageApiTest, EventScriptCarriesNameAndPayloadAsData) {
   for (const char* bad : {"", "a b", "a.b", "é", "a\"b"}) EXPECT_FALSE(is_valid_event_name(bad));
   EXPECT_TRUE(is_valid_event_name("vesk://agent-stream"));
   EXPECT_TRUE(is_valid_event_name("A_b-9:/"));
+}
+
+// The page's side of the wire as the page runs it: the injected script in Node, with a
+// stand-in for WebKit's message handler that records each message and answers it with the
+// next of the shell's replies.
+constexpr const char* kPageRunner = R"JS(
+let input = '';
+process.stdin.on('data', (d) => (input += d));
+process.stdin.on('end', async () => {
+  const given = JSON.parse(input);
+  const posted = [];
+  globalThis.top = globalThis;
+  globalThis.window = globalThis;
+  const replies = [...given.replies];
+  window.webkit = { messageHandlers: { vesk: { postMessage: (text) => {
+    posted.push(JSON.parse(text));
+    return Promise.resolve(replies.shift());
+  } } } };
+  (0, eval)(given.script);
+  const api = window.__VESK_SHELL__;
+  const out = { members: Object.keys(api), frozen: Object.isFrozen(api), inDesktop: api.inDesktop };
+  out.value = await api.invoke('list_chats', { limit: 2 });
+  out.error = await api.invoke('verify_pin').then(() => 'resolved', (e) => e);
+  const events = [];
+  const stop = await api.listen('vesk://agent-stream', (e) => events.push(e));
+  (0, eval)(given.foreign_event);
+  (0, eval)(given.event);
+  out.stopped = await stop();
+  out.events = events;
+  out.posted = posted;
+  console.log(JSON.stringify(out));
+});
+)JS";
+
+TEST(PageApiTest, TheInjectedScriptAndTheShellSpeakTheSameWire) {
+  testing::TempHome home;
+  auto runner = home.path() / "page.js";
+  testing::write_text(runner, kPageRunner);
+  const std::string token = new_page_token();
+  Json given = {
+      {"script", page_api_script(token)},
+      {"replies",
+       {page_reply("list_chats", CommandReply(R"([{"id":"c1"}])")), page_error("App is locked"),
+        page_value("7"), page_value("null")}},
+      {"event", event_script(token, "vesk://agent-stream", R"({"chunk":"a"})")},
+      {"foreign_event", event_script(std::string(64, '0'), "vesk://agent-stream", "{}")},
+  };
+  auto run = testing::run_program({"/usr/bin/env", "node", runner.string()},
+                                  {{"PATH", "/usr/bin:/bin"}}, given.dump());
+  ASSERT_EQ(run.exit_code, 0) << run.err;
+  auto out = Json::parse(run.out);
+
+  EXPECT_EQ(out["members"], Json({"inDesktop", "invoke", "listen", "unlisten"}));
+  EXPECT_EQ(out["frozen"], true);
+  EXPECT_EQ(out["inDesktop"], true);
+  // Replies: a value resolves the call, an error rejects it with its text.
+  EXPECT_EQ(out["value"], Json::parse(R"([{"id":"c1"}])"));
+  EXPECT_EQ(out["error"], "App is locked");
+  // The listener gets the event of its own name and token, with the id its listen answered.
+  EXPECT_EQ(out["events"], Json::parse(R"([{"event":"vesk://agent-stream","id":7,
+                                            "payload":{"chunk":"a"}}])"));
+  EXPECT_TRUE(out["stopped"].is_null());
+
+  // Every message the script sent is a call the shell accepts, as the page meant it.
+  const auto& posted = out["posted"];
+  ASSERT_EQ(posted.size(), 4u);
+  std::vector<PageCall> calls;
+  for (const auto& message : posted) {
+    auto call = parse_page_call(message.dump(), token);
+    ASSERT_TRUE(call) << message.dump() << ": " << call.error().text;
+    calls.push_back(*call);
+  }
+  EXPECT_EQ(calls[0].kind, PageCall::Kind::Invoke);
+  EXPECT_EQ(calls[0].cmd, "list_chats");
+  EXPECT_EQ(calls[0].args, Json({{"limit", 2}}));
+  EXPECT_EQ(calls[1].cmd, "verify_pin");
+  EXPECT_EQ(calls[1].args, Json::object());
+  EXPECT_EQ(calls[2].kind, PageCall::Kind::Listen);
+  EXPECT_EQ(calls[2].event, "vesk://agent-stream");
+  EXPECT_EQ(calls[3].kind, PageCall::Kind::Unlisten);
+  EXPECT_EQ(calls[3].event, "vesk://agent-stream");
+  EXPECT_EQ(calls[3].id, 7u);
+  // Without the token a message is not ours.
+  auto tokenless = posted[0];
+  tokenless.erase("token");
+  EXPECT_FALSE(parse_page_call(tokenless.dump(), token));
+}
+
+TEST(PageApiTest, RepliesAreValuesOrErrorTexts) {
+  EXPECT_EQ(page_error("bad \xff byte"), "{\"ok\":false,\"error\":\"bad \xEF\xBF\xBD byte\"}");
+  EXPECT_EQ(page_reply("x", CommandReply("[1,2]")), R"({"ok":true,"value":[1,2]})");
+  EXPECT_EQ(page_reply("x", CommandReply(std::unexpected("App is locked"))),
+            R"({"ok":false,"error":"App is locked"})");
+  EXPECT_EQ(page_reply("nope", std::nullopt), R"({"ok":false,"error":"Command nope not found"})");
 }
 
 }  // namespace

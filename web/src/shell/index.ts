@@ -1,4 +1,6 @@
-// The only module that touches the page API the desktop shell injects.
+// The only module that touches the page API the desktop shell injects. Its wire (the calls'
+// token and kinds, the replies, the events) is the shell's, described in src/shell/page_api.h
+// and checked there against the injected script; this side sees only the API below.
 
 export interface ShellEvent {
   event: string;
