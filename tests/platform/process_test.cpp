@@ -133,7 +133,8 @@ TEST(RunProcess, TimeOutKillsTheWholeGroup) {
   EXPECT_FALSE(r->exited);
   EXPECT_EQ(r->term_signal, SIGKILL);
   EXPECT_EQ(r->out, "started\n");
-  EXPECT_LT(took, 5s);
+  // Well short of the 30 s the children would hold a wait for their streams, on any load.
+  EXPECT_LT(took, 15s);
   // The grandchild is gone (or at most a zombie waiting for init).
   EXPECT_TRUE(ends(std::stoi(read_text(pidfile))));
 }

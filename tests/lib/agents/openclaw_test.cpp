@@ -274,7 +274,8 @@ TEST_F(OpenClawTest, TimeOutEndsPromptlyDespiteAGrandchild) {
   EXPECT_EQ(run->status, "timeout");
   EXPECT_EQ(run->stdout_text, "");
   EXPECT_EQ(run->stderr_text, "OpenClaw execution timed out [agent-local via openclaw]");
-  EXPECT_LT(took, 5s);
+  // Well short of the 30 s the children would hold a wait for their streams, on any load.
+  EXPECT_LT(took, 15s);
   EXPECT_GE(run->duration_ms, 1000u);
   // The run form is not tried after a time-out (a slow machine may not even see the
   // agent-local call recorded in time).
