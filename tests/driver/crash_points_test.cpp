@@ -38,7 +38,9 @@ testing::ProcessOutput killed_at(const TempHome& home, const std::string& calls,
        "inject=" + calls + ":signal=SIGKILL:when=" + std::to_string(nth), VESK_INVOKE_PATH},
       {{"HOME", home.path().string()},
        {"VESK_INVOKE_CREDENTIALS", (home.path() / "credentials.json").string()},
-       {"PATH", "/usr/bin:/bin"}},
+       {"PATH", "/usr/bin:/bin"},
+       // LeakSanitizer stops a sanitized driver that runs under a tracer.
+       {"ASAN_OPTIONS", "detect_leaks=0"}},
       input);
 }
 

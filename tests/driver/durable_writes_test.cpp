@@ -29,7 +29,9 @@ Trace traced(const TempHome& home, const std::vector<std::string>& requests) {
   std::map<std::string, std::string> env{
       {"HOME", home.path().string()},
       {"VESK_INVOKE_CREDENTIALS", (home.path() / "credentials.json").string()},
-      {"PATH", "/usr/bin:/bin"}};
+      {"PATH", "/usr/bin:/bin"},
+      // LeakSanitizer stops a sanitized driver that runs under a tracer.
+      {"ASAN_OPTIONS", "detect_leaks=0"}};
   std::string input;
   for (const auto& r : requests) input += r + "\n";
   Trace t;
