@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +84,58 @@ constexpr const char* kScript = R"JS(
   return out;
 )JS";
 
+// Signs up, installs the battery, memory and network widgets, and reads what each card shows.
+constexpr const char* kSystemScript = R"JS(
+  const until = async (find, what) => {
+    for (let i = 0; i < 400; i++) {
+      const el = find();
+      if (el) return el;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    throw new Error('never appeared: ' + what);
+  };
+  const button = (text) => until(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === text && !b.disabled), text);
+  const fill = (input, value) => {
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  };
+  const press = (key, more = {}) => window.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...more }));
+  const install = async (name) => {
+    press('k', { ctrlKey: true });
+    fill(await until(() => document.querySelector('[data-testid="command-palette"] input'), 'palette'), name);
+    (await until(() => [...document.querySelectorAll('[role="option"]')].find((o) => o.textContent.includes(name)), 'item ' + name)).click();
+  };
+
+  (await button('Get Started')).click();
+  fill(await until(() => document.querySelector('input[placeholder="e.g. Nightjar"]'), 'name'), 'Ada');
+  (await button('Continue')).click();
+  await until(() => document.querySelector('[data-step="pin"] .vk-keypad'), 'pin step');
+  for (const k of [...'2580', 'Enter']) press(k);
+  await until(() => document.querySelector('[data-step="confirm"] .vk-keypad'), 'confirm step');
+  for (const k of [...'2580', 'Enter']) press(k);
+  (await button('Skip for Now')).click();
+  await until(() => document.querySelector('.vk-rail'), 'main layout');
+
+  const card = (id) => document.querySelector(`[data-hub-card="${id}"]`);
+  await install('Battery Status');
+  await until(() => card('battery-status')?.querySelector('[data-level], [data-battery]'), 'battery reading');
+  await install('Memory + Disk');
+  await until(() => card('memory-disk')?.querySelector('[data-row="RAM"]'), 'memory row');
+  await install('Network Speed');
+  // Two readings of the counters, two seconds apart, give both rates.
+  await until(() => /B\/s$/.test(card('network-speed')?.querySelector('[data-up]')?.textContent ?? ''), 'an upload rate');
+  const marks = (id) => card(id).querySelectorAll('[data-sample-mark]').length;
+  return {
+    level: card('battery-status').querySelector('[data-level]')?.textContent ?? null,
+    time: card('battery-status').querySelector('[data-time]')?.textContent ?? null,
+    disks: [...card('memory-disk').querySelectorAll('[data-row]')].map((r) => r.dataset.row),
+    memoryText: card('memory-disk').textContent,
+    down: card('network-speed').querySelector('[data-down]').textContent,
+    up: card('network-speed').querySelector('[data-up]').textContent,
+    marks: marks('battery-status') + marks('memory-disk') + marks('network-speed'),
+  };
+)JS";
+
 class WidgetsAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,6 +199,45 @@ TEST_F(WidgetsAppTest, ProcessWidgetEndsOurChildAndDockerWidgetShowsTheFakesCont
       << r["containers"][0];
   EXPECT_NE(r["containers"][1].get<std::string>().find("vesk-probe-db"), std::string::npos);
   EXPECT_EQ(r["header"], "1/2 up");
+}
+
+TEST_F(WidgetsAppTest, SystemWidgetsShowTheBackEndsReadingsAndMarkNothing) {
+  TempHome home;
+  // A laptop's battery as the kernel shows it: 64 %, discharging, 130 minutes left at this draw.
+  auto battery = home.path() / "sys" / "class" / "power_supply" / "BAT0";
+  std::filesystem::create_directories(battery);
+  for (auto [file, value] : std::map<std::string, std::string>{{"type", "Battery"},
+                                                               {"capacity", "64"},
+                                                               {"status", "Discharging"},
+                                                               {"energy_now", "26000000"},
+                                                               {"energy_full", "50000000"},
+                                                               {"power_now", "12000000"}})
+    std::ofstream(battery / file) << value << "\n";
+
+  std::map<std::string, std::string> env{{"HOME", home.path().string()},
+                                         {"PATH", "/usr/bin:/bin"},
+                                         {"VESK_SYSFS_ROOT", (home.path() / "sys").string()},
+                                         {"VESK_STANDINS_DIR", VESK_SOURCE_DIR "/standins"},
+                                         {"NO_AT_BRIDGE", "1"}};
+  for (const char* name : {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"})
+    if (const char* v = std::getenv(name)) env[name] = v;
+  auto out = run_program({VESK_APP_PROBE_PATH, "120"}, env, kSystemScript);
+
+  auto lines = out.lines();
+  ASSERT_FALSE(lines.empty()) << "exit " << out.exit_code << ": " << out.err;
+  Json line = Json::parse(lines.back(), nullptr, false);
+  ASSERT_TRUE(line.is_object() && line.value("resolved", false)) << lines.back() << "\n" << out.err;
+  Json r = line["result"];
+  EXPECT_EQ(r["level"], "64%") << r.dump();
+  EXPECT_EQ(r["time"], "Remaining 2h 10m") << r.dump();
+  // The machine's own memory and disks: the root file system, and no fixed figures.
+  ASSERT_TRUE(r["disks"].is_array()) << r.dump();
+  EXPECT_EQ(r["disks"][0], "RAM") << r.dump();
+  EXPECT_NE(std::find(r["disks"].begin(), r["disks"].end(), Json("/")), r["disks"].end())
+      << r.dump();
+  EXPECT_EQ(r["memoryText"].get<std::string>().find("Macintosh"), std::string::npos);
+  EXPECT_NE(r["up"].get<std::string>().find("B/s"), std::string::npos) << r.dump();
+  EXPECT_EQ(r["marks"], 0) << r.dump();
 }
 
 }  // namespace

@@ -87,11 +87,8 @@ TEST(Standins, PmsetAndSystemProfilerFromSysfs) {
 TEST(Standins, PmsetWithoutBattery) {
   StandinWorld w;
   w.supply("AC", {{"type", "Mains"}, {"online", "1"}});
-  auto info = system_battery().value();
-  ASSERT_TRUE(info);
-  EXPECT_EQ(encode(*info).dump(),
-            R"({"percentage":0,"charging":false,"time_remaining_mins":null,"cycle_count":null,)"
-            R"("health_percent":null})");
+  // A machine on mains without a battery has no battery reading, not one of 0 %.
+  EXPECT_EQ(system_battery().value(), std::nullopt);
 }
 
 // A fake playerctl with a Spotify and a VLC player.

@@ -128,7 +128,10 @@ Result<std::optional<BatteryInfo>> system_battery() {
   auto pmset = TRY(run_process_if_present(
       {.argv = {"pmset", "-g", "batt"}, .timeout = std::chrono::seconds(10)}));
   if (!pmset) return std::nullopt;
-  BatteryInfo info = parse_pmset(utf8_lossy(pmset->out));
+  std::string text = utf8_lossy(pmset->out);
+  // A machine without a battery: pmset names only the power source. That is no reading, not 0 %.
+  if (text.find('%') == std::string::npos) return std::nullopt;
+  BatteryInfo info = parse_pmset(text);
   auto profile = TRY(run_process_if_present(
       {.argv = {"system_profiler", "SPPowerDataType"}, .timeout = std::chrono::seconds(30)}));
   if (profile) parse_power_profile(utf8_lossy(profile->out), info);

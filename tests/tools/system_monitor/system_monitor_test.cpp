@@ -114,6 +114,9 @@ TEST(Battery, MissingProgramsGiveNullOrPartialRecords) {
   FakeBin bin;
   FakePath path(bin, "");
   EXPECT_EQ(system_battery().value(), std::nullopt);
+  // Without a battery pmset names the power source alone: no reading, never a 0 % one.
+  bin.add("pmset", "echo \"Now drawing from 'AC Power'\"");
+  EXPECT_EQ(system_battery().value(), std::nullopt);
   bin.add("pmset", "echo ' -InternalBattery-0 (id=1)\t10%; charging;'");
   auto info = system_battery().value();
   ASSERT_TRUE(info);
