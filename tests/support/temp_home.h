@@ -36,6 +36,14 @@ struct ProcessOutput {
   std::vector<std::string> lines() const;  // stdout split into lines
 };
 
+// The peak a driver run stays under when its reads are bounded. A sanitized build's shadow
+// memory and freed-memory quarantine make the same run several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr long kBoundedPeakRssKib = 1024 * 1024;
+#else
+inline constexpr long kBoundedPeakRssKib = 256 * 1024;
+#endif
+
 // Runs a program with exactly the given environment (nothing inherited) and stdin text.
 ProcessOutput run_program(const std::vector<std::string>& argv,
                           const std::map<std::string, std::string>& env, const std::string& input);

@@ -242,7 +242,7 @@ TEST_F(LlmTest, AnEndlessReplyFailsAtTheCapWithBoundedMemory) {
         std::string::npos)
         << line;
   }
-  EXPECT_LT(run.peak_rss_kib, 256 * 1024);
+  EXPECT_LT(run.peak_rss_kib, testing::kBoundedPeakRssKib);
 }
 
 }  // namespace

@@ -313,7 +313,7 @@ TEST(FetchRss, ManyItemsUnderLongAddressesKeepMemoryBounded) {
   ASSERT_TRUE(reply["ok"].get<bool>()) << lines[0];
   EXPECT_EQ(reply["value"].size(), kMaxRssEntries);
   EXPECT_EQ(reply["value"][0]["source"], urls[0]);
-  EXPECT_LT(run.peak_rss_kib, 256 * 1024);
+  EXPECT_LT(run.peak_rss_kib, testing::kBoundedPeakRssKib);
 }
 
 TEST(FetchRss, OnlyWebAddressesAndBoundedBodies) {
