@@ -1,12 +1,22 @@
-# Reads every #include "<folder>/..." of the sources under SOURCE_DIR/src against the layer
-# table of ARCHITECTURE.md (TABLE, default SOURCE_DIR/ARCHITECTURE.md) and fails on an
-# include that a file's layer may not make. Run by CTest:
-#   cmake -DSOURCE_DIR=<tree> [-DTABLE=<file>] -P cmake/check_layers.cmake
+# Checks the includes of the sources under SOURCE_DIR/src against the layer table of
+# ARCHITECTURE.md (TABLE, default SOURCE_DIR/ARCHITECTURE.md) and fails on an include that a
+# file's layer may not make. Run by CTest:
+#   cmake -DSOURCE_DIR=<tree> [-DTABLE=<file>] [-DBUILD_DIR=<ninja build>] [-DCXX=<compiler>]
+#         -P cmake/check_layers.cmake
+#
+# Two readings, so that no spelling of an include gets past:
+# - what each object of src/ really includes, from the compiler's own dependency output:
+#   the build's (`ninja -t deps`) when BUILD_DIR is a Ninja build, else CXX run with -MM on
+#   every source. Each path is resolved to the real file, so <commands/…>, "../commands/…",
+#   "lib/../commands/…", a comment before the path or a macro all count as what they are;
+# - every `#include "<folder>/…"` line of every file, headers included, which also covers a
+#   header that no object of its own layer includes.
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
 endif()
 get_filename_component(SOURCE_DIR ${SOURCE_DIR} ABSOLUTE)
+file(REAL_PATH ${SOURCE_DIR}/src src_root)
 if(NOT TABLE)
   set(TABLE ${SOURCE_DIR}/ARCHITECTURE.md)
 endif()
@@ -35,13 +45,29 @@ if(NOT layers)
   message(FATAL_ERROR "no layer table in ${TABLE}")
 endif()
 
-file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
 set(faults 0)
+
+# The layer of a real path under src/ (in `out`), or empty: outside src/, or a process entry
+# such as src/main.cpp, which may include anything.
+function(layer_of path out)
+  set(${out} "" PARENT_SCOPE)
+  string(LENGTH "${src_root}/" n)
+  string(SUBSTRING "${path}" 0 ${n} head)
+  if(NOT head STREQUAL "${src_root}/")
+    return()
+  endif()
+  string(SUBSTRING "${path}" ${n} -1 rest)
+  if(rest MATCHES "^([^/]+)/")
+    set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  endif()
+endfunction()
+
+file(GLOB_RECURSE sources ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
 foreach(source ${sources})
   file(RELATIVE_PATH relative ${SOURCE_DIR}/src ${source})
   string(REGEX MATCH "^([a-z_]+)/" in_layer "${relative}")
   if(NOT in_layer)
-    continue()  # the process entry (src/main.cpp) may include anything
+    continue()
   endif()
   set(own ${CMAKE_MATCH_1})
   if(NOT own IN_LIST layers)
@@ -62,8 +88,109 @@ foreach(source ${sources})
     endif()
   endforeach()
 endforeach()
+
+# The dependency lists, one per object: a list of "source|dep|dep|…" records, paths as the
+# compiler wrote them.
+set(objects)
+set(listed)
+if(BUILD_DIR AND EXISTS ${BUILD_DIR}/build.ninja)
+  find_program(NINJA NAMES ninja ninja-build REQUIRED)
+  set(dump ${BUILD_DIR}/layer_deps.txt)
+  execute_process(COMMAND ${NINJA} -C ${BUILD_DIR} -t deps OUTPUT_FILE ${dump}
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "ninja -t deps failed in ${BUILD_DIR}")
+  endif()
+  # The objects' lines and the paths that are not system headers.
+  file(STRINGS ${dump} lines REGEX ": #deps |^    [^/]|^    ${SOURCE_DIR}/")
+  file(REMOVE ${dump})
+  set(record "")
+  foreach(line ${lines})
+    if(line MATCHES ": #deps ")
+      if(record)
+        list(APPEND objects "${record}")
+      endif()
+      set(record "")
+    elseif(line MATCHES "^    (.+)$")
+      set(path ${CMAKE_MATCH_1})
+      if(NOT IS_ABSOLUTE ${path})
+        set(path ${BUILD_DIR}/${path})
+      endif()
+      if(record)
+        string(APPEND record "|${path}")
+      else()
+        set(record "${path}")
+      endif()
+    endif()
+  endforeach()
+  if(record)
+    list(APPEND objects "${record}")
+  endif()
+else()
+  if(NOT CXX)
+    set(CXX c++)
+  endif()
+  file(GLOB_RECURSE units ${SOURCE_DIR}/src/*.cpp)
+  foreach(unit ${units})
+    # -MG: a header that is not there (a library's, on a tree of its own) is listed, not an
+    # error, and the rest is still read.
+    execute_process(COMMAND ${CXX} -std=c++23 -MM -MG -I${SOURCE_DIR}/src ${unit}
+                    OUTPUT_VARIABLE made RESULT_VARIABLE rc ERROR_VARIABLE why)
+    if(NOT rc EQUAL 0)
+      message(FATAL_ERROR "${CXX} -MM failed on ${unit}: ${why}")
+    endif()
+    string(REPLACE "\\\n" " " made "${made}")
+    string(REGEX REPLACE "^[^:]*:[ \t]*" "" made "${made}")
+    string(STRIP "${made}" made)
+    string(REGEX REPLACE "[ \t\n]+" "|" made "${made}")
+    # -MM names the source as given, and each header as it was found.
+    set(record "")
+    string(REPLACE "|" ";" paths "${made}")
+    foreach(path ${paths})
+      if(NOT IS_ABSOLUTE ${path})
+        get_filename_component(path ${path} ABSOLUTE BASE_DIR ${SOURCE_DIR})
+      endif()
+      if(record)
+        string(APPEND record "|${path}")
+      else()
+        set(record "${path}")
+      endif()
+    endforeach()
+    list(APPEND objects "${record}")
+  endforeach()
+endif()
+
+foreach(record ${objects})
+  string(REPLACE "|" ";" paths "${record}")
+  list(POP_FRONT paths unit)
+  file(REAL_PATH ${unit} unit)
+  layer_of(${unit} own)
+  if(NOT own OR NOT own IN_LIST layers)
+    continue()  # a test, a benchmark, a process entry, or a folder reported above
+  endif()
+  file(RELATIVE_PATH shown ${SOURCE_DIR} ${unit})
+  list(APPEND listed ${shown})
+  foreach(path ${paths})
+    file(REAL_PATH ${path} real)
+    layer_of(${real} to)
+    if(NOT to OR to STREQUAL own OR NOT to IN_LIST layers)
+      continue()
+    endif()
+    if(NOT to IN_LIST may_${own})
+      file(RELATIVE_PATH header ${SOURCE_DIR} ${real})
+      message(SEND_ERROR "${shown}: includes ${header}, from `${own}` to `${to}`")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  endforeach()
+endforeach()
+
 if(faults)
   message(FATAL_ERROR "${faults} include(s) against the layer table of ${TABLE}")
 endif()
+if(BUILD_DIR AND NOT listed)
+  message(FATAL_ERROR "no object of src/ in the dependency output of ${BUILD_DIR}: build first")
+endif()
 list(LENGTH sources count)
-message(STATUS "${count} files follow the layer table")
+list(REMOVE_DUPLICATES listed)
+list(LENGTH listed read)
+message(STATUS "${count} files follow the layer table (${read} objects' includes read)")
