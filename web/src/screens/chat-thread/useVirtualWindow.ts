@@ -13,7 +13,6 @@ import { HeightIndex } from './heightIndex';
 
 export const VIRTUAL_FROM = 200;
 const OVERSCAN_PX = 240;
-const FIRST_DRAW = 40;
 
 export interface VirtualWindow {
   /** Null: draw every item (short lists, or no layout to measure). */
@@ -154,7 +153,9 @@ export function useVirtualWindow(scroller: RefObject<HTMLElement | null>, keys: 
 
   if (!virtual) return { range: null, measureRef, scrollToEnd, isAtEnd };
   if (view === null) {
-    const start = Math.max(0, keys.length - FIRST_DRAW);
+    // Before the scroller is read, the end as far up as the window could show: a chat opens
+    // drawing and laying out about the rows it shows, not a fixed number more.
+    const start = heights.at(Math.max(0, heights.total - window.innerHeight - OVERSCAN_PX));
     return { range: { start, end: keys.length, top: heights.top(start), bottom: 0 }, measureRef, scrollToEnd, isAtEnd };
   }
   const total = heights.total;
