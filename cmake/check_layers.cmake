@@ -9,8 +9,9 @@
 #   the build's (`ninja -t deps`) when BUILD_DIR is a Ninja build, else CXX run with -MM on
 #   every source. Each path is resolved to the real file, so <commands/…>, "../commands/…",
 #   "lib/../commands/…", a comment before the path or a macro all count as what they are;
-# - every `#include "<folder>/…"` line of every file, headers included, which also covers a
-#   header that no object of its own layer includes.
+# - every `#include` line of every file, headers included, resolved as the compiler finds
+#   it (beside the file, then under src/), which also covers a header that no object of its
+#   own layer includes.
 cmake_minimum_required(VERSION 3.25)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
@@ -75,11 +76,19 @@ foreach(source ${sources})
     math(EXPR faults "${faults} + 1")
     continue()
   endif()
-  file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
+  get_filename_component(here ${source} DIRECTORY)
+  file(STRINGS ${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*/")
   foreach(line ${includes})
-    string(REGEX MATCH "\"([a-z_]+)/[^\"]*\"" target "${line}")
-    set(to ${CMAKE_MATCH_1})
-    if(to STREQUAL own OR NOT to IN_LIST layers)
+    string(REGEX MATCH "([\"<])([^\">]*)[\">]" target "${line}")
+    set(named ${CMAKE_MATCH_2})
+    # As the compiler finds it: a quoted name beside the file first, then under src/.
+    set(found ${src_root}/${named})
+    if(CMAKE_MATCH_1 STREQUAL "\"" AND EXISTS ${here}/${named})
+      set(found ${here}/${named})
+    endif()
+    file(REAL_PATH ${found} found)
+    layer_of(${found} to)
+    if(NOT to OR to STREQUAL own OR NOT to IN_LIST layers)
       continue()
     endif()
     if(NOT to IN_LIST may_${own})
