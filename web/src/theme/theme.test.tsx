@@ -35,8 +35,8 @@ describe('applyAccent', () => {
 });
 
 describe('Icon', () => {
-  it('draws all 66 names as stroked 24-unit SVGs, and nothing for an unknown name', () => {
-    expect(ICON_NAMES).toHaveLength(66);
+  it('draws all 81 names as stroked 24-unit SVGs, and nothing for an unknown name', () => {
+    expect(ICON_NAMES).toHaveLength(81);
     for (const name of ICON_NAMES) {
       const { container, unmount } = render(<Icon name={name} size={18} className="x" />);
       const svg = container.querySelector('svg')!;

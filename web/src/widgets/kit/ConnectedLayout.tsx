@@ -2,6 +2,7 @@
 // numbered steps, fields, Connect) and a connected view (header with a status dot, the error,
 // the items, and a footer with refresh, disconnect and settings).
 import { useState, type ReactNode } from 'react';
+import { Icon } from '../../components/Icon';
 import { Failure, NUMERIC, Shimmer } from './ui';
 
 export const linkButton = {
@@ -115,14 +116,14 @@ export function ConnectedView(p: ConnectedViewProps) {
       {p.children}
       <div style={{ display: 'flex', alignItems: 'center', gap: 10, marginTop: 'auto' }}>
         <span style={{ flex: 1, fontSize: 10, color: 'var(--vk-fg-4)' }}>{p.loading ? (p.syncingText ?? 'syncing…') : ''}</span>
-        <button type="button" title="Refresh" aria-label="Refresh" onClick={p.onRefresh} style={linkButton}>
-          ↻
+        <button type="button" title="Refresh" aria-label="Refresh" onClick={p.onRefresh} style={{ ...linkButton, display: 'inline-flex' }}>
+          <Icon name="sync" size={12} />
         </button>
         <button type="button" title="Disconnect" onClick={p.onDisconnect} style={linkButton}>
           disconnect
         </button>
-        <button type="button" title="Settings" aria-label="Settings" onClick={p.onSettings} style={linkButton}>
-          ⚙
+        <button type="button" title="Settings" aria-label="Settings" onClick={p.onSettings} style={{ ...linkButton, display: 'inline-flex' }}>
+          <Icon name="settings" size={12} />
         </button>
       </div>
     </div>

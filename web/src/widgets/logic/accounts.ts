@@ -1,4 +1,5 @@
 // Reading the answers of the mail, drive and code-hosting services, and their display texts.
+import type { IconName } from '../../components/iconDrawings';
 import { asRecord } from '../kit/read';
 import { DAY_MS, JUST_NOW, monthDay, timeAgo } from '../../text/timeAgo';
 
@@ -69,20 +70,20 @@ export function readMessage(reply: unknown, now: number): MailItem | null {
 }
 
 /** Drive: icon and colour by the first word the type holds. */
-export function fileLook(mimeType: string): { icon: string; colour: string } {
-  const rules: [string[], string, string][] = [
-    [['folder'], '📁', 'var(--vk-accent-2)'],
-    [['document'], '📄', 'var(--vk-accent-2)'],
-    [['spreadsheet'], '📊', 'var(--vk-good)'],
-    [['presentation'], '📋', 'var(--vk-warn)'],
-    [['image'], '🖼️', 'var(--vk-accent)'],
-    [['video'], '🎬', 'var(--vk-bad)'],
-    [['audio'], '🎵', 'var(--vk-accent-2)'],
-    [['pdf'], '📕', 'var(--vk-bad)'],
-    [['zip', 'archive'], '📦', 'var(--vk-warn)'],
+export function fileLook(mimeType: string): { icon: IconName; colour: string } {
+  const rules: [string[], IconName, string][] = [
+    [['folder'], 'folder', 'var(--vk-accent-2)'],
+    [['document'], 'file-text', 'var(--vk-accent-2)'],
+    [['spreadsheet'], 'table', 'var(--vk-good)'],
+    [['presentation'], 'monitor', 'var(--vk-warn)'],
+    [['image'], 'image', 'var(--vk-accent)'],
+    [['video'], 'film', 'var(--vk-bad)'],
+    [['audio'], 'music', 'var(--vk-accent-2)'],
+    [['pdf'], 'file-text', 'var(--vk-bad)'],
+    [['zip', 'archive'], 'archive', 'var(--vk-warn)'],
   ];
   const hit = rules.find(([words]) => words.some((w) => mimeType.includes(w)));
-  return hit ? { icon: hit[1], colour: hit[2] } : { icon: '📄', colour: 'var(--vk-fg-3)' };
+  return hit ? { icon: hit[1], colour: hit[2] } : { icon: 'file', colour: 'var(--vk-fg-3)' };
 }
 
 export function fileAge(modified: string, now: number): string {
@@ -141,7 +142,7 @@ export interface ActivityItem {
   time: string;
   action: string;
   url: string;
-  icon: string;
+  icon: IconName;
   color: string;
 }
 
@@ -152,43 +153,43 @@ export function readEvent(raw: unknown, siteBase: string, now: number): Activity
   const repo = text(asRecord(e.repo).name);
   const repoPage = `${siteBase}/${repo}`;
   const titled = (head: string, title: string) => (title ? `${head}: ${title}` : head);
-  let row: { action: string; url: string; icon: string; color: string };
+  let row: { action: string; url: string; icon: IconName; color: string };
   switch (e.type) {
     case 'PushEvent': {
       const n = Array.isArray(p.commits) ? p.commits.length : 0;
-      row = { action: `pushed ${n} commit${n === 1 ? '' : 's'} to ${text(p.ref).replace('refs/heads/', '')}`, url: repoPage, icon: '●', color: 'var(--vk-accent)' };
+      row = { action: `pushed ${n} commit${n === 1 ? '' : 's'} to ${text(p.ref).replace('refs/heads/', '')}`, url: repoPage, icon: 'git-commit', color: 'var(--vk-accent)' };
       break;
     }
     case 'PullRequestEvent': {
       const pr = asRecord(p.pull_request);
-      row = { action: titled(`${text(p.action) || 'updated'} PR #${String(p.number ?? '')}`, text(pr.title)), url: text(pr.html_url) || repoPage, icon: '⤴', color: 'var(--vk-accent-2)' };
+      row = { action: titled(`${text(p.action) || 'updated'} PR #${String(p.number ?? '')}`, text(pr.title)), url: text(pr.html_url) || repoPage, icon: 'git-pull-request', color: 'var(--vk-accent-2)' };
       break;
     }
     case 'IssuesEvent': {
       const issue = asRecord(p.issue);
-      row = { action: titled(`${text(p.action) || 'updated'} Issue #${String(issue.number ?? '')}`, text(issue.title)), url: text(issue.html_url) || repoPage, icon: '◎', color: 'var(--vk-bad)' };
+      row = { action: titled(`${text(p.action) || 'updated'} Issue #${String(issue.number ?? '')}`, text(issue.title)), url: text(issue.html_url) || repoPage, icon: 'alert-circle', color: 'var(--vk-bad)' };
       break;
     }
     case 'IssueCommentEvent':
-      row = { action: `commented on #${String(asRecord(p.issue).number ?? '')}`, url: text(asRecord(p.comment).html_url) || repoPage, icon: '💬', color: 'var(--vk-accent-2)' };
+      row = { action: `commented on #${String(asRecord(p.issue).number ?? '')}`, url: text(asRecord(p.comment).html_url) || repoPage, icon: 'chat', color: 'var(--vk-accent-2)' };
       break;
     case 'WatchEvent':
-      row = { action: 'starred', url: repoPage, icon: '★', color: 'var(--vk-warn)' };
+      row = { action: 'starred', url: repoPage, icon: 'star', color: 'var(--vk-warn)' };
       break;
     case 'ForkEvent':
-      row = { action: 'forked', url: repoPage, icon: '⑂', color: 'var(--vk-fg-3)' };
+      row = { action: 'forked', url: repoPage, icon: 'git-branch', color: 'var(--vk-fg-3)' };
       break;
     case 'CreateEvent': {
       const ref = text(p.ref);
-      row = { action: `created ${text(p.ref_type) || 'ref'}${ref ? ` ${ref}` : ''}`, url: repoPage, icon: '✚', color: 'var(--vk-good)' };
+      row = { action: `created ${text(p.ref_type) || 'ref'}${ref ? ` ${ref}` : ''}`, url: repoPage, icon: 'plus', color: 'var(--vk-good)' };
       break;
     }
     case 'DeleteEvent':
-      row = { action: `deleted ${text(p.ref_type) || 'ref'} ${text(p.ref)}`, url: repoPage, icon: '✖', color: 'var(--vk-bad)' };
+      row = { action: `deleted ${text(p.ref_type) || 'ref'} ${text(p.ref)}`, url: repoPage, icon: 'trash', color: 'var(--vk-bad)' };
       break;
     case 'ReleaseEvent': {
       const release = asRecord(p.release);
-      row = { action: `released ${text(release.tag_name)}`, url: text(release.html_url) || repoPage, icon: '🚀', color: 'var(--vk-bad)' };
+      row = { action: `released ${text(release.tag_name)}`, url: text(release.html_url) || repoPage, icon: 'tag', color: 'var(--vk-bad)' };
       break;
     }
     default:

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import type { ContainerInfo } from '../../bridge/records';
-import { bodyPadding, firstOf, NUMERIC, Shimmer, usePoll, type WidgetProps } from '../kit';
+import { bodyPadding, firstOf, Icon, NUMERIC, Shimmer, usePoll, type WidgetProps } from '../kit';
 
 export const DOCKER_REFRESH_MS = 5000;
 /** A list to scan, not an inventory: the rest of a longer answer is left out. */
@@ -25,10 +25,10 @@ function stateColour(c: ContainerInfo): string {
 }
 
 const ACTIONS_UP = [
-  { glyph: '↻', title: 'Restart', action: 'restart' },
-  { glyph: '■', title: 'Stop', action: 'stop' },
-];
-const ACTIONS_DOWN = [{ glyph: '▶', title: 'Start', action: 'start' }];
+  { icon: 'sync', title: 'Restart', action: 'restart' },
+  { icon: 'square', title: 'Stop', action: 'stop' },
+] as const;
+const ACTIONS_DOWN = [{ icon: 'play', title: 'Start', action: 'start' }] as const;
 
 export default function DockerContainers({ size }: WidgetProps) {
   const poll = usePoll(async () => firstOf(await backendApi.dockerListContainers(), CONTAINERS_SHOWN) as ContainerInfo[], DOCKER_REFRESH_MS);
@@ -103,9 +103,9 @@ export default function DockerContainers({ size }: WidgetProps) {
                   aria-label={`${a.title} ${c.name}`}
                   disabled={busy.has(c.id)}
                   onClick={() => void act(c.id, a.action)}
-                  style={{ width: 24, height: 24, borderRadius: 6, border: '1px solid var(--vk-line)', background: 'transparent', color: 'var(--vk-fg-2)', cursor: 'pointer', fontSize: 11, opacity: busy.has(c.id) ? 0.4 : 1 }}
+                  style={{ width: 24, height: 24, borderRadius: 6, border: '1px solid var(--vk-line)', background: 'transparent', color: 'var(--vk-fg-2)', cursor: 'pointer', display: 'inline-flex', alignItems: 'center', justifyContent: 'center', padding: 0, opacity: busy.has(c.id) ? 0.4 : 1 }}
                 >
-                  {a.glyph}
+                  <Icon name={a.icon} size={12} />
                 </button>
               ))}
             </li>

@@ -1,6 +1,6 @@
 // The activity stream a code-hosting user receives, read with a pasted personal access token.
 import { useState } from 'react';
-import { ConnectedView, imageUrlFor, NUMERIC, openLink, readSetting, SetupButtons, SetupField, SetupView, usePoll, writeSetting, type WidgetProps } from '../kit';
+import { ConnectedView, Icon, imageUrlFor, NUMERIC, openLink, readSetting, SetupButtons, SetupField, SetupView, usePoll, writeSetting, type WidgetProps } from '../kit';
 import { TOKEN_EXPIRED, readEvent, type ActivityItem } from '../logic/accounts';
 import { GITHUB_TOKEN_KEY, codeHostingJson } from '../logic/accountRequests';
 import { CODE_SITE, CODE_TOKEN_PAGE } from '../logic/sites';
@@ -95,7 +95,7 @@ export default function GithubFeed({ size }: WidgetProps) {
                   <strong>{a.actor}</strong> {a.action}
                 </span>
                 <span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-3)' }}>
-                  <span style={{ color: a.color }}>{a.icon}</span> {a.repo} · {a.time}
+                  <span aria-hidden="true" style={{ display: 'inline-flex', verticalAlign: '-1px', color: a.color }}><Icon name={a.icon} size={12} /></span> {a.repo} · {a.time}
                 </span>
               </span>
             </button>

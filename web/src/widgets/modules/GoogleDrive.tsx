@@ -1,5 +1,5 @@
 // Recently changed files of a cloud drive, read with a pasted OAuth access token.
-import { ConnectedView, NUMERIC, openLink, SetupButtons, SetupField, SetupView, usePastedSetting, usePoll, type WidgetProps } from '../kit';
+import { ConnectedView, Icon, NUMERIC, openLink, SetupButtons, SetupField, SetupView, usePastedSetting, usePoll, type WidgetProps } from '../kit';
 import { fileAge, fileLook, fileSize, readFiles } from '../logic/accounts';
 import { DRIVE_SITE, OAUTH_PLAYGROUND } from '../logic/sites';
 import { googleJson, tokenErrorText } from '../logic/accountRequests';
@@ -54,8 +54,8 @@ export default function GoogleDrive({ size }: WidgetProps) {
                 onClick={() => void openLink(f.webViewLink || `${DRIVE_SITE}/file/d/${encodeURIComponent(f.id)}/view`)}
                 style={{ display: 'flex', gap: 8, alignItems: 'center', width: '100%', padding: 0, border: 0, background: 'none', color: 'var(--vk-fg-1)', textAlign: 'left', cursor: 'pointer' }}
               >
-                <span aria-hidden="true" style={{ color: look.colour }}>
-                  {look.icon}
+                <span aria-hidden="true" style={{ display: 'flex', flexShrink: 0, color: look.colour }}>
+                  <Icon name={look.icon} size={16} />
                 </span>
                 <span style={{ minWidth: 0, display: 'flex', flexDirection: 'column' }}>
                   <span style={{ fontSize: 11, overflow: 'hidden', whiteSpace: 'nowrap', textOverflow: 'ellipsis' }}>{f.name}</span>

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { fetchWithin, firstOf, isRecord, NUMERIC, Shimmer, smallButton, usePoll, WidgetBody, type WidgetProps } from '../kit';
+import { fetchWithin, firstOf, Icon, isRecord, NUMERIC, Shimmer, smallButton, usePoll, WidgetBody, type WidgetProps } from '../kit';
 import { LLM_BASE_URL } from '../../services/origins';
 import { JUST_NOW, timeAgo } from '../../text/timeAgo';
 
@@ -115,7 +115,7 @@ export default function ModelStatus({ size }: WidgetProps) {
   if (list.models.length === 0) {
     return (
       <WidgetBody size={size} style={{ alignItems: 'center', justifyContent: 'center', textAlign: 'center' }}>
-        <span aria-hidden="true" style={{ fontSize: 20, color: 'var(--vk-warn)' }}>⚠</span>
+        <span aria-hidden="true" style={{ display: 'flex', color: 'var(--vk-warn)' }}><Icon name="alert-triangle" size={20} /></span>
         <span style={{ color: 'var(--vk-fg-1)' }}>Ollama offline</span>
         <span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-4)' }}>run `ollama serve`</span>
         {poll.error && (

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useMemo, useState, useSyncExternalStore } from 'react';
-import { field, isRecord, NUMERIC, plainButton, smallButton, useStripForm, WidgetBody, type WidgetProps } from '../kit';
+import { field, Icon, isRecord, NUMERIC, plainButton, smallButton, useStripForm, WidgetBody, type WidgetProps } from '../kit';
 import { defaultTimer, phaseLength, type Phase, type TimerSettings, type TimerState } from '../logic/pomodoro';
 import { setShared, sharedTimer, subscribeShared } from '../logic/sharedTimer';
 
@@ -146,7 +146,7 @@ export default function PomodoroTimer({ id, size }: WidgetProps) {
       <div style={{ display: 'flex', gap: 4 }}>
         {startPause}
         {reset}
-        <button type="button" title="Settings" aria-label="Settings" style={smallButton} onClick={() => setSettingsOpen(true)}>⚙</button>
+        <button type="button" title="Settings" aria-label="Settings" style={smallButton} onClick={() => setSettingsOpen(true)}><Icon name="settings" size={12} /></button>
       </div>
     </WidgetBody>
   );

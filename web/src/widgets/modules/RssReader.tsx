@@ -2,7 +2,7 @@
 // directly. Feed XML is parsed into an inert document and descriptions are reduced to text
 // there: nothing from a feed is ever set as markup in our page.
 import { useState } from 'react';
-import { bodyPadding, fetchFirstOf, NUMERIC, openLink, serviceUrl, usePoll, type WidgetProps } from '../kit';
+import { bodyPadding, fetchFirstOf, Icon, NUMERIC, openLink, serviceUrl, usePoll, type WidgetProps } from '../kit';
 import { timeAgo } from '../../text/timeAgo';
 
 export const RSS_REFRESH_MS = 900_000;
@@ -177,8 +177,8 @@ export default function RssReader({ size }: WidgetProps) {
             </button>
           </span>
         ))}
-        <button type="button" title="Refresh" aria-label="Refresh" onClick={poll.refresh} style={{ border: 0, background: 'none', color: 'var(--vk-accent)', cursor: 'pointer' }}>
-          ↻
+        <button type="button" title="Refresh" aria-label="Refresh" onClick={poll.refresh} style={{ display: 'inline-flex', border: 0, background: 'none', color: 'var(--vk-accent)', cursor: 'pointer' }}>
+          <Icon name="sync" size={12} />
         </button>
         <button type="button" title="Add feed" aria-label="Add feed" onClick={() => setAdding((a) => !a)} style={{ border: 0, background: 'none', color: 'var(--vk-accent)', cursor: 'pointer' }}>
           +

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { Empty, isRecord, NUMERIC, plainButton, readItems, SetAsideNote, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { Empty, Icon, isRecord, NUMERIC, plainButton, readItems, SetAsideNote, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 import { deleteRecording, getRecording, putRecording } from '../logic/memoStore';
 
 export interface Memo {
@@ -185,9 +185,9 @@ export default function VoiceMemos({ id, size }: WidgetProps) {
           title={recording ? 'Stop recording' : 'Start recording'}
           aria-label={recording ? 'Stop recording' : 'Start recording'}
           onClick={() => (recording ? stop() : void start())}
-          style={{ width: 30, height: 30, borderRadius: '50%', border: '2px solid var(--vk-bad)', background: recording ? 'var(--vk-bad)' : 'var(--vk-bg-2)', cursor: 'pointer', padding: 0, color: 'var(--vk-fg-1)' }}
+          style={{ width: 30, height: 30, borderRadius: '50%', border: '2px solid var(--vk-bad)', background: recording ? 'var(--vk-bad)' : 'var(--vk-bg-2)', cursor: 'pointer', padding: 0, color: 'var(--vk-fg-1)', display: 'flex', alignItems: 'center', justifyContent: 'center' }}
         >
-          {recording ? '■' : '●'}
+          {recording ? <Icon name="square" size={12} /> : <span aria-hidden="true" style={{ width: 10, height: 10, borderRadius: '50%', background: 'var(--vk-bad)' }} />}
         </button>
         {recording && (
           <span style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
@@ -209,7 +209,7 @@ export default function VoiceMemos({ id, size }: WidgetProps) {
           {memos.map((m) => (
             <div key={m.id} data-memo={m.id} style={{ display: 'flex', alignItems: 'center', gap: 6, background: 'var(--vk-bg-1)', borderRadius: 6, padding: '3px 6px' }}>
               <button type="button" aria-label={playing === m.id ? `Stop ${m.name}` : `Play ${m.name}`} style={{ ...plainButton, color: 'var(--vk-accent)' }} onClick={() => void play(m)}>
-                {playing === m.id ? '■' : '▶'}
+                <Icon name={playing === m.id ? 'square' : 'play'} size={12} />
               </button>
               <span style={{ flex: 1, minWidth: 0 }}>
                 <span style={{ display: 'block', color: 'var(--vk-fg-1)' }}>{m.name}</span>

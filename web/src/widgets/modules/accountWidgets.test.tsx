@@ -174,6 +174,7 @@ describe('drive', () => {
     const files = await screen.findAllByTestId('drive-file');
     expect(files[0]).toHaveTextContent(/5m$/);
     expect(files[1]).toHaveTextContent('5m · 2K');
+    expect(files.map((f) => f.querySelector('svg')?.dataset.icon)).toEqual(['folder', 'file-text']);
     expect(screen.getByText('2 recent')).toBeInTheDocument();
   });
 });

@@ -75,8 +75,8 @@ describe('DockerContainers', () => {
     await flush();
     expect(screen.getByText('1/3 up')).toBeInTheDocument();
     const row = (id: string) => document.querySelector<HTMLElement>(`[data-container="${id}"]`)!;
-    const buttons = (id: string) => within(row(id)).getAllByRole('button').map((b) => b.textContent);
-    expect([buttons('a1'), buttons('b2'), buttons('c3')]).toEqual([['↻', '■'], ['▶'], ['▶']]);
+    const buttons = (id: string) => within(row(id)).getAllByRole('button').map((b) => `${b.title}:${b.querySelector('svg')?.dataset.icon}`);
+    expect([buttons('a1'), buttons('b2'), buttons('c3')]).toEqual([['Restart:sync', 'Stop:square'], ['Start:play'], ['Start:play']]);
     expect(row('c3').querySelector<HTMLElement>('[data-state-dot]')!.style.background).toBe('var(--vk-warn)');
     expect(within(row('a1')).getByText('nginx · 80->80')).toBeInTheDocument();
     expect(within(row('b2')).getByText('postgres')).toBeInTheDocument();
