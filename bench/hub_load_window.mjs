@@ -132,7 +132,7 @@ try {
   line('first frame (placeholders)', 'firstFrame');
   line('first frame with cards', 'firstCards', 1.2);
   line('all cards painted', 'all', 1.5);
-  line('longest frame interval from the click to all cards painted', 'longest');
+  line('longest frame interval from the click to all cards painted', 'longest', 1.5);
   console.log(`all cards painted, each round: empty ${runs.empty.map((r) => f(r.all)).join(', ')}; 55 widgets ${runs.full.map((r) => f(r.all)).join(', ')}`);
 } finally {
   rmSync(homes.empty, { recursive: true, force: true });

@@ -6,8 +6,9 @@
 // card is painted when it shows its widget's first content: past the card's module placeholder,
 // not held back a frame behind the cards in view, and with no loading skeleton of the widget's
 // own left in it (a widget waiting for its first answer shows the shared shimmer); for the
-// empty hub, when its empty state is drawn. Medians, and each ratio against the empty hub.
-// Also: the widget modules fetched, and how many of them were asked for while the hub's
+// empty hub, when its empty state is drawn. Also the longest interval between two frames from
+// the click to all cards painted. Medians, and each ratio against the empty hub.
+// Also: the files of widget modules fetched, and how many of them were asked for while the hub's
 // placeholders showed.
 // Every outside origin goes to the loopback fake; tool commands fail at once, so the widgets
 // on them show their failure states.
@@ -35,7 +36,7 @@ async function openHub(installed) {
     const figures = await app.page.evaluate(
       async ({ expected, names }) => {
         const moduleRequests = [];
-        const pattern = new RegExp(`/assets/(${names.join('|')})-[^/]*\\.js$`);
+        const pattern = new RegExp(`/assets/(widgets?-[a-z]+|${names.join('|')})-[^/]*\\.js$`);
         new PerformanceObserver((list) => {
           for (const e of list.getEntries()) if (pattern.test(e.name)) moduleRequests.push(e.startTime);
         }).observe({ type: 'resource', buffered: false });
@@ -49,6 +50,8 @@ async function openHub(installed) {
         let lastPlaceholderFrame = null;
         let allCards = null;
         let pastPlaceholders = null;
+        let last = t0;
+        let longest = 0;
         // Each frame asks the cheapest question first and stops at the first that says "not
         // yet": the checks run in the page they measure, so they must cost it little. A card
         // counts once it is on the page to see, not while it is built out of sight behind the
@@ -60,6 +63,8 @@ async function openHub(installed) {
         };
         for (;;) {
           const now = await frame();
+          longest = Math.max(longest, now - last);
+          last = now;
           if (now - t0 > 60_000) throw new Error(`stuck: ${document.querySelectorAll('[data-hub-card]').length} cards`);
           const screen = document.querySelector('[data-screen="hub-home"]');
           if (!screen) continue;
@@ -83,7 +88,7 @@ async function openHub(installed) {
         firstCardsDone ??= (await frame()) - t0;
         await new Promise((ok) => setTimeout(ok, 200)); // resource entries are delivered asynchronously
         const early = moduleRequests.filter((t) => lastPlaceholderFrame !== null && t < lastPlaceholderFrame).length;
-        return { firstFrame, firstCards, firstCardsDone, allCards, pastPlaceholders, early, modules: moduleRequests.length };
+        return { firstFrame, firstCards, firstCardsDone, allCards, pastPlaceholders, longest, early, modules: moduleRequests.length };
       },
       { expected: installed.length, names: components },
     );
@@ -115,5 +120,6 @@ line('first frame (placeholders)', 'firstFrame', 1.2);
 line('first frame with cards', 'firstCards', 1.2);
 line('the frame after it (the first frame with cards laid out and painted)', 'firstCardsDone');
 line('all cards painted', 'allCards', 1.5);
+line('longest frame interval from the click to all cards painted', 'longest', 1.5);
 console.log(`every card past its module placeholder, 55 widgets: ${f(median(full.map((r) => r.pastPlaceholders)))} ms`);
-console.log(`widget modules fetched: ${full[0].modules}; asked for while the hub's placeholders showed: ${Math.min(...full.map((r) => r.early))}-${Math.max(...full.map((r) => r.early))}`);
+console.log(`files of widget modules fetched: ${full[0].modules}; asked for while the hub's placeholders showed: ${Math.min(...full.map((r) => r.early))}-${Math.max(...full.map((r) => r.early))}`);

@@ -36,7 +36,7 @@ test('a widget that fails stays in its card with Retry; a week-long index of 160
     {
       storage: { 'vesk-widgets': widgetStore({ installedWidgets: ['calculator', 'market-sentiment', 'quick-notes'] }) },
       routes: async (app, fake) => {
-        await app.context.route(/\/assets\/Calculator-[^/]*\.js$/, (route) => (failures-- > 0 ? route.abort('failed') : route.continue()));
+        await app.context.route(/\/assets\/widgets-planning-[^/]*\.js$/, (route) => (failures-- > 0 ? route.abort('failed') : route.continue()));
         const data = Array.from({ length: 160_000 }, (_, i) => ({ value: String(30 + (i % 50)), value_classification: 'x', timestamp: String(1_700_000_000 - i * 86_400) }));
         fake.serve('fearGreed', '/fng/', { body: { data } });
       },

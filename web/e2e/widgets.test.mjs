@@ -112,16 +112,16 @@ test('the VPN widget shows the fake address service, and unknown while it fails'
     },
   ));
 
-test('a widget module whose fetch failed is fetched again by the next import', async () => {
+test('a file of widget modules whose fetch failed is fetched again by the next import', async () => {
   const app = await openApp({ shell: { app_status: { value: { initialized: false } } } });
   try {
     const requests = [];
     let failures = 1;
-    await app.context.route(/\/assets\/ProcessManager-[^/]*\.js$/, (route) => {
+    await app.context.route(/\/assets\/widgets-system-[^/]*\.js$/, (route) => {
       requests.push(route.request().url());
       return failures-- > 0 ? route.abort('failed') : route.continue();
     });
-    const chunk = (await readdir(join(DIST_DIR, 'assets'))).find((f) => /^ProcessManager-.*\.js$/.test(f));
+    const chunk = (await readdir(join(DIST_DIR, 'assets'))).find((f) => /^widgets-system-.*\.js$/.test(f));
     const outcomes = await app.page.evaluate(async (name) => {
       const once = () => import(`./assets/${name}`).then(() => 'loaded', () => 'failed');
       return [await once(), await once()];

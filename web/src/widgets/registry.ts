@@ -1,6 +1,6 @@
 // Every widget id the system accepts, mapped to its component. Each component is a module of
-// its own, fetched by its own import() the first time it is mounted: listing or looking up ids
-// loads nothing.
+// its own, fetched by its own import() the first time it is mounted (the build puts related
+// modules in one file: moduleGroups.ts): listing or looking up ids loads nothing.
 import type { ComponentType } from 'react';
 import type { WidgetProps } from './widgetProps';
 
