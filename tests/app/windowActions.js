@@ -381,6 +381,10 @@ const actions = {
     });
   },
 
+  async openTab({ name }) {
+    await openTab(name);
+    return true;
+  },
   thread: () => threadRows(),
   async paint() {
     for (let i = 0; i < 3; i += 1) await frame();

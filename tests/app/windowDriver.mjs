@@ -56,7 +56,8 @@ export function windowEnv(home) {
 /**
  * Starts the window on `home` with the order loop in its page. `call(action, args)` answers
  * the action's value or rejects with what went wrong; `quit()` closes the window as a person
- * does and waits for the process to end; `kill()` ends it (and its web processes) at once.
+ * does and waits for the process to end; `kill()` ends it (and its web processes) at once;
+ * `pid` is the window's process, for a benchmark timing it and its web processes.
  */
 export async function openWindow(home, { name = 'window', limitSeconds = 1500 } = {}) {
   const orders = [];
@@ -173,7 +174,7 @@ export async function openWindow(home, { name = 'window', limitSeconds = 1500 } 
     return JSON.parse(last).result;
   };
 
-  return { call, quit, kill, stderr: () => stderr };
+  return { call, quit, kill, stderr: () => stderr, pid: child.pid };
 }
 
 export const RESIZE_WINDOW = process.env.VESK_RESIZE_WINDOW ?? resolve(HERE, '..', '..', 'build', 'vesk-resize-window');
