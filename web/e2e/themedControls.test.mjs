@@ -1,5 +1,5 @@
 // Controls the engine would draw in its own look are drawn by the theme: the drop-downs of
-// the security screen and the call lab, and the wide layout's empty thread pane offers no way
+// the security screen, the call lab and the widgets, and the wide layout's empty thread pane offers no way
 // back to a list that is already beside it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -35,6 +35,23 @@ test('the auto-lock and call-lab drop-downs are drawn in the theme, and the empt
     await page.getByRole('button', { name: 'Hub', exact: true }).click();
     await page.getByRole('button', { name: /Call Lab/ }).first().click();
     for (const name of ['Call lab role', 'Call lab media', 'Call lab theme']) assert.deepEqual(await looks(page.getByRole('combobox', { name })), THEMED, name);
+  } finally {
+    await close();
+  }
+});
+
+test('a widget\'s drop-down in the hub is drawn in the theme', async () => {
+  const widgets = JSON.stringify({ state: { installedWidgets: ['world-clock'], enabledWidgets: [], favoriteWidgets: [], board: [] }, version: 0 });
+  const { page, errors, close } = await openApp({ shell: SHELL, viewport: { width: 1180, height: 780 }, storage: { ...authenticatedStorage(), 'vesk-widgets': widgets } });
+  try {
+    await page.getByRole('button', { name: 'Hub', exact: true }).click();
+    const card = page.locator('[data-hub-card="world-clock"]');
+    await card.getByRole('button', { name: 'Add timezone' }).click();
+    const zones = card.getByRole('combobox', { name: 'select timezone…' });
+    assert.deepEqual(await looks(zones), THEMED);
+    const box = await zones.boundingBox();
+    assert.ok(box.height >= 22, `the drop-down is ${box.height} px high`);
+    assert.deepEqual(errors, []);
   } finally {
     await close();
   }

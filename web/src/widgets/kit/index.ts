@@ -52,7 +52,7 @@
  *   11 px otherwise); `Header({ title })` with its controls as children; `Shimmer({ height })`
  *   loading blocks (marked `data-shimmer`); `Empty` (nothing yet / no matches); `Failure` (a
  *   failure line, `role="alert"`); `Row({ label })` label and value; `RoundButton`; the styles
- *   `NUMERIC`, `field`, `plainButton`, `smallButton`. `SampleMark({ kind, title })`: "SAMPLE" or "EST."
+ *   `NUMERIC`, `field`, `selectField` (with the `vk-select` class), `plainButton`, `smallButton`. `SampleMark({ kind, title })`: "SAMPLE" or "EST."
  *   beside figures not read from a live source (fixed samples, stand-ins, estimates).
  *
  * Zones
@@ -85,4 +85,4 @@ export { Icon, type IconName } from '../../components/Icon';
 export { imageUrlFor } from './avatarUrl';
 export { ConnectedView, SetupButtons, SetupField, SetupView, linkButton, readSetting, usePastedSetting, writeSetting } from './ConnectedLayout';
 export { WidgetZoneContext, useStripForm, useWidgetZone, type WidgetZone } from './zone';
-export { Empty, Failure, Header, NUMERIC, Row, RoundButton, SetAsideNote, Shimmer, WidgetBody, bodyPadding, field, plainButton, smallButton } from './ui';
+export { Empty, Failure, Header, NUMERIC, Row, RoundButton, SetAsideNote, Shimmer, WidgetBody, bodyPadding, field, plainButton, selectField, smallButton } from './ui';

@@ -31,6 +31,18 @@ export const field: CSSProperties = {
   font: 'inherit',
 };
 
+// For a <select> with the theme's `vk-select` class: no background of its own, which would hide
+// the class's arrow, and room on the right for that arrow.
+export const selectField: CSSProperties = {
+  width: '100%',
+  boxSizing: 'border-box',
+  minHeight: 26,
+  border: '1px solid var(--vk-line)',
+  borderRadius: 6,
+  padding: '2px 28px 2px 6px',
+  font: 'inherit',
+};
+
 export const smallButton: CSSProperties = {
   background: 'var(--vk-bg-2)',
   border: '1px solid var(--vk-line)',

@@ -1,5 +1,5 @@
 import { useEffect, useMemo, useState } from 'react';
-import { Empty, field, Header, isRecord, localDate, NUMERIC, plainButton, readItems, RoundButton, SetAsideNote, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { Empty, field, Header, isRecord, localDate, NUMERIC, plainButton, readItems, RoundButton, selectField, SetAsideNote, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export const CATEGORIES = ['work', 'personal', 'health', 'focus', 'social'] as const;
 export type Category = (typeof CATEGORIES)[number];
@@ -107,7 +107,7 @@ export default function CalendarAgenda({ id, size }: WidgetProps) {
         </div>
         <div style={{ display: 'flex', gap: 4 }}>
           <input aria-label="Duration" type="number" min={5} placeholder="Min" value={duration} onChange={(e) => setDuration(e.target.value)} style={field} />
-          <select aria-label="Category" value={category} onChange={(e) => setCategory(e.target.value as Category)} style={field}>
+          <select aria-label="Category" value={category} onChange={(e) => setCategory(e.target.value as Category)} className="vk-select" style={selectField}>
             {CATEGORIES.map((c) => <option key={c} value={c}>{c}</option>)}
           </select>
         </div>

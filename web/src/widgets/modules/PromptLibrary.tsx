@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { copyText, Empty, field, Header, isRecord, plainButton, readItems, RoundButton, SetAsideNote, smallButton, useStoredJson, WidgetBody, type PartReader, type WidgetProps } from '../kit';
+import { copyText, Empty, field, Header, isRecord, plainButton, readItems, RoundButton, selectField, SetAsideNote, smallButton, useStoredJson, WidgetBody, type PartReader, type WidgetProps } from '../kit';
 
 export const PROMPT_CATEGORIES = ['Writing', 'Code', 'Research', 'Creative', 'Custom'] as const;
 export type PromptCategory = (typeof PROMPT_CATEGORIES)[number];
@@ -66,7 +66,7 @@ export default function PromptLibrary({ id, size }: WidgetProps) {
       <WidgetBody size={size}>
         <Header title="New Prompt" />
         <input aria-label="Title" placeholder="Title" value={title} onChange={(e) => setTitle(e.target.value)} style={field} autoFocus />
-        <select aria-label="Category" value={category} onChange={(e) => setCategory(e.target.value as PromptCategory)} style={field}>
+        <select aria-label="Category" value={category} onChange={(e) => setCategory(e.target.value as PromptCategory)} className="vk-select" style={selectField}>
           {PROMPT_CATEGORIES.map((c) => <option key={c} value={c}>{c}</option>)}
         </select>
         <textarea aria-label="Prompt text" placeholder="Prompt text..." rows={4} value={text} onChange={(e) => setText(e.target.value)} style={{ ...field, resize: 'none' }} />

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Empty, extent, field, Header, isRecord, NUMERIC, readItems, RoundButton, SetAsideNote, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { Empty, extent, field, Header, isRecord, NUMERIC, readItems, RoundButton, selectField, SetAsideNote, smallButton, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
 
 export interface UsageEntry {
   id: string;
@@ -90,7 +90,7 @@ export default function TokenUsage({ id, size }: WidgetProps) {
     return (
       <WidgetBody size={size}>
         <Header title="Log Usage" />
-        <select aria-label="Model" value={model} onChange={(e) => setModel(e.target.value)} style={field}>
+        <select aria-label="Model" value={model} onChange={(e) => setModel(e.target.value)} className="vk-select" style={selectField}>
           {PRICES.map((p) => <option key={p.model} value={p.model}>{p.model}</option>)}
         </select>
         <input aria-label="Prompt tokens" placeholder="Prompt tokens" type="number" min={0} value={prompt} onChange={(e) => setPrompt(e.target.value)} style={field} />

@@ -1,7 +1,7 @@
 // Large transfers: twelve random transfers drawn every minute and whenever the threshold
 // changes; nothing is fetched.
 import { useEffect, useState } from 'react';
-import { bodyPadding, NUMERIC, Shimmer, type WidgetProps } from '../kit';
+import { bodyPadding, NUMERIC, selectField, Shimmer, type WidgetProps } from '../kit';
 import { JUST_NOW, timeAgo } from '../../text/timeAgo';
 
 export const WHALE_REFRESH_MS = 60_000;
@@ -79,7 +79,8 @@ export default function WhaleAlerts({ size }: WidgetProps) {
         <select
           value={threshold}
           onChange={(e) => setThreshold(Number(e.target.value))}
-          style={{ background: 'transparent', color: 'var(--vk-fg-1)', border: '1px solid var(--vk-line-2)', borderRadius: 6, fontSize: 11 }}
+          className="vk-select"
+          style={{ ...selectField, width: 'auto' }}
         >
           {THRESHOLDS.map((t) => (
             <option key={t.value} value={t.value}>

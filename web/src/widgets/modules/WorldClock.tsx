@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { field, Header, NUMERIC, plainButton, useStripForm, WidgetBody, type WidgetProps } from '../kit';
+import { Header, NUMERIC, plainButton, selectField, useStripForm, WidgetBody, type WidgetProps } from '../kit';
 
 export const DEFAULT_ZONES = ['UTC', 'America/New_York', 'Europe/London', 'Asia/Tokyo'];
 export const ZONES = [
@@ -133,7 +133,8 @@ export default function WorldClock({ size }: WidgetProps) {
             setZones((l) => [...l, z]);
             setPicking(false);
           }}
-          style={field}
+          className="vk-select"
+          style={selectField}
         >
           <option value="">select timezone…</option>
           {free.map((z) => <option key={z} value={z}>{z}</option>)}
