@@ -1,6 +1,6 @@
 // Opening a chat in the real window: a chat of 200 messages against a chat of one. A signed-in
-// user with 10 chats (chat-0: 200 messages, chat-1: one, the others 10 each) unlocks, the list
-// settles (its frames come at the display's rate again), and a card is clicked; the figure is
+// user with 10 chats (chat-0: 200 messages, chat-1: one, the others 10 each; both chats unread,
+// their newest message the peer's) unlocks, the list settles (its frames come at the display's rate again), and a card is clicked; the figure is
 // the time from the click to the frame after the one that drew the chat's newest message. Then
 // back to the list and the other chat, and the first one again (a later open). Each round is a
 // fresh window on a fresh copy of the seeded HOME; rounds alternate which chat is opened first.

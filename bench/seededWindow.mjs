@@ -12,7 +12,8 @@ import { windowEnv } from '../tests/app/windowDriver.mjs';
 export const seededText = (k) => `message ${k} of a conversation that is about as long as a usual chat line`;
 
 // `counts[c]` messages for chat c ('chat-' + c), oldest first, a minute apart, the peer's and
-// the user's in turn, in records of 64 as the store writes them.
+// the user's in turn (the newest is the peer's, unread in every fourth chat and in chat-1), in
+// records of 64 as the store writes them.
 const seedScript = (counts) => `
   const shell = window.__VESK_SHELL__;
   await shell.invoke('bootstrap_app', { username: 'bench', pin: '1234', deviceName: 'bench' });
@@ -24,7 +25,7 @@ const seedScript = (counts) => `
   const text = ${seededText.toString()};
   const now = Date.now();
   const list = counts.map((n, i) => ({ id: 'chat-' + i, name: 'Peer ' + i, chatType: i % 9 === 0 ? 'group' : 'direct',
-    pinned: i < 3, unreadCount: i % 4 === 0 ? 1 : 0, lastTimestamp: now - i * 3600000, lastMessage: n > 0 ? text(n - 1) : '' }));
+    pinned: i < 3, unreadCount: i % 4 === 0 || i === 1 ? 1 : 0, lastTimestamp: now - i * 3600000, lastMessage: n > 0 ? text(n - 1) : '' }));
   await new Promise((ok, fail) => {
     const req = indexedDB.open('vesk-stores', 1);
     req.onupgradeneeded = () => req.result.createObjectStore('records');
@@ -37,8 +38,8 @@ const seedScript = (counts) => `
       counts.forEach((n, c) => {
         if (n === 0) return;
         const id = 'chat-' + c;
-        const messages = Array.from({ length: n }, (_, k) => ({ messageId: id + '-' + k, chatId: id, senderId: k % 2 ? 'peer' : 'me',
-          plaintext: text(k), timestamp: now - c * 3600000 - (n - 1 - k) * 60000, status: k % 2 ? 'received' : 'read' }));
+        const messages = Array.from({ length: n }, (_, k) => ({ messageId: id + '-' + k, chatId: id, senderId: (n - 1 - k) % 2 ? 'me' : 'peer',
+          plaintext: text(k), timestamp: now - c * 3600000 - (n - 1 - k) * 60000, status: (n - 1 - k) % 2 ? 'read' : 'received' }));
         for (let r = 0; r * 64 < n; r += 1) store.put(messages.slice(r * 64, (r + 1) * 64), r === 0 ? ['vesk-chats', 'messages', id] : ['vesk-chats', 'messages', id, r]);
       });
       tx.oncomplete = () => { db.close(); ok(); };
