@@ -1,5 +1,7 @@
 // Writes are coalesced: a change only records the newest value of its key, and the stores'
-// writers write at most once per animation frame or 100 ms, whichever comes first.
+// writers write at most once per animation frame or 100 ms, whichever comes first. The frame's
+// write comes right after that frame is drawn, not in it: a message shows without waiting for
+// its own write.
 // Serialising the whole chat list on every message made each change cost as much as the list is long.
 export const WRITE_DELAY_MS = 100;
 
@@ -12,6 +14,7 @@ export interface Writer {
 const writers = new Set<Writer>();
 let flushTimer: ReturnType<typeof setTimeout> | null = null;
 let flushFrame: number | null = null;
+let afterFrame: ReturnType<typeof setTimeout> | null = null;
 
 /** Adds a storage to those written together. */
 export function addWriter(writer: Writer): void {
@@ -41,8 +44,10 @@ export function flushStores(): void {
   }
   if (flushTimer !== null) clearTimeout(flushTimer);
   if (flushFrame !== null && typeof cancelAnimationFrame === 'function') cancelAnimationFrame(flushFrame);
+  if (afterFrame !== null) clearTimeout(afterFrame);
   flushTimer = null;
   flushFrame = null;
+  afterFrame = null;
   for (const writer of writers) writer.flush();
 }
 
@@ -50,7 +55,11 @@ export function flushStores(): void {
 export function scheduleFlush(): void {
   if (flushTimer !== null) return;
   flushTimer = setTimeout(flushStores, WRITE_DELAY_MS);
-  if (typeof requestAnimationFrame === 'function') flushFrame = requestAnimationFrame(() => flushStores());
+  if (typeof requestAnimationFrame === 'function')
+    flushFrame = requestAnimationFrame(() => {
+      flushFrame = null;
+      afterFrame = setTimeout(flushStores, 0);
+    });
 }
 
 // A normal close (or the window going to the background, after which it may be killed without
