@@ -179,6 +179,35 @@ describe('RelayClient', () => {
     expect(FakeWebSocket.latest().url).toBe(ws.url);
   });
 
+  it('asks the relay once per socket for a chat, however often the screens subscribe it', () => {
+    vi.spyOn(Math, 'random').mockReturnValue(0.5);
+    const client = new RelayClient();
+    client.connect(options());
+    const first = FakeWebSocket.latest();
+    first.open();
+    for (let i = 0; i < 3; i += 1) client.subscribe('c1');
+    client.subscribe('c2');
+    expect(first.sentOf('subscribe')).toEqual([
+      { type: 'subscribe', chatId: 'c1' },
+      { type: 'subscribe', chatId: 'c2' },
+    ]);
+    // Unsubscribed, it is asked for again; a new socket asks for every chat again.
+    client.unsubscribe('c2');
+    client.subscribe('c2');
+    expect(first.sentOf('subscribe')).toHaveLength(3);
+    first.close();
+    first.finishClose();
+    vi.advanceTimersByTime(60_000);
+    const second = FakeWebSocket.latest();
+    expect(second).not.toBe(first);
+    second.open();
+    client.subscribe('c1');
+    expect(second.sentOf('subscribe')).toEqual([
+      { type: 'subscribe', chatId: 'c1' },
+      { type: 'subscribe', chatId: 'c2' },
+    ]);
+  });
+
   it('a second connect leaves one socket, connected once, pinging, with no reconnect', () => {
     const client = new RelayClient();
     const first = options();

@@ -71,6 +71,10 @@ export class RelayClient {
   private pingTimer: Timer | null = null;
   private pongTimer: Timer | null = null;
   readonly subs = new Set<string>();
+  // The chats already subscribed on the open socket: the relay keeps a subscription for the
+  // socket's life, and the screens ask again whenever the chat list changes, on every message.
+  private subscribedOn: WebSocket | null = null;
+  private sentSubs = new Set<string>();
   backoffAttempt = 0;
   private awaitingPong = false;
   private intentionalClose = false;
@@ -114,7 +118,7 @@ export class RelayClient {
       opts.onConnectionStatus?.('connected');
       // The callbacks above may have replaced or dropped this socket.
       if (this.ws !== ws) return;
-      for (const chatId of this.subs) this.send({ type: 'subscribe', chatId });
+      for (const chatId of this.subs) this.sendSubscribe(chatId);
       this.startPingLoop(opts);
     };
     ws.onmessage = (event: MessageEvent) => {
@@ -196,12 +200,23 @@ export class RelayClient {
 
   subscribe(chatId: string): void {
     this.subs.add(chatId);
-    this.send({ type: 'subscribe', chatId });
+    if (this.subscribedOn !== null && this.subscribedOn === this.ws && this.sentSubs.has(chatId)) return;
+    this.sendSubscribe(chatId);
   }
 
   unsubscribe(chatId: string): void {
     this.subs.delete(chatId);
+    this.sentSubs.delete(chatId);
     this.send({ type: 'unsubscribe', chatId });
+  }
+
+  private sendSubscribe(chatId: string): void {
+    if (!this.send({ type: 'subscribe', chatId })) return;
+    if (this.subscribedOn !== this.ws) {
+      this.subscribedOn = this.ws;
+      this.sentSubs = new Set();
+    }
+    this.sentSubs.add(chatId);
   }
 
   sendRelay(chatId: string, envelope: MessageEnvelope): boolean {
