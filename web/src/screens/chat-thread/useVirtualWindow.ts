@@ -61,10 +61,18 @@ export function useVirtualWindow(scroller: RefObject<HTMLElement | null>, keys: 
     ownScroll.current = el.scrollTop;
   }, []);
 
+  // A short list draws every item whatever the view: its scrolling draws nothing again (a smooth
+  // scroll to a new message would otherwise draw the list once a frame). The view is read when
+  // the list becomes long.
+  const longRef = useRef(long);
+  longRef.current = long;
   const read = useCallback(() => {
     const el = scroller.current;
-    if (el) setView((v) => (v && v.top === el.scrollTop && v.height === el.clientHeight ? v : { top: el.scrollTop, height: el.clientHeight }));
+    if (el && longRef.current) setView((v) => (v && v.top === el.scrollTop && v.height === el.clientHeight ? v : { top: el.scrollTop, height: el.clientHeight }));
   }, [scroller]);
+  useLayoutEffect(() => {
+    if (long) read();
+  }, [long, read]);
 
   useLayoutEffect(() => {
     const el = scroller.current;
