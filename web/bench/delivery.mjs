@@ -16,6 +16,9 @@ import { median } from './median.mjs';
 
 const ROUNDS = Number(process.argv[2] ?? 20);
 const WARMUP = 2;
+/** The value `promise` gives, or a failure once `ms` have passed without one. */
+const within = (promise, ms, what) =>
+  Promise.race([promise, new Promise((_, reject) => setTimeout(() => reject(new Error(`${what}: nothing in ${ms} ms`)), ms).unref())]);
 const load = () => loadavg().map((x) => x.toFixed(1)).join(' ');
 
 async function pressPin(page, pin) {
@@ -63,6 +66,20 @@ async function openWalletChat(page, peerAddress) {
   await page.getByRole('textbox', { name: 'Message' }).waitFor();
 }
 
+// In every page: a value noted under a key, and a promise of it, so the run waits on the page
+// without asking it again and again (a poll every few ms takes the CPU the pages measure need).
+function installWaits() {
+  const values = new Map();
+  const waiting = new Map();
+  window.__note = (key, value) => {
+    if (values.has(key)) return;
+    values.set(key, value);
+    waiting.get(key)?.(value);
+    waiting.delete(key);
+  };
+  window.__when = (key) => (values.has(key) ? Promise.resolve(values.get(key)) : new Promise((resolve) => waiting.set(key, resolve)));
+}
+
 // In Ada's page: the time of each Enter in the composer, and of each status an own message takes.
 function recordSender() {
   const stamp = () => performance.timeOrigin + performance.now();
@@ -78,7 +95,9 @@ function recordSender() {
   const note = (icon) => {
     const text = icon.closest('[data-message-id]')?.querySelector('.vesk-msg-text')?.textContent ?? '?';
     const seen = (window.__status[text] ??= {});
-    seen[icon.getAttribute('data-status')] ??= stamp();
+    const status = icon.getAttribute('data-status');
+    seen[status] ??= stamp();
+    if (status === 'delivered' || status === 'read') window.__note(`tick ${text}`, seen[status]);
   };
   new MutationObserver((records) => {
     for (const r of records) {
@@ -99,7 +118,12 @@ function recordReceiver() {
     const text = el.textContent;
     if (!text || window.__shown[text]) return;
     const at = (window.__shown[text] = {});
-    requestAnimationFrame(() => setTimeout(() => (at.frame = performance.timeOrigin + performance.now()), 0));
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        at.frame = performance.timeOrigin + performance.now();
+        window.__note(`shown ${text}`, at.frame);
+      }, 0),
+    );
   };
   new MutationObserver((records) => {
     for (const r of records) {
@@ -132,7 +156,12 @@ function plainSocket([url, chatId]) {
       const row = document.createElement('div');
       row.textContent = text;
       document.body.append(row);
-      requestAnimationFrame(() => setTimeout(() => (at.frame = performance.timeOrigin + performance.now()), 0));
+      requestAnimationFrame(() =>
+        setTimeout(() => {
+          at.frame = performance.timeOrigin + performance.now();
+          window.__note(`got ${text}`, at.frame);
+        }, 0),
+      );
     };
   });
 }
@@ -149,6 +178,7 @@ async function plainPages(relay, browser, url) {
     const { deviceId } = await post('/api/devices/register', { token, deviceName: name, platform: 'desktop' });
     const page = await (await browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
     await page.goto(url);
+    await page.evaluate(installWaits);
     await page.evaluate(plainSocket, [`${relay.wsUrl}/ws?token=${token}&deviceId=${deviceId}`, chatId]);
     pages.push({ page, address: wallet.address.toLowerCase() });
   }
@@ -158,6 +188,7 @@ async function plainPages(relay, browser, url) {
 
 /** One relay frame from P to Q: send() to the frame after Q added its text. */
 async function bareFrame({ chatId, pages: [p, q] }, text) {
+  const got = q.page.evaluate((t) => window.__when(`got ${t}`), text);
   const sentAt = await p.page.evaluate(
     ([t, chat, from]) => {
       const envelope = { messageId: crypto.randomUUID(), senderId: from, chatId: chat, ciphertext: t, nonce: '', signature: '', timestamp: Date.now() };
@@ -167,8 +198,7 @@ async function bareFrame({ chatId, pages: [p, q] }, text) {
     },
     [text, chatId, p.address],
   );
-  const frame = await eventually(() => q.page.evaluate((t) => window.__got[t]?.frame, text), { timeout: 10_000, interval: 5 });
-  return frame - sentAt;
+  return (await within(got, 10_000, 'the bare frame')) - sentAt;
 }
 
 const relay = await startTestRelay();
@@ -186,6 +216,7 @@ try {
   await openWalletChat(bea.page, ada.address);
   const chatId = await ada.page.locator('.vesk-thread').getAttribute('data-chat-id');
   await eventually(async () => (await relay.control('stats')).sockets.filter((s) => s.subs.includes(chatId)).length === 2, { timeout: 30_000 });
+  for (const { page } of [ada, bea]) await page.evaluate(installWaits);
   await ada.page.evaluate(recordSender);
   await bea.page.evaluate(recordReceiver);
   const plain = await plainPages(relay, browser, `http://127.0.0.1:${plainServer.address().port}/`);
@@ -198,9 +229,10 @@ try {
   for (let round = 0; round < WARMUP + ROUNDS; round += 1) {
     const text = `message ${round} ${Math.random().toString(36).slice(2, 8)}`;
     await field.fill(text);
+    const shownAt = bea.page.evaluate((t) => window.__when(`shown ${t}`), text);
+    const tickAt = ada.page.evaluate((t) => window.__when(`tick ${t}`), text);
     await field.press('Enter');
-    const frame = await eventually(() => bea.page.evaluate((t) => window.__shown[t]?.frame, text), { timeout: 20_000, interval: 5 });
-    const tick = await eventually(() => ada.page.evaluate((t) => window.__status[t]?.delivered ?? window.__status[t]?.read, text), { timeout: 20_000, interval: 5 });
+    const [frame, tick] = await within(Promise.all([shownAt, tickAt]), 20_000, `"${text}"`);
     const enter = await ada.page.evaluate(() => window.__enter.at(-1));
     const b = await bareFrame(plain, `bare ${round} ${Math.random().toString(36).slice(2, 8)}`);
     if (round < WARMUP) continue;
