@@ -107,8 +107,11 @@ test('the call check against the test relay: ICE blocked, then Partial with one 
   await withHub({ shell: { ...SHELL, load_wallet_key: { value: key.privateKey.slice(2) } }, storage, allowOrigins: [relay.httpUrl] }, ['call-readiness'], async ({ page }) => {
     const card = page.locator('[data-hub-card="call-readiness"]');
     const badge = card.locator('[data-badge]');
-    await eventually(async () => (await badge.textContent()) === 'ICE blocked', { timeout: 20_000 });
-    assert.equal(await card.locator('[data-row="ICE"] [data-value]').textContent(), 'No servers');
+    const iceRow = card.locator('[data-row="ICE"] [data-value]');
+    // The check made before the relay login finished is made again with its token.
+    await eventually(async () => (await badge.textContent()) === 'ICE blocked' && (await iceRow.textContent()) === 'No servers', {
+      timeout: 20_000,
+    });
     assert.equal(await card.locator('[data-origin]').textContent(), relay.httpUrl);
     await relay.control('ice-servers', { iceServers: [{ urls: 'stun:127.0.0.1:3478' }] });
     await card.getByRole('button', { name: 'Refresh call readiness' }).click();

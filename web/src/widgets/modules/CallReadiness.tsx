@@ -167,14 +167,16 @@ export default function CallReadiness({ size }: WidgetProps) {
   const [probing, setProbing] = useState(false);
   const [, setTick] = useState(0);
 
-  const check = useCallback(async () => {
-    const [i, m] = await Promise.all([checkIce(origin, relayToken), checkMedia()]);
-    setIce(i);
-    setMedia(m);
-    return true;
-  }, [origin, relayToken]);
-  const poll = usePoll(check, 30_000);
+  const check = useCallback(() => Promise.all([checkIce(origin, relayToken), checkMedia()]), [origin, relayToken]);
+  // A session that arrives (or a relay that changes) after a check is checked again at once: the
+  // ICE row must not keep "Missing relay token" for a token that is there.
+  const poll = usePoll(check, 30_000, { key: `${origin} ${relayToken ?? ''}` });
   const checking = poll.loading;
+  useEffect(() => {
+    if (!poll.data) return;
+    setIce(poll.data[0]);
+    setMedia(poll.data[1]);
+  }, [poll.data]);
 
   useEffect(() => {
     const t = setInterval(() => setTick((n) => n + 1), 5000);

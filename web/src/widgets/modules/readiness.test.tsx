@@ -1,4 +1,4 @@
-import { render, screen } from '@testing-library/react';
+import { act, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { DEFAULT_RELAY_URL } from '../../relay/relayUrl';
 import { useAuthStore } from '../../stores/authStore';
@@ -97,6 +97,19 @@ describe('CallReadiness', () => {
     expect(screen.getByText('0x5290...9EE7')).toBeInTheDocument();
     expect(screen.getByText('6f1c9a...0e1f')).toBeInTheDocument();
     expect(document.querySelectorAll('[data-row]')).toHaveLength(4);
+  });
+
+  it('checks again at once when the session arrives after the first check', async () => {
+    useAuthStore.setState({ walletAddress: '0x52908400098527886E0F7030069857D2E4169EE7', deviceId: '6f1c9a2e-4b7d-4c1a-9e3f-2a5b8c7d0e1f' });
+    useRelayStore.setState({ status: 'connected', serverUrl: 'ws://127.0.0.1:8787' });
+    const asked = vi.fn(async () => new Response(JSON.stringify({ iceServers: [], source: 'test', turnEnabled: false, ttlSeconds: 60, warning: null })));
+    vi.stubGlobal('fetch', asked);
+    render(<CallReadiness id="call-readiness" size="small" />);
+    await screen.findByText('Missing relay token');
+    act(() => useAuthStore.setState({ relayToken: 'tok' }));
+    expect(await screen.findByText('No servers')).toBeInTheDocument();
+    expect(document.querySelector('[data-badge]')).toHaveTextContent('ICE blocked');
+    expect(asked).toHaveBeenCalledTimes(1);
   });
 });
 
