@@ -385,6 +385,46 @@ const actions = {
     await openTab(name);
     return true;
   },
+
+  // Every text the page holds for a person or a screen reader: what is drawn, each text in the
+  // tree (hidden or not) on a line of its own, and the names, titles and hints of its elements.
+  pageTexts() {
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    const nodes = [];
+    while (walker.nextNode()) nodes.push(walker.currentNode.data);
+    return [
+      document.body.innerText,
+      ...nodes,
+      ...$$('[aria-label], [title], [placeholder], [alt]').flatMap((el) => ['aria-label', 'title', 'placeholder', 'alt'].map((a) => el.getAttribute(a) ?? '')),
+    ].join('\n');
+  },
+
+  // The welcome screen's feature lines, once the screen has faded all of its parts in.
+  async welcomeLines() {
+    const screen = await until('the welcome screen', () => $('[data-testid="welcome-screen"]'));
+    await until('the welcome screen drawn in full', () => $$('.vk-appear', screen).every((el) => el.getAnimations().every((a) => a.playState === 'finished')));
+    return $$('.vk-feature', screen).map((li) => li.textContent.trim());
+  },
+
+  // From the open thread: its info; answers the privacy lines (whether each protects) and the
+  // tags, and leaves the info open.
+  async chatInfo() {
+    (await button('Info')).click();
+    const lines = await until('the privacy lines', () => $$('.vesk-info__protection li').length > 0 && $$('.vesk-info__protection li'));
+    return {
+      lines: lines.map((li) => ({ protects: li.dataset.protects === 'true', text: li.textContent.trim() })),
+      tags: $$('.vesk-info__tags .vesk-tag').map((t) => t.textContent),
+    };
+  },
+
+  // From the chat info: Pay, which opens the wallet screen for the chat's peer.
+  async payFromInfo() {
+    (await button('Pay')).click();
+    await until('the wallet screen', () => $('[data-testid="wallet-screen"]'));
+    await frame();
+    return true;
+  },
+
   thread: () => threadRows(),
   async paint() {
     for (let i = 0; i < 3; i += 1) await frame();
