@@ -13,6 +13,20 @@ async function insideFrame(locator, frame) {
   return a.x >= f.x && a.y >= f.y && a.x + a.width <= f.x + f.width + 0.5 && a.y + a.height <= f.y + f.height + 0.5;
 }
 
+/** Each tile's content fits its 200 × 60 frame without scrolling, every button wholly inside it. */
+async function assertTilesUsable(page, ids, minHeight = 9) {
+  for (const id of ids) {
+    const frame = page.locator(`[data-widget-frame="${id}"]`);
+    const fits = await frame.evaluate((el) => el.scrollHeight <= el.clientHeight + 1 && el.scrollWidth <= el.clientWidth + 1);
+    assert.ok(fits, `${id} fits its tile`);
+    for (const button of await frame.getByRole('button').all()) {
+      const box = await button.boundingBox();
+      assert.ok(await insideFrame(button, frame), `${id}: ${await button.getAttribute('aria-label')} inside`);
+      assert.ok(box.width >= 22 && box.height >= minHeight, `${id}: ${await button.getAttribute('aria-label')} is ${box.width} × ${box.height}`);
+    }
+  }
+}
+
 test('the calculator keys and the timer Start work inside their tiles; the tile name opens the hub', async () => {
   const app = await openApp({ shell: SHELL, viewport: { width: 1180, height: 780 }, storage: { ...authenticatedStorage(), 'vesk-widgets': pinned(['calculator', 'pomodoro-timer', 'quick-notes']) } });
   const { page } = app;
@@ -59,17 +73,7 @@ test('every pinned tile shows a whole, usable view at the strip\'s size: clocks,
     await page.evaluate(() => navigator.clipboard.writeText('https://example.org/second'));
     await page.locator('[data-widget-frame="clipboard-history"] [data-clip="url"]').waitFor();
     for (const id of ids) await page.locator(`[data-widget-frame="${id}"] button, [data-widget-frame="${id}"] [data-zone]`).first().waitFor();
-    for (const id of ids) {
-      const frame = page.locator(`[data-widget-frame="${id}"]`);
-      // Nothing is cut off: the content fits the 200 × 60 frame without scrolling.
-      const fits = await frame.evaluate((el) => el.scrollHeight <= el.clientHeight + 1 && el.scrollWidth <= el.clientWidth + 1);
-      assert.ok(fits, `${id} fits its tile`);
-      for (const button of await frame.getByRole('button').all()) {
-        const box = await button.boundingBox();
-        assert.ok(await insideFrame(button, frame), `${id}: ${await button.getAttribute('aria-label')} inside`);
-        assert.ok(box.width >= 22 && box.height >= 9, `${id}: ${await button.getAttribute('aria-label')} is ${box.width} × ${box.height}`);
-      }
-    }
+    await assertTilesUsable(page, ids);
     assert.equal(await page.locator('[data-widget-frame="world-clock"] [data-zone]').count(), 3);
     assert.equal(await page.locator('[data-widget-frame="quick-actions"]').getByRole('button').count(), 6);
     // Calculator keys set at least 24 px apart, and a sum typed with them.
@@ -82,6 +86,29 @@ test('every pinned tile shows a whole, usable view at the strip\'s size: clocks,
     assert.equal(await calc.getByRole('status', { name: 'Display' }).textContent(), '0');
     await page.locator('[data-widget-frame="quick-actions"]').getByRole('button', { name: 'Search' }).click();
     await page.getByRole('dialog').waitFor();
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
+
+test('the music, processor and weather tiles show their compact views, and the music controls reach the player', async () => {
+  const ids = ['music-player', 'cpu-monitor', 'weather-brief'];
+  const track = { track: 'A song whose name is longer than the tile', artist: 'Someone', album: 'Album', source: 'spotify', playing: true, position_secs: 10, duration_secs: 200 };
+  const shell = { ...SHELL, media_now_playing: { value: track }, media_control: { value: null } };
+  const app = await openApp({ shell, viewport: { width: 1400, height: 780 }, storage: { ...authenticatedStorage(), 'vesk-widgets': pinned(ids) } });
+  const { page } = app;
+  try {
+    await page.getByText('General').first().click();
+    const music = page.locator('[data-widget-frame="music-player"]');
+    await music.getByRole('button', { name: 'Pause' }).waitFor();
+    await page.locator('[data-widget-frame="cpu-monitor"] [data-cpu-value]').waitFor();
+    // No weather service answers here: the tile offers its retry.
+    await page.locator('[data-widget-frame="weather-brief"]').getByRole('button', { name: 'retry' }).waitFor();
+    await assertTilesUsable(page, ids, 22);
+    await music.getByRole('button', { name: 'Next' }).click();
+    await page.waitForFunction(() => window.__veskFake.calls.some((c) => c.cmd === 'media_control' && c.args?.action === 'next'));
+    assert.equal(await page.locator('.vesk-strip').count(), 1);
     assert.deepEqual(app.errors, []);
   } finally {
     await app.close();

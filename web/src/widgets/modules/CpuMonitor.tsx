@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef } from 'react';
-import { NUMERIC, SampleMark, Shimmer, usePoll, WidgetBody, type WidgetProps } from '../kit';
+import { NUMERIC, SampleMark, Shimmer, usePoll, useStripForm, WidgetBody, type WidgetProps } from '../kit';
 import { loadFromReads, sampleReads } from '../logic/cpuSample';
 import { Sparkline } from '../logic/Sparkline';
 
@@ -39,6 +39,7 @@ export default function CpuMonitor({ size }: WidgetProps) {
     return samples.current;
   }, []);
   const poll = usePoll(sample, 2000);
+  const strip = useStripForm();
   const list = poll.data ?? [];
   const value = list[list.length - 1];
 
@@ -50,6 +51,18 @@ export default function CpuMonitor({ size }: WidgetProps) {
     );
   }
   const colour = cpuColour(value);
+  if (strip) {
+    // The strip's 60 px tile: the load beside its recent line.
+    return (
+      <WidgetBody size={size} style={{ flexDirection: 'row', alignItems: 'center', gap: 8 }}>
+        <span style={{ display: 'flex', flexDirection: 'column', gap: 2 }}>
+          <span style={{ display: 'flex', gap: 6, fontSize: 10, color: 'var(--vk-fg-3)' }}>CPU <SampleMark kind="estimate" title={ESTIMATE} /></span>
+          <span data-cpu-value style={{ ...NUMERIC, fontSize: 24, color: colour, lineHeight: 1 }}>{value}%</span>
+        </span>
+        <Sparkline values={list} width={90} height={36} colour={colour} max={100} />
+      </WidgetBody>
+    );
+  }
   if (size === 'small') {
     return (
       <WidgetBody size={size}>

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import type { NowPlaying } from '../../bridge/records';
 import { invoke, isDesktop } from '../../shell';
-import { bodyPadding, NUMERIC, usePoll, type WidgetProps } from '../kit';
+import { bodyPadding, NUMERIC, usePoll, useStripForm, WidgetBody, type WidgetProps } from '../kit';
 
 export const MUSIC_REFRESH_MS = 5000;
 export const CONTROL_REREAD_MS = 300;
@@ -95,11 +95,50 @@ export default function MusicPlayer({ size }: WidgetProps) {
     reread.current = setTimeout(poll.refresh, CONTROL_REREAD_MS);
   };
 
+  const strip = useStripForm();
   const pad = bodyPadding(size);
   const small = size === 'small';
+  const status = !desktop ? 'Desktop-only' : reading?.kind === 'idle' ? reading.status : 'connecting';
+  const buttons = track && [
+    { glyph: '⏮', title: 'Previous', action: 'prev' },
+    { glyph: track.playing ? '⏸' : '▶', title: track.playing ? 'Pause' : 'Play', action: 'playpause' },
+    { glyph: '⏭', title: 'Next', action: 'next' },
+  ];
+  const roundButton = (b: { glyph: string; title: string; action: string }, width: number) => (
+    <button
+      key={b.action}
+      type="button"
+      title={b.title}
+      aria-label={b.title}
+      onClick={() => control(b.action)}
+      style={{ width, height: width, flexShrink: 0, borderRadius: '50%', border: '1px solid var(--vk-line-2)', background: 'transparent', color: 'var(--vk-fg-1)', cursor: 'pointer', display: 'inline-flex', alignItems: 'center', justifyContent: 'center', padding: 0 }}
+    >
+      <Glyph glyph={b.glyph} size={width < 30 ? 11 : 13} />
+    </button>
+  );
+
+  if (strip) {
+    // The strip's 60 px tile: the track and its three controls on one row, or the status and Refresh.
+    return (
+      <WidgetBody size={size} style={{ flexDirection: 'row', alignItems: 'center', gap: 6 }}>
+        <div data-widget="music-player" style={{ minWidth: 0, flex: 1, lineHeight: '14px' }}>
+          <div data-music-status="" style={{ fontSize: 11, fontWeight: 600, color: 'var(--vk-fg-1)', whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }} title={track?.track}>
+            {track ? track.track : status.toLowerCase()}
+          </div>
+          {track && <div style={{ fontSize: 10, color: 'var(--vk-fg-3)', whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>{track.artist}</div>}
+        </div>
+        {buttons ? (
+          buttons.map((b) => roundButton(b, 24))
+        ) : (
+          <button type="button" onClick={poll.refresh} style={{ minHeight: 24, padding: '0 8px', borderRadius: 6, border: '1px solid var(--vk-line-2)', background: 'transparent', color: 'var(--vk-fg-1)', fontSize: 11, cursor: 'pointer' }}>
+            Refresh
+          </button>
+        )}
+      </WidgetBody>
+    );
+  }
 
   if (!track) {
-    const status = !desktop ? 'Desktop-only' : reading?.kind === 'idle' ? reading.status : 'connecting';
     return (
       <div data-widget="music-player" style={{ padding: pad, display: 'flex', alignItems: 'center', gap: 10 }}>
         <span aria-hidden="true" style={{ width: 44, height: 44, borderRadius: 10, flexShrink: 0, border: '1px solid var(--vk-line)', display: 'flex', alignItems: 'center', justifyContent: 'center', color: 'var(--vk-accent)' }}>
@@ -163,22 +202,7 @@ export default function MusicPlayer({ size }: WidgetProps) {
         <span data-duration="">{clock(track.duration_secs)}</span>
       </div>
       <div style={{ display: 'flex', justifyContent: 'center', gap: 10 }}>
-        {[
-          { glyph: '⏮', title: 'Previous', action: 'prev' },
-          { glyph: track.playing ? '⏸' : '▶', title: track.playing ? 'Pause' : 'Play', action: 'playpause' },
-          { glyph: '⏭', title: 'Next', action: 'next' },
-        ].map((b) => (
-          <button
-            key={b.action}
-            type="button"
-            title={b.title}
-            aria-label={b.title}
-            onClick={() => control(b.action)}
-            style={{ width: 30, height: 30, borderRadius: '50%', border: '1px solid var(--vk-line-2)', background: 'transparent', color: 'var(--vk-fg-1)', cursor: 'pointer', display: 'inline-flex', alignItems: 'center', justifyContent: 'center' }}
-          >
-            <Glyph glyph={b.glyph} size={13} />
-          </button>
-        ))}
+        {buttons?.map((b) => roundButton(b, 30))}
       </div>
     </div>
   );

@@ -1,5 +1,5 @@
 // Current weather and a three-day forecast for one fixed place.
-import { asRecord, bodyPadding, fetchServiceJson, firstOf, Icon, NUMERIC, Shimmer, toNumber, usePoll, type IconName, type WidgetProps } from '../kit';
+import { asRecord, bodyPadding, fetchServiceJson, firstOf, Icon, NUMERIC, Shimmer, toNumber, usePoll, useStripForm, WidgetBody, type IconName, type WidgetProps } from '../kit';
 
 export const WEATHER_REFRESH_MS = 1_800_000;
 export const PLACE = { label: 'New York', latitude: 40.71, longitude: -74.01 } as const;
@@ -57,9 +57,43 @@ const QUERY =
   '&current=temperature_2m,weather_code,wind_speed_10m,relative_humidity_2m' +
   `&daily=weather_code,temperature_2m_max,temperature_2m_min&timezone=auto&forecast_days=${FORECAST_DAYS}`;
 
+// The strip's 60 px tile: now and here on one row, or the failure and its retry.
+function StripWeather({ size, weather: w, failed, retry }: { size: WidgetProps['size']; weather: Weather | null | undefined; failed: boolean; retry: () => void }) {
+  if (failed) {
+    return (
+      <WidgetBody size={size} style={{ flexDirection: 'row', alignItems: 'center', gap: 8 }}>
+        <span style={{ flex: 1, fontSize: 12, color: 'var(--vk-fg-3)' }}>no signal</span>
+        <button type="button" onClick={retry} style={{ minHeight: 24, padding: '0 10px', borderRadius: 6, border: '1px solid var(--vk-line-2)', background: 'none', color: 'var(--vk-accent)', fontSize: 11, cursor: 'pointer' }}>
+          retry
+        </button>
+      </WidgetBody>
+    );
+  }
+  if (!w) return <WidgetBody size={size}><Shimmer height={44} /></WidgetBody>;
+  return (
+    <WidgetBody size={size} style={{ flexDirection: 'row', alignItems: 'center', gap: 8 }}>
+      <span data-widget="weather-brief" aria-hidden="true" style={{ display: 'flex', color: 'var(--vk-fg-2)' }}>
+        <Icon name={weatherIcon(w.code)} size={26} />
+      </span>
+      <span style={{ display: 'flex', flexDirection: 'column', minWidth: 0 }}>
+        <span style={{ ...NUMERIC, fontSize: 18, fontWeight: 700, lineHeight: 1.1 }} data-testid="weather-temperature">
+          {w.temperature}°
+        </span>
+        <span style={{ fontSize: 10, letterSpacing: '0.08em', color: 'var(--vk-fg-3)', whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>{PLACE.label.toUpperCase()}</span>
+      </span>
+      <span style={{ ...NUMERIC, marginLeft: 'auto', fontSize: 10, color: 'var(--vk-fg-3)', textAlign: 'right' }}>
+        <span style={{ display: 'block' }}>HUM {w.humidity}%</span>
+        <span style={{ display: 'block' }}>WND {w.wind}km/h</span>
+      </span>
+    </WidgetBody>
+  );
+}
+
 export default function WeatherBrief({ size }: WidgetProps) {
   const poll = usePoll(async () => readForecast(await fetchServiceJson('weather', QUERY)), WEATHER_REFRESH_MS);
   const pad = bodyPadding(size);
+  const strip = useStripForm();
+  if (strip) return <StripWeather size={size} weather={poll.data} failed={!!poll.error} retry={poll.refresh} />;
   if (poll.error) {
     return (
       <div style={{ padding: pad, display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 6 }}>
