@@ -103,6 +103,7 @@ describe('ChatInfoScreen', () => {
   test.each<[string, ChatRecord['chatType'], string | null, Array<[string, RegExp]>]>([
     ['a direct chat over a remote relay', 'direct', 'wss://relay.example/', [['false', /^Not end-to-end encrypted: the relay can read/], ['true', /encrypted \(TLS\)/], ['false', /web storage, which is not encrypted/], ['true', /PIN locks the app/]]],
     ['a group through a relay on this machine', 'group', 'ws://127.0.0.1:8787', [['false', /^Not end-to-end encrypted/], ['false', /without TLS/], ['false', /not encrypted/], ['true', /PIN/]]],
+    ['a direct chat over plain ws to another host', 'direct', 'ws://relay.example:8787', [['false', /^Not end-to-end encrypted/], ['false', /^The connection to the relay is not encrypted/], ['false', /web storage/], ['true', /PIN/]]],
     ['a local note', 'system', null, [['true', /never leave this device/], ['false', /not encrypted/], ['true', /PIN/]]],
     ['an AI chat', 'ai', null, [['true', /never to the relay/], ['false', /not encrypted/], ['true', /PIN/]]],
   ])('privacy of %s: what protects the messages and what does not, and no key or fingerprint', (_why, chatType, relayUrl, expected) => {

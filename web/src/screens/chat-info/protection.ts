@@ -15,17 +15,22 @@ const STORED_HERE: ProtectionLine = {
 };
 const PIN_GATE: ProtectionLine = { protects: true, text: 'Your PIN locks the app on this device.' };
 
+const LOOPBACK_HOSTS = new Set(['127.0.0.1', 'localhost', '[::1]']);
+
 function transportLine(relayUrl: string): ProtectionLine {
-  let protocol = '';
+  let url: URL | null = null;
   try {
-    protocol = new URL(relayUrl).protocol;
+    url = new URL(relayUrl);
   } catch {
     // an unreadable URL is no connection the user can rely on
   }
-  if (protocol === 'wss:' || protocol === 'https:') {
+  if (url?.protocol === 'wss:' || url?.protocol === 'https:') {
     return { protects: true, text: 'The connection to the relay is encrypted (TLS), so others on the network cannot read it.' };
   }
-  return { protects: false, text: 'The relay runs on this machine and is reached without TLS.' };
+  if (url && LOOPBACK_HOSTS.has(url.hostname)) {
+    return { protects: false, text: 'The relay runs on this machine and is reached without TLS.' };
+  }
+  return { protects: false, text: 'The connection to the relay is not encrypted: others on the network can read it.' };
 }
 
 /** The lines for one chat, given the relay URL the app uses. */

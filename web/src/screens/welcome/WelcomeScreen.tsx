@@ -27,7 +27,7 @@ export function WelcomeScreen() {
           VESK
         </h1>
         <p className="vk-welcome__tagline vk-appear" style={appear(500, 500)}>
-          Private messaging. Your keys. Your data.
+          Wallet messaging. Your keys. Your data.
         </p>
         <ul className="vk-welcome__features">
           {FEATURES.map((f) => (
