@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -109,13 +110,17 @@ class RemoteServiceTest : public ::testing::Test {
           return true;
         });
       } else if (stall_body) {
-        res.set_chunked_content_provider("application/json",
-                                         [this](std::size_t, httplib::DataSink& sink) {
-                                           sink.write("{", 1);
-                                           std::this_thread::sleep_for(stall_body_for);
-                                           sink.done();
-                                           return true;
-                                         });
+        res.set_chunked_content_provider(
+            "application/json", [this](std::size_t, httplib::DataSink& sink) {
+              sink.write("{", 1);
+              // Held past the limit, or until the test has its
+              // answer, whichever comes first.
+              const auto end = std::chrono::steady_clock::now() + stall_body_for;
+              while (!stall_released && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(10ms);
+              sink.done();
+              return true;
+            });
       } else {
         res.set_content(reply, content_type);
       }
@@ -187,6 +192,7 @@ class RemoteServiceTest : public ::testing::Test {
   bool huge_body = false;
   bool stall_body = false;
   std::chrono::milliseconds stall_body_for{0};
+  std::atomic<bool> stall_released{false};
   EnvOverrides env;
   TempHome home;
   std::unique_ptr<AppState> state = vesk::testing::make_state(home);
@@ -288,12 +294,14 @@ TEST_F(RemoteServiceTest, DevinSoftFailuresGiveAFailedRowAndNoAuditEvent) {
   }
   // An error reply whose body cannot be read in time: the fixed text stands in for it.
   env.set("DEVIN_API_KEY", "k");
-  env.set("VESK_AGENT_TIMEOUT_MIN_MS", "100");
-  env.set("VESK_AGENT_TIMEOUT_MAX_MS", "300");
+  // The status line must arrive within the limit even on a loaded machine; only the body stalls.
+  env.set("VESK_AGENT_TIMEOUT_MIN_MS", "1000");
+  env.set("VESK_AGENT_TIMEOUT_MAX_MS", "3000");
   status = 502;
   stall_body = true;
-  stall_body_for = 3000ms;
+  stall_body_for = 60s;
   auto r = devin("devin", "task");
+  stall_released = true;
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(Json::parse(*r)["stderr"], "Devin API error: Devin API call failed");
   EXPECT_EQ(rows()[0]["output"], "Devin API error: Devin API call failed");
