@@ -42,7 +42,7 @@ test('in the window at both sizes, a dialog on the scrolled security screen cove
     win = await openWindow(home.path, { name: 'window' });
     await win.call('signUp', { name: 'Ada', pin: '2580' });
     for (const size of SIZES) {
-      resizeWindow(size.width, size.height);
+      resizeWindow(win, size.width, size.height);
       await win.call('waitSize', size);
       const at = `${size.width} × ${size.height}`;
 
@@ -84,7 +84,7 @@ test('in the window at both sizes, a dialog on the scrolled security screen cove
     }
 
     // At the first size again: the wide layout's empty pane beside the list, and the drop-downs.
-    resizeWindow(SIZES[0].width, SIZES[0].height);
+    resizeWindow(win, SIZES[0].width, SIZES[0].height);
     await win.call('waitSize', SIZES[0]);
     const pane = await win.call('emptyThreadPane');
     await screenshot('screens-empty-thread-pane', win);

@@ -179,9 +179,12 @@ export async function openWindow(home, { name = 'window', limitSeconds = 1500 } 
 
 export const RESIZE_WINDOW = process.env.VESK_RESIZE_WINDOW ?? resolve(HERE, '..', '..', 'build', 'vesk-resize-window');
 
-/** Gives the app's window (titled "VESK") a new size, as a person dragging its corner does. */
-export function resizeWindow(width, height) {
-  const run = spawnSync(RESIZE_WINDOW, ['VESK', String(width), String(height)], { env: process.env, timeout: 30_000, encoding: 'utf8' });
+/**
+ * Gives the window of `win` (titled "VESK") a new size, as a person dragging its corner does.
+ * Only that process's window: the tests running beside it share the display.
+ */
+export function resizeWindow(win, width, height) {
+  const run = spawnSync(RESIZE_WINDOW, ['VESK', String(win.pid), String(width), String(height)], { env: process.env, timeout: 30_000, encoding: 'utf8' });
   if (run.status !== 0) throw new Error(`could not resize the window to ${width} × ${height}: ${run.error?.message ?? run.stderr}`);
 }
 
