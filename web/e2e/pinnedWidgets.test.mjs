@@ -114,3 +114,24 @@ test('the music, processor and weather tiles show their compact views, and the m
     await app.close();
   }
 });
+
+test('the board tile moves the card in hand on, and the model tile says offline with its retry, each inside its tile', async () => {
+  const ids = ['kanban-board', 'model-status'];
+  const board = { todo: [{ id: 'a', title: 'Write the notes' }], doing: [{ id: 'b', title: 'Review the draft' }], done: [] };
+  const app = await openApp({ shell: SHELL, viewport: { width: 1400, height: 780 }, storage: { ...authenticatedStorage(), 'vesk-widgets': pinned(ids), 'vesk-widget-kanban-kanban-board': JSON.stringify(board) } });
+  const { page } = app;
+  try {
+    await page.getByText('General').first().click();
+    const tile = page.locator('[data-widget-frame="kanban-board"]');
+    await tile.getByRole('button', { name: 'Move Review the draft to Done' }).waitFor();
+    await page.locator('[data-widget-frame="model-status"]').getByRole('button', { name: 'Retry' }).waitFor();
+    await assertTilesUsable(page, ids, 22);
+    await tile.getByRole('button', { name: 'Move Review the draft to Done' }).click();
+    // Nothing is in progress now: the first card to do is in hand.
+    await tile.getByRole('button', { name: 'Move Write the notes to In Progress' }).waitFor();
+    assert.equal(await tile.locator('[data-column-count="done"]').textContent(), 'DONE 1');
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});

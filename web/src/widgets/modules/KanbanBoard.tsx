@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { field, isRecord, NUMERIC, plainButton, readItems, SetAsideNote, useStoredJson, WidgetBody, type PartReader, type WidgetProps } from '../kit';
+import { field, isRecord, NUMERIC, plainButton, readItems, SetAsideNote, useStoredJson, useStripForm, WidgetBody, type PartReader, type WidgetProps } from '../kit';
 
 export interface Card {
   id: string;
@@ -46,6 +46,46 @@ export function moveCard(board: Board, cardId: string, to: Column): Board {
   return { ...board, [from]: board[from].filter((x) => x.id !== cardId), [to]: [...board[to], card] };
 }
 
+// The strip's 60 px tile: each column's count, and the card in hand (the first in progress, else
+// the first to do) with a button that moves it on; adding and editing are in the hub.
+function StripBoard({ size, board, setAside, onMove }: { size: WidgetProps['size']; board: Board; setAside: number; onMove: (cardId: string, to: Column) => void }) {
+  const at = board.doing.length > 0 ? 1 : 0;
+  const card = board[COLUMNS[at].key][0];
+  const next = COLUMNS[at + 1];
+  return (
+    <>
+      <SetAsideNote count={setAside} />
+      <WidgetBody size={size}>
+        <div style={{ display: 'flex', gap: 8, fontSize: 10 }}>
+          {COLUMNS.map((col) => (
+            <span key={col.key} data-column-count={col.key} style={{ color: col.colour, whiteSpace: 'nowrap' }}>
+              {col.name.toUpperCase()} <span style={NUMERIC}>{board[col.key].length}</span>
+            </span>
+          ))}
+        </div>
+        {card ? (
+          <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
+            <span data-card-title={card.title} style={{ flex: 1, minWidth: 0, fontSize: 11, color: 'var(--vk-fg-1)', whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>
+              {card.title}
+            </span>
+            <button
+              type="button"
+              aria-label={`Move ${card.title} to ${next.name}`}
+              title={`Move to ${next.name}`}
+              onClick={() => onMove(card.id, next.key)}
+              style={{ minHeight: 24, padding: '0 8px', borderRadius: 6, border: '1px solid var(--vk-line-2)', background: 'transparent', color: next.colour, fontSize: 10, cursor: 'pointer', whiteSpace: 'nowrap' }}
+            >
+              → {next.name}
+            </button>
+          </div>
+        ) : (
+          <span style={{ fontSize: 11, color: 'var(--vk-fg-4)' }}>nothing to do</span>
+        )}
+      </WidgetBody>
+    </>
+  );
+}
+
 export default function KanbanBoard({ id, size }: WidgetProps) {
   const [board, setBoard, , setAside] = useStoredJson<Board>(`vesk-widget-kanban-${id}`, emptyBoard, readBoard, { writeAtMount: true });
   const [drafts, setDrafts] = useState<Record<Column, string>>({ todo: '', doing: '', done: '' });
@@ -62,6 +102,8 @@ export default function KanbanBoard({ id, size }: WidgetProps) {
 
   const editCard = (col: Column, cardId: string, f: (c: Card) => Card | null) =>
     setBoard((b) => ({ ...b, [col]: b[col].map((c) => (c.id === cardId ? f(c) : c)).filter((c): c is Card => c !== null) }));
+
+  if (useStripForm()) return <StripBoard size={size} board={board} setAside={setAside} onMove={(cardId, to) => setBoard((b) => moveCard(b, cardId, to))} />;
 
   return (
     <div ref={own} style={{ display: 'contents' }}>

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { fetchWithin, firstOf, Icon, isRecord, NUMERIC, Shimmer, smallButton, usePoll, WidgetBody, type WidgetProps } from '../kit';
+import { fetchWithin, firstOf, Icon, isRecord, NUMERIC, Shimmer, smallButton, usePoll, useStripForm, WidgetBody, type WidgetProps } from '../kit';
 import { LLM_BASE_URL } from '../../services/origins';
 import { JUST_NOW, timeAgo } from '../../text/timeAgo';
 
@@ -69,6 +69,7 @@ type TestResult = { name: string; text: string };
 
 export default function ModelStatus({ size }: WidgetProps) {
   const poll = usePoll(fetchModelList, POLL_MS);
+  const strip = useStripForm();
   const [testing, setTesting] = useState<string | null>(null);
   const [result, setResult] = useState<TestResult | null>(null);
 
@@ -113,13 +114,16 @@ export default function ModelStatus({ size }: WidgetProps) {
   // A failed poll empties the lists; the next good one fills them again.
   const list = poll.error || !poll.data ? { models: [], loaded: new Set<string>() } : poll.data;
   if (list.models.length === 0) {
+    // In the strip's 60 px tile the mark, the words and the retry sit on one row.
     return (
-      <WidgetBody size={size} style={{ alignItems: 'center', justifyContent: 'center', textAlign: 'center' }}>
+      <WidgetBody size={size} style={{ alignItems: 'center', justifyContent: 'center', textAlign: strip ? 'left' : 'center', flexDirection: strip ? 'row' : 'column' }}>
         <span aria-hidden="true" style={{ display: 'flex', color: 'var(--vk-warn)' }}><Icon name="alert-triangle" size={20} /></span>
-        <span style={{ color: 'var(--vk-fg-1)' }}>Ollama offline</span>
-        <span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-4)' }}>run `ollama serve`</span>
+        <span style={{ display: 'flex', flexDirection: 'column', alignItems: strip ? 'flex-start' : 'center', flex: strip ? 1 : undefined, minWidth: 0 }}>
+          <span style={{ color: 'var(--vk-fg-1)' }}>Ollama offline</span>
+          <span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-4)' }}>run `ollama serve`</span>
+        </span>
         {poll.error && (
-          <button type="button" style={smallButton} disabled={poll.busy} onClick={poll.refresh}>
+          <button type="button" style={strip ? { ...smallButton, minHeight: 24 } : smallButton} disabled={poll.busy} onClick={poll.refresh}>
             {poll.busy ? 'checking…' : 'Retry'}
           </button>
         )}
