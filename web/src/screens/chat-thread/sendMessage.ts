@@ -19,8 +19,7 @@ export function sendRefusal(chat: ChatRecord, rawText: string, senderId: string)
 export function sendMessage(chat: ChatRecord, rawText: string, senderId: string, now: number = Date.now()): MessageRecord | null {
   const text = rawText.trim();
   if (text === '' || sendRefusal(chat, text, senderId)) return null;
-  const store = chatStore.getState();
-  const replyTo = store.replyToMessageId;
+  const replyTo = chatStore.getState().replyToMessageId;
   const local = isLocalNote(chat);
   const message: MessageRecord = {
     messageId: newMessageId(now),
@@ -31,23 +30,30 @@ export function sendMessage(chat: ChatRecord, rawText: string, senderId: string,
     status: local ? 'local' : 'pending',
     replyTo,
   };
-  store.addMessage(message);
-  store.clearDraft(chat.id);
-  store.setReplyTo(null);
-  if (local) return message;
-
-  const setStatus = (status: string) => chatStore.getState().updateMessageStatus(chat.id, message.messageId, status);
-  if (chat.chatType === 'ai') {
-    setStatus('sent');
+  if (local || chat.chatType === 'ai') {
+    addToThread(message);
+    if (local) return message;
+    chatStore.getState().updateMessageStatus(chat.id, message.messageId, 'sent');
     void replyFromAgent(chat.id, chat.name || 'agent', text);
     return message;
   }
+  // The frame goes out before the thread is updated and drawn: the peer's copy does not wait on
+  // this page's own render.
   try {
     const { wireSent } = sendRelayMessage({ messageId: message.messageId, senderId, chatId: chat.id, text, timestamp: now, replyTo });
-    setStatus(wireSent ? 'sent' : 'pending');
+    message.status = wireSent ? 'sent' : 'pending';
   } catch (error) {
     console.error('[ChatThreadScreen] relay send failed', error);
-    setStatus('failed');
+    message.status = 'failed';
   }
+  addToThread(message);
   return message;
+}
+
+/** The message in its thread, and the composer emptied of it. */
+function addToThread(message: MessageRecord): void {
+  const store = chatStore.getState();
+  store.addMessage(message);
+  store.clearDraft(message.chatId);
+  store.setReplyTo(null);
 }
