@@ -43,8 +43,10 @@ export function Composer({ chatId, ai, displayName, onSend }: ComposerProps) {
     const el = field.current;
     if (!el) return;
     el.style.height = 'auto';
-    el.style.height = `${Math.min(el.scrollHeight, COMPOSER_MAX_HEIGHT)}px`;
-    el.style.overflowY = el.scrollHeight > COMPOSER_MAX_HEIGHT ? 'auto' : 'hidden';
+    // Read once: a second read after the height is set would lay the page out again.
+    const content = el.scrollHeight;
+    el.style.height = `${Math.min(content, COMPOSER_MAX_HEIGHT)}px`;
+    el.style.overflowY = content > COMPOSER_MAX_HEIGHT ? 'auto' : 'hidden';
   }, [text]);
 
   const setText = (value: string) => useChatStore.getState().setDraft(chatId, value);
