@@ -135,3 +135,26 @@ test('the board tile moves the card in hand on, and the model tile says offline 
     await app.close();
   }
 });
+
+test('the voice memo, code vault and token tiles keep their main control and their newest item or empty line inside the tile', async () => {
+  const ids = ['voice-memos', 'totp-vault', 'token-usage'];
+  const memos = [
+    { id: 'm2', name: 'A memo with a name too long for the tile', duration: 75, timestamp: Date.now() },
+    { id: 'm1', name: 'Older memo', duration: 5, timestamp: Date.now() - 60_000 },
+  ];
+  const app = await openApp({ shell: SHELL, viewport: { width: 1400, height: 780 }, storage: { ...authenticatedStorage(), 'vesk-widgets': pinned(ids), 'vesk-widget-voicememos-voice-memos': JSON.stringify(memos) } });
+  const { page } = app;
+  try {
+    await page.getByText('General').first().click();
+    const voice = page.locator('[data-widget-frame="voice-memos"]');
+    await voice.getByRole('button', { name: 'Start recording' }).waitFor();
+    assert.ok(await voice.getByRole('button', { name: `Play ${memos[0].name}` }).isVisible());
+    assert.equal(await voice.locator('[data-memo]').count(), 1, 'only the newest memo');
+    await page.locator('[data-widget-frame="totp-vault"]').getByText('vault empty').waitFor();
+    await page.locator('[data-widget-frame="token-usage"]').getByText('nothing logged yet').waitFor();
+    await assertTilesUsable(page, ids, 22);
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});

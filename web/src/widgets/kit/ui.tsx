@@ -83,8 +83,14 @@ export function Shimmer({ height, width = '100%', radius = 6 }: { height: number
   return <div className="vesk-shimmer" data-shimmer="" style={{ height, width, borderRadius: radius }} />;
 }
 
-export function Empty({ children }: { children: ReactNode }) {
-  return <div className="vk-widget-empty">{children}</div>;
+/** The empty line, and under it a `hint` of what to do, which the strip's 60 px tile leaves out. */
+export function Empty({ children, hint }: { children: ReactNode; hint?: ReactNode }) {
+  return (
+    <div className="vk-widget-empty">
+      {children}
+      {hint !== undefined && <span className="vk-widget-empty-hint">{hint}</span>}
+    </div>
+  );
 }
 
 /** A failure line: the text in the warning colour (10 px unless `fontSize`), after a red dot when `dot`. */

@@ -142,10 +142,8 @@ export default function ScreenshotTool({ id, size }: WidgetProps) {
         </button>
       </div>
       {captures.length === 0 ? (
-        <Empty>
+        <Empty hint="tap the lens to capture screen">
           <span role={failure ? 'alert' : undefined} style={{ color: failure ? 'var(--vk-bad)' : undefined }}>{failure ?? 'no captures yet'}</span>
-          <br />
-          tap the lens to capture screen
         </Empty>
       ) : (
         <>

@@ -111,11 +111,7 @@ export default function TokenUsage({ id, size }: WidgetProps) {
       <Header title="Tokens"><RoundButton label="+" title="Log usage" onClick={() => setPanel(true)} /></Header>
       <SetAsideNote count={setAside} />
       {entries.length === 0 ? (
-        <Empty>
-          nothing logged yet
-          <br />
-          tap + to record usage
-        </Empty>
+        <Empty hint="tap + to record usage">nothing logged yet</Empty>
       ) : (
         <>
           <div style={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 4, textAlign: 'center' }}>

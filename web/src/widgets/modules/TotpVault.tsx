@@ -81,11 +81,7 @@ export default function TotpVault({ id, size }: WidgetProps) {
       )}
       {entries.length === 0 ? (
         !formOpen && (
-          <Empty>
-            vault empty
-            <br />
-            tap + to add a TOTP secret
-          </Empty>
+          <Empty hint="tap + to add a TOTP secret">vault empty</Empty>
         )
       ) : (
         <div className="cyber-scroll" style={{ overflowY: 'auto', display: 'flex', flexDirection: 'column', gap: 4 }}>

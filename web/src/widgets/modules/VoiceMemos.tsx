@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { Empty, Icon, isRecord, NUMERIC, plainButton, readItems, SetAsideNote, useStoredJson, WidgetBody, type WidgetProps } from '../kit';
+import { Empty, Icon, isRecord, NUMERIC, plainButton, readItems, SetAsideNote, useStoredJson, useStripForm, WidgetBody, type WidgetProps } from '../kit';
 import { deleteRecording, getRecording, putRecording } from '../logic/memoStore';
 
 export interface Memo {
@@ -49,6 +49,7 @@ export default function VoiceMemos({ id, size }: WidgetProps) {
   const [memos, setMemos, , setAside] = useStoredJson<Memo[]>(`vesk-widget-voicememos-${id}`, () => [], isMemos);
   const [recording, setRecording] = useState(false);
   const [levels, setLevels] = useState<number[]>([]);
+  const strip = useStripForm();
   const [failure, setFailure] = useState<string | null>(null);
   const [playing, setPlaying] = useState<string | null>(null);
   const rec = useRef<Recording | null>(null);
@@ -176,30 +177,63 @@ export default function VoiceMemos({ id, size }: WidgetProps) {
     setMemos((l) => l.filter((x) => x.id !== m.id));
   };
 
+  const controls = (
+    <>
+      <button
+        type="button"
+        title={recording ? 'Stop recording' : 'Start recording'}
+        aria-label={recording ? 'Stop recording' : 'Start recording'}
+        onClick={() => (recording ? stop() : void start())}
+        style={{ width: 30, height: 30, borderRadius: '50%', border: '2px solid var(--vk-bad)', background: recording ? 'var(--vk-bad)' : 'var(--vk-bg-2)', cursor: 'pointer', padding: 0, color: 'var(--vk-fg-1)', display: 'flex', alignItems: 'center', justifyContent: 'center' }}
+      >
+        {recording ? <Icon name="square" size={12} /> : <span aria-hidden="true" style={{ width: 10, height: 10, borderRadius: '50%', background: 'var(--vk-bad)' }} />}
+      </button>
+      {recording && (
+        <span style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
+          <span className="vesk-rec-dot" style={{ width: 8, height: 8, borderRadius: '50%', background: 'var(--vk-bad)', animation: 'vesk-skeleton-pulse 1s infinite' }} />
+          <svg width={BARS * 6} height={24} aria-hidden="true">
+            {Array.from({ length: BARS }, (_, i) => {
+              const h = ((levels[i] ?? 0) / 255) * 24;
+              return <rect key={i} x={i * 6} y={(24 - h) / 2} width={4} height={h} fill="var(--vk-bad)" />;
+            })}
+          </svg>
+        </span>
+      )}
+    </>
+  );
+  const newest = memos[0];
+  if (strip) {
+    // The strip's 60 px tile: the record button beside the newest memo and its play button.
+    return (
+      <WidgetBody size={size}>
+        <SetAsideNote count={setAside} />
+        <div style={{ display: 'flex', alignItems: 'center', gap: 8 }}>
+          {controls}
+          {!recording &&
+            (newest ? (
+              <span data-memo={newest.id} style={{ display: 'flex', alignItems: 'center', gap: 6, flex: 1, minWidth: 0 }}>
+                <button type="button" aria-label={playing === newest.id ? `Stop ${newest.name}` : `Play ${newest.name}`} style={{ ...plainButton, width: 24, height: 24, flexShrink: 0, padding: 0, display: 'inline-flex', alignItems: 'center', justifyContent: 'center', color: 'var(--vk-accent)' }} onClick={() => void play(newest)}>
+                  <Icon name={playing === newest.id ? 'square' : 'play'} size={12} />
+                </button>
+                <span style={{ minWidth: 0, lineHeight: '13px' }}>
+                  <span style={{ display: 'block', color: 'var(--vk-fg-1)', whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>{newest.name}</span>
+                  <span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-4)' }}>{memoDuration(newest.duration)}{memos.length > 1 ? ` · ${memos.length} memos` : ''}</span>
+                </span>
+              </span>
+            ) : (
+              <span style={{ fontSize: 11, color: 'var(--vk-fg-4)' }}>nothing recorded yet</span>
+            ))}
+        </div>
+        {failure && <div role="alert" style={{ fontSize: 10, color: 'var(--vk-bad)', whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis' }}>{failure}</div>}
+      </WidgetBody>
+    );
+  }
+
   return (
     <WidgetBody size={size}>
       <SetAsideNote count={setAside} />
       <div style={{ display: 'flex', alignItems: 'center', gap: 8 }}>
-        <button
-          type="button"
-          title={recording ? 'Stop recording' : 'Start recording'}
-          aria-label={recording ? 'Stop recording' : 'Start recording'}
-          onClick={() => (recording ? stop() : void start())}
-          style={{ width: 30, height: 30, borderRadius: '50%', border: '2px solid var(--vk-bad)', background: recording ? 'var(--vk-bad)' : 'var(--vk-bg-2)', cursor: 'pointer', padding: 0, color: 'var(--vk-fg-1)', display: 'flex', alignItems: 'center', justifyContent: 'center' }}
-        >
-          {recording ? <Icon name="square" size={12} /> : <span aria-hidden="true" style={{ width: 10, height: 10, borderRadius: '50%', background: 'var(--vk-bad)' }} />}
-        </button>
-        {recording && (
-          <span style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
-            <span className="vesk-rec-dot" style={{ width: 8, height: 8, borderRadius: '50%', background: 'var(--vk-bad)', animation: 'vesk-skeleton-pulse 1s infinite' }} />
-            <svg width={BARS * 6} height={24} aria-hidden="true">
-              {Array.from({ length: BARS }, (_, i) => {
-                const h = ((levels[i] ?? 0) / 255) * 24;
-                return <rect key={i} x={i * 6} y={(24 - h) / 2} width={4} height={h} fill="var(--vk-bad)" />;
-              })}
-            </svg>
-          </span>
-        )}
+        {controls}
       </div>
       {failure && <div role="alert" style={{ fontSize: 10, color: 'var(--vk-bad)' }}>{failure}</div>}
       {memos.length === 0 && !recording ? (
