@@ -158,3 +158,25 @@ test('the voice memo, code vault and token tiles keep their main control and the
     await app.close();
   }
 });
+
+test('the prompt tile copies a prompt from its buttons, and the wallet tiles without a wallet fit their tiles', async () => {
+  const ids = ['prompt-library', 'portfolio', 'defi-positions'];
+  const app = await openApp({ shell: SHELL, media: true, viewport: { width: 1400, height: 780 }, storage: { ...authenticatedStorage(), 'vesk-widgets': pinned(ids) } });
+  const { page } = app;
+  try {
+    await page.getByText('General').first().click();
+    const prompts = page.locator('[data-widget-frame="prompt-library"]');
+    const first = prompts.locator('[data-prompt]').first();
+    await first.waitFor();
+    assert.equal(await prompts.locator('[data-prompt]').count(), 2);
+    await page.locator('[data-widget-frame="portfolio"]').getByText('no wallet connected').waitFor();
+    await assertTilesUsable(page, ids, 22);
+    const text = await first.getAttribute('title');
+    await first.click();
+    await prompts.getByText('copied').waitFor();
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), text);
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});

@@ -1,5 +1,5 @@
 import { useEffect, useState } from 'react';
-import { copyText, Empty, field, Header, isRecord, plainButton, readItems, RoundButton, selectField, SetAsideNote, smallButton, useStoredJson, WidgetBody, type PartReader, type WidgetProps } from '../kit';
+import { copyText, Empty, field, Header, isRecord, plainButton, readItems, RoundButton, selectField, SetAsideNote, smallButton, useStoredJson, useStripForm, WidgetBody, type PartReader, type WidgetProps } from '../kit';
 
 export const PROMPT_CATEGORIES = ['Writing', 'Code', 'Research', 'Creative', 'Custom'] as const;
 export type PromptCategory = (typeof PROMPT_CATEGORIES)[number];
@@ -45,6 +45,7 @@ export default function PromptLibrary({ id, size }: WidgetProps) {
   const [title, setTitle] = useState('');
   const [category, setCategory] = useState<PromptCategory>('Custom');
   const [text, setText] = useState('');
+  const strip = useStripForm();
 
   useEffect(() => {
     if (copied === null) return;
@@ -74,6 +75,35 @@ export default function PromptLibrary({ id, size }: WidgetProps) {
           <button type="button" style={smallButton} onClick={() => setPanel(false)}>Cancel</button>
           <button type="button" style={{ ...smallButton, color: 'var(--vk-accent)' }} onClick={save}>Save</button>
         </div>
+      </WidgetBody>
+    );
+  }
+
+  if (strip) {
+    // The strip's 60 px tile: the first two prompts as copy buttons; adding and searching are in the hub.
+    return (
+      <WidgetBody size={size}>
+        <SetAsideNote count={setAside} />
+        <span style={{ fontSize: 10, letterSpacing: '0.08em', color: 'var(--vk-fg-3)' }}>PROMPTS · {prompts.length}</span>
+        {prompts.length === 0 ? (
+          <Empty>no prompts yet</Empty>
+        ) : (
+          <div style={{ display: 'flex', gap: 4 }}>
+            {prompts.slice(0, 2).map((p) => (
+              <button
+                key={p.id}
+                type="button"
+                data-prompt={p.id}
+                aria-label={`Copy ${p.title}`}
+                title={p.text}
+                onClick={() => copyText(p.text).then(() => setCopied(p.id), () => {})}
+                style={{ flex: '1 1 0', minWidth: 0, minHeight: 24, padding: '0 6px', borderRadius: 6, border: '1px solid var(--vk-line)', background: 'var(--vk-bg-1)', color: copied === p.id ? 'var(--vk-accent)' : 'var(--vk-fg-1)', fontSize: 11, cursor: 'pointer', whiteSpace: 'nowrap', overflow: 'hidden', textOverflow: 'ellipsis', boxShadow: `inset 3px 0 0 ${COLOURS[p.category]}` }}
+              >
+                {copied === p.id ? 'copied' : p.title}
+              </button>
+            ))}
+          </div>
+        )}
       </WidgetBody>
     );
   }
