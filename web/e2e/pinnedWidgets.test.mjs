@@ -159,8 +159,8 @@ test('the voice memo, code vault and token tiles keep their main control and the
   }
 });
 
-test('the prompt tile copies a prompt from its buttons, and the wallet tiles without a wallet fit their tiles', async () => {
-  const ids = ['prompt-library', 'portfolio', 'defi-positions'];
+test('the prompt tile copies a prompt from its buttons, the whale tile keeps its threshold, and the wallet tiles without a wallet fit their tiles', async () => {
+  const ids = ['prompt-library', 'portfolio', 'defi-positions', 'whale-alerts'];
   const app = await openApp({ shell: SHELL, media: true, viewport: { width: 1400, height: 780 }, storage: { ...authenticatedStorage(), 'vesk-widgets': pinned(ids) } });
   const { page } = app;
   try {
@@ -170,7 +170,13 @@ test('the prompt tile copies a prompt from its buttons, and the wallet tiles wit
     await first.waitFor();
     assert.equal(await prompts.locator('[data-prompt]').count(), 2);
     await page.locator('[data-widget-frame="portfolio"]').getByText('no wallet connected').waitFor();
+    const whales = page.locator('[data-widget-frame="whale-alerts"]');
+    await whales.getByTestId('whale-row').waitFor();
+    assert.equal(await whales.getByTestId('whale-row').count(), 1, 'the newest transfer only');
     await assertTilesUsable(page, ids, 22);
+    const threshold = whales.getByRole('combobox');
+    assert.ok(await insideFrame(threshold, whales), 'the threshold is inside the tile');
+    assert.ok((await threshold.boundingBox()).height >= 22);
     const text = await first.getAttribute('title');
     await first.click();
     await prompts.getByText('copied').waitFor();

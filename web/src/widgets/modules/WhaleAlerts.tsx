@@ -1,7 +1,7 @@
 // Large transfers: twelve random transfers drawn every minute and whenever the threshold
 // changes; nothing is fetched.
 import { useEffect, useState } from 'react';
-import { bodyPadding, NUMERIC, selectField, Shimmer, type WidgetProps } from '../kit';
+import { bodyPadding, NUMERIC, selectField, Shimmer, useStripForm, type WidgetProps } from '../kit';
 import { JUST_NOW, timeAgo } from '../../text/timeAgo';
 
 export const WHALE_REFRESH_MS = 60_000;
@@ -70,17 +70,19 @@ export default function WhaleAlerts({ size }: WidgetProps) {
     return () => clearInterval(timer);
   }, [threshold]);
 
+  // The strip's 60 px tile: the threshold and the newest transfer's first line.
+  const strip = useStripForm();
   const now = Date.now();
-  const shown = (transfers ?? []).slice(0, SHOWN[size as keyof typeof SHOWN] ?? 8);
+  const shown = (transfers ?? []).slice(0, strip ? 1 : (SHOWN[size as keyof typeof SHOWN] ?? 8));
   return (
-    <div data-widget="whale-alerts" style={{ padding: bodyPadding(size), display: 'flex', flexDirection: 'column', gap: 6 }}>
+    <div data-widget="whale-alerts" style={{ padding: strip ? 6 : bodyPadding(size), display: 'flex', flexDirection: 'column', gap: strip ? 4 : 6 }}>
       <label style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 10, color: 'var(--vk-fg-3)' }}>
         Threshold
         <select
           value={threshold}
           onChange={(e) => setThreshold(Number(e.target.value))}
           className="vk-select"
-          style={{ ...selectField, width: 'auto' }}
+          style={{ ...selectField, width: 'auto', minHeight: 24 }}
         >
           {THRESHOLDS.map((t) => (
             <option key={t.value} value={t.value}>
@@ -90,7 +92,7 @@ export default function WhaleAlerts({ size }: WidgetProps) {
         </select>
       </label>
       {transfers === null ? (
-        [0, 1, 2, 3].map((i) => <Shimmer key={i} height={24} />)
+        (strip ? [0] : [0, 1, 2, 3]).map((i) => <Shimmer key={i} height={strip ? 14 : 24} />)
       ) : shown.length === 0 ? (
         <p style={{ margin: 0, fontSize: 11, color: 'var(--vk-fg-3)' }}>no whales above threshold</p>
       ) : (
@@ -103,14 +105,16 @@ export default function WhaleAlerts({ size }: WidgetProps) {
                 <span style={{ ...NUMERIC, flex: 1 }}>{whaleValueText(t.valueUsd)}</span>
                 <span style={{ ...NUMERIC, color: 'var(--vk-fg-4)', fontSize: 10 }}>{whaleAge(t.timestamp, now)}</span>
               </span>
-              <span style={{ display: 'flex', gap: 6, paddingLeft: 12, color: 'var(--vk-fg-3)', fontSize: 10 }}>
-                <span style={{ flex: 1, minWidth: 0, overflow: 'hidden', whiteSpace: 'nowrap', textOverflow: 'ellipsis' }}>
-                  {t.from} → {t.to}
+              {!strip && (
+                <span style={{ display: 'flex', gap: 6, paddingLeft: 12, color: 'var(--vk-fg-3)', fontSize: 10 }}>
+                  <span style={{ flex: 1, minWidth: 0, overflow: 'hidden', whiteSpace: 'nowrap', textOverflow: 'ellipsis' }}>
+                    {t.from} → {t.to}
+                  </span>
+                  <span style={NUMERIC}>
+                    {t.amount.toLocaleString('en-US')} {t.token}
+                  </span>
                 </span>
-                <span style={NUMERIC}>
-                  {t.amount.toLocaleString('en-US')} {t.token}
-                </span>
-              </span>
+              )}
             </li>
           ))}
         </ul>
