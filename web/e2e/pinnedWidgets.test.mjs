@@ -186,3 +186,37 @@ test('the prompt tile copies a prompt from its buttons, the whale tile keeps its
     await app.close();
   }
 });
+
+// Tiles shown before they have anything to show (not set up, no service, nothing dropped), each
+// with what the tile says then; the strip holds four tiles, so they are opened four at a time.
+const WAITING_TILES = [
+  ['gmail-inbox', 'Connect Gmail'],
+  ['google-drive', 'Connect Drive'],
+  ['github-feed', 'Connect GitHub'],
+  ['google-calendar', 'Add Calendar'],
+  ['ci-status', 'CI Status Setup'],
+  ['docker-containers', 'Docker not detected'],
+  ['file-drop', 'drop files here'],
+  ['vpn-status', 'No VPN'],
+];
+
+test('tiles not set up, without their service or still empty say so inside their tiles, and a setup tile opens the hub', async () => {
+  for (let at = 0; at < WAITING_TILES.length; at += 4) {
+    const group = WAITING_TILES.slice(at, at + 4);
+    const ids = group.map(([id]) => id);
+    const app = await openApp({ shell: SHELL, viewport: { width: 1400, height: 780 }, storage: { ...authenticatedStorage(), 'vesk-widgets': pinned(ids) } });
+    const { page } = app;
+    try {
+      await page.getByText('General').first().click();
+      for (const [id, text] of group) await page.locator(`[data-widget-frame="${id}"]`).getByText(text).waitFor();
+      await assertTilesUsable(page, ids, 22);
+      if (at === 0) {
+        await page.locator('[data-widget-frame="gmail-inbox"]').getByRole('button', { name: 'Set up in Hub' }).click();
+        await page.locator('[data-hub-card="gmail-inbox"]').waitFor();
+      }
+      assert.deepEqual(app.errors, []);
+    } finally {
+      await app.close();
+    }
+  }
+});

@@ -1,9 +1,11 @@
 // The one layout of the widgets that connect to the user's own accounts: a setup view (title,
 // numbered steps, fields, Connect) and a connected view (header with a status dot, the error,
 // the items, and a footer with refresh, disconnect and settings).
-import { useState, type ReactNode } from 'react';
+import { useContext, useState, type ReactNode } from 'react';
 import { Icon } from '../../components/Icon';
+import { NavContext } from '../../frame/nav';
 import { Failure, NUMERIC, Shimmer } from './ui';
+import { useStripForm } from './zone';
 
 export const linkButton = {
   padding: 0,
@@ -14,7 +16,23 @@ export const linkButton = {
   cursor: 'pointer',
 } as const;
 
+const setupButton = { fontSize: 11, padding: '3px 10px', borderRadius: 6, border: '1px solid var(--vk-accent-soft)', background: 'var(--vk-accent-soft)', color: 'var(--vk-accent)', cursor: 'pointer' } as const;
+
 export function SetupView({ title, steps, children }: { title: string; steps: ReactNode[]; children: ReactNode }) {
+  const strip = useStripForm();
+  const nav = useContext(NavContext);
+  // The steps and fields need a hub card's room: the strip's 60 px tile says what is missing
+  // and opens the hub, where the card shows them.
+  if (strip && nav) {
+    return (
+      <div data-testid="connect-setup" style={{ padding: 6, display: 'flex', alignItems: 'center', gap: 6, minWidth: 0 }}>
+        <span style={{ flex: 1, minWidth: 0, fontSize: 11, fontWeight: 600, color: 'var(--vk-fg-1)', overflow: 'hidden', whiteSpace: 'nowrap', textOverflow: 'ellipsis' }}>{title}</span>
+        <button type="button" onClick={() => nav.navigateHub('home')} style={{ ...setupButton, minHeight: 24, flexShrink: 0 }}>
+          Set up in Hub
+        </button>
+      </div>
+    );
+  }
   return (
     <div data-testid="connect-setup" style={{ padding: 11, display: 'flex', flexDirection: 'column', gap: 6 }}>
       <div style={{ fontSize: 12, fontWeight: 600, color: 'var(--vk-fg-1)' }}>{title}</div>
@@ -63,11 +81,7 @@ export function SetupField({
 export function SetupButtons({ onConnect, onCancel, connectLabel = 'Connect' }: { onConnect(): void; onCancel?: () => void; connectLabel?: string }) {
   return (
     <div style={{ display: 'flex', gap: 6 }}>
-      <button
-        type="button"
-        onClick={onConnect}
-        style={{ fontSize: 11, padding: '3px 10px', borderRadius: 6, border: '1px solid var(--vk-accent-soft)', background: 'var(--vk-accent-soft)', color: 'var(--vk-accent)', cursor: 'pointer' }}
-      >
+      <button type="button" onClick={onConnect} style={setupButton}>
         {connectLabel}
       </button>
       {onCancel && (

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { backendApi } from '../../bridge/backendApi';
 import type { ContainerInfo } from '../../bridge/records';
-import { bodyPadding, firstOf, Icon, NUMERIC, Shimmer, usePoll, type WidgetProps } from '../kit';
+import { bodyPadding, firstOf, Icon, NUMERIC, Shimmer, usePoll, useStripForm, type WidgetProps } from '../kit';
 
 export const DOCKER_REFRESH_MS = 5000;
 /** A list to scan, not an inventory: the rest of a longer answer is left out. */
@@ -51,23 +51,32 @@ export default function DockerContainers({ size }: WidgetProps) {
   };
 
   const pad = bodyPadding(size);
+  const strip = useStripForm();
   if (poll.loading) {
     return (
-      <div data-widget="docker-containers" style={{ padding: pad, display: 'flex', flexDirection: 'column', gap: 6 }}>
-        {[0, 1, 2, 3].map((i) => (
+      <div data-widget="docker-containers" style={{ padding: strip ? 6 : pad, display: 'flex', flexDirection: 'column', gap: 6 }}>
+        {(strip ? [0] : [0, 1, 2, 3]).map((i) => (
           <Shimmer key={i} height={38} />
         ))}
       </div>
     );
   }
   if (poll.error !== null) {
+    // The strip's 60 px tile sets the mark beside the two lines instead of above them.
+    const mark = strip ? 24 : 40;
     return (
-      <div data-widget="docker-containers" role="alert" style={{ padding: pad, display: 'flex', flexDirection: 'column', alignItems: 'center', gap: 6, textAlign: 'center' }}>
-        <span style={{ width: 40, height: 40, borderRadius: 10, border: '1px solid var(--vk-line)', display: 'flex', alignItems: 'center', justifyContent: 'center', fontSize: 20, fontFamily: 'var(--vk-font-mono)', color: 'var(--vk-fg-3)' }}>
+      <div
+        data-widget="docker-containers"
+        role="alert"
+        style={{ padding: strip ? 6 : pad, display: 'flex', flexDirection: strip ? 'row' : 'column', alignItems: 'center', gap: 6, textAlign: strip ? 'left' : 'center' }}
+      >
+        <span style={{ width: mark, height: mark, flexShrink: 0, borderRadius: strip ? 6 : 10, border: '1px solid var(--vk-line)', display: 'flex', alignItems: 'center', justifyContent: 'center', fontSize: strip ? 14 : 20, fontFamily: 'var(--vk-font-mono)', color: 'var(--vk-fg-3)' }}>
           ⎈
         </span>
-        <div style={{ fontSize: 12, fontWeight: 600, color: 'var(--vk-fg-1)', overflowWrap: 'anywhere' }}>{dockerErrorTitle(poll.error)}</div>
-        <div style={{ fontSize: 10, color: 'var(--vk-fg-4)' }}>install docker to use this widget</div>
+        <div style={{ minWidth: 0 }}>
+          <div style={{ fontSize: 12, fontWeight: 600, color: 'var(--vk-fg-1)', overflowWrap: 'anywhere' }}>{dockerErrorTitle(poll.error)}</div>
+          <div style={{ fontSize: 10, color: 'var(--vk-fg-4)', ...(strip ? { overflow: 'hidden', whiteSpace: 'nowrap', textOverflow: 'ellipsis' } : {}) }}>install docker to use this widget</div>
+        </div>
       </div>
     );
   }

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { Header, Icon, isRecord, NUMERIC, plainButton, readItems, SetAsideNote, smallButton, useStoredJson, WidgetBody, type IconName, type WidgetProps } from '../kit';
+import { Header, Icon, isRecord, NUMERIC, plainButton, readItems, SetAsideNote, smallButton, useStoredJson, useStripForm, WidgetBody, type IconName, type WidgetProps } from '../kit';
 
 export interface DroppedFile {
   id: string;
@@ -40,10 +40,12 @@ const isDroppedList = readItems(isDropped);
 export default function FileDrop({ id, size }: WidgetProps) {
   const [files, setFiles, , setAside] = useStoredJson<DroppedFile[]>(`vesk-widget-filedrop-${id}`, () => [], isDroppedList);
   const [over, setOver] = useState(false);
+  // The strip's 60 px tile, which carries the name already: the drop area and the newest file.
+  const strip = useStripForm();
 
   return (
     <WidgetBody size={size}>
-      <Header title="Files">{files.length > 0 && <button type="button" style={smallButton} onClick={() => setFiles([])}>clear all</button>}</Header>
+      {!strip && <Header title="Files">{files.length > 0 && <button type="button" style={smallButton} onClick={() => setFiles([])}>clear all</button>}</Header>}
       <SetAsideNote count={setAside} />
       <div
         data-dropzone
@@ -65,7 +67,7 @@ export default function FileDrop({ id, size }: WidgetProps) {
           }));
           if (added.length > 0) setFiles((l) => [...added, ...l].slice(0, KEEP));
         }}
-        style={{ border: `1px dashed ${over ? 'var(--vk-accent)' : 'var(--vk-line-2)'}`, background: over ? 'var(--vk-accent-soft)' : 'transparent', borderRadius: 8, padding: 10, textAlign: 'center', color: over ? 'var(--vk-accent)' : 'var(--vk-fg-4)', fontSize: 11 }}
+        style={{ border: `1px dashed ${over ? 'var(--vk-accent)' : 'var(--vk-line-2)'}`, background: over ? 'var(--vk-accent-soft)' : 'transparent', borderRadius: 8, padding: strip ? 6 : 10, textAlign: 'center', color: over ? 'var(--vk-accent)' : 'var(--vk-fg-4)', fontSize: 11 }}
       >
         {over ? (
           'release to drop'
@@ -77,14 +79,14 @@ export default function FileDrop({ id, size }: WidgetProps) {
         )}
       </div>
       <div className="cyber-scroll" style={{ overflowY: 'auto', display: 'flex', flexDirection: 'column', gap: 2 }}>
-        {files.map((f) => (
+        {(strip ? files.slice(0, 1) : files).map((f) => (
           <div key={f.id} data-file={f.name} style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
             <span data-icon={fileIcon(f.name)} style={{ display: 'flex', color: 'var(--vk-fg-3)' }}>
               <Icon name={fileIcon(f.name)} size={14} />
             </span>
             <span style={{ flex: 1, minWidth: 0, color: 'var(--vk-fg-1)', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{f.name}</span>
             <span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-4)' }}>{fileSize(f.size)}</span>
-            <button type="button" title="Remove" style={plainButton} onClick={() => setFiles((l) => l.filter((x) => x.id !== f.id))}>×</button>
+            {!strip && <button type="button" title="Remove" style={plainButton} onClick={() => setFiles((l) => l.filter((x) => x.id !== f.id))}>×</button>}
           </div>
         ))}
       </div>
