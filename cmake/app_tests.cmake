@@ -19,11 +19,11 @@ target_compile_definitions(vesk_app_tests PRIVATE
   VESK_INVOKE_PATH="$<TARGET_FILE:vesk-invoke>"
   VESK_TEST_DIR="${CMAKE_SOURCE_DIR}/tests")
 add_dependencies(vesk_app_tests vesk vesk-app-probe)
-# Each window draws in software on the shared virtual display, and twenty of them at once
-# starve one another past their waits on a busy machine: the window tests take one of three
-# slots, so at most three windows run beside the rest of the tests.
+# Each window draws in software on the shared virtual display, and many at once starved one
+# another past their waits on a busy machine: the window tests take turns, one at a time,
+# beside the rest of the tests.
 gtest_discover_tests(vesk_app_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS app
-  RESOURCE_LOCK app_window_1)
+  RESOURCE_LOCK app_window)
 
 # Resizes the window under test from outside (the bare X server has no window manager).
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
@@ -41,15 +41,13 @@ target_link_libraries(vesk-bare-window PRIVATE vesk_embedded PkgConfig::WEBKIT)
 find_program(VESK_NODE node)
 if(VESK_NODE)
   file(GLOB VESK_APP_NODE_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/app/*.test.mjs)
-  set(slot 2)
   foreach(test_file ${VESK_APP_NODE_TESTS})
     get_filename_component(test_name ${test_file} NAME_WE)
     add_test(NAME AppInNode.${test_name}
              COMMAND ${VESK_NODE} --test --test-concurrency=1 ${test_file}
              WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
     set_tests_properties(AppInNode.${test_name} PROPERTIES LABELS app TIMEOUT 1800
-      RESOURCE_LOCK app_window_${slot}
+      RESOURCE_LOCK app_window
       ENVIRONMENT "VESK_APP_PROBE=$<TARGET_FILE:vesk-app-probe>;VESK_RESIZE_WINDOW=$<TARGET_FILE:vesk-resize-window>")
-    math(EXPR slot "5 - ${slot}")  # 2, 3, 2, 3, ...
   endforeach()
 endif()
