@@ -198,6 +198,10 @@ const WAITING_TILES = [
   ['docker-containers', 'Docker not detected'],
   ['file-drop', 'drop files here'],
   ['vpn-status', 'No VPN'],
+  ['rss-reader', 'no feed answered'],
+  ['hyperliquid-dashboard', 'OFFLINE'],
+  ['x-feed', 'Perp Desk'],
+  ['dev-console', 'no logs yet'],
 ];
 
 test('tiles not set up, without their service or still empty say so inside their tiles, and a setup tile opens the hub', async () => {

@@ -1,7 +1,7 @@
 // Perpetual-futures markets of one exchange: four rows, the HYPE tiles, an 18-hour chart asked
 // for once per mount, and a status badge that stays LIVE once it has been.
 import { useEffect, useRef, useState } from 'react';
-import { asRecord, bodyPadding, extent, fetchServiceJson, lastOf, NUMERIC, serviceUrl, Shimmer, toNumber, usePoll, type WidgetProps } from '../kit';
+import { asRecord, bodyPadding, extent, fetchServiceJson, lastOf, NUMERIC, serviceUrl, Shimmer, toNumber, usePoll, useStripForm, type WidgetProps } from '../kit';
 
 export const HL_REFRESH_MS = 20_000;
 export const HL_COINS = ['HYPE', 'BTC', 'ETH', 'SOL'] as const;
@@ -130,11 +130,38 @@ export default function HyperliquidDashboard({ size }: WidgetProps) {
     );
   }, [live]);
 
+  const strip = useStripForm();
   const pad = bodyPadding(size);
   const rows = (data?.rows ?? []).slice(0, size === 'small' ? 2 : 4);
   const hype = data?.hype ?? null;
   const hypeUp = data?.rows.find((r) => r.symbol === 'HYPE-PERP')?.up ?? true;
   const chart = chartPaths(closes);
+  const tiles: [string, string, string][] = [
+    ['HYPE', hype ? markText(hype.mark) : '…', hypeUp ? 'var(--vk-accent)' : 'var(--vk-warn)'],
+    ['24H VOL', hype ? largeText(hype.dayVolume) : '…', 'var(--vk-fg-1)'],
+    ...(size === 'small' || strip ? [] : [['FUNDING', hype ? (Number.isFinite(hype.funding) ? `${(hype.funding * 100).toFixed(4)}%` : '—') : '…', 'var(--vk-warn)'] as [string, string, string]]),
+  ];
+  const tile = ([label, value, colour]: [string, string, string]) => (
+    <div key={label} data-testid={`hl-tile-${label}`} style={{ minWidth: 0, padding: strip ? '3px 4px' : '4px 6px', border: '1px solid var(--vk-line)', borderRadius: 8 }}>
+      <div style={{ fontSize: 9, color: 'var(--vk-fg-3)' }}>{label}</div>
+      <div style={{ ...NUMERIC, fontSize: strip ? 11 : 12, fontWeight: 600, color: colour, overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{value}</div>
+    </div>
+  );
+  const badgeMark = (
+    <span data-testid="hl-badge" style={{ ...NUMERIC, fontSize: 9, fontWeight: 700, color: BADGE_COLOUR[badge] }}>
+      {badge}
+    </span>
+  );
+  // The strip's 60 px tile: the HYPE tiles between the exchange's mark and its status, one row.
+  if (strip) {
+    return (
+      <div data-widget="hyperliquid-dashboard" style={{ padding: 6, display: 'grid', gridTemplateColumns: 'auto 1fr 1fr auto', alignItems: 'center', gap: 6 }}>
+        <span style={{ padding: '1px 5px', borderRadius: 5, background: 'var(--vk-accent-soft)', color: 'var(--vk-accent)', fontSize: 10, fontWeight: 700 }}>HL</span>
+        {tiles.map(tile)}
+        {badgeMark}
+      </div>
+    );
+  }
   return (
     <div data-widget="hyperliquid-dashboard" style={{ padding: pad, display: 'flex', flexDirection: 'column', gap: 8 }}>
       <div style={{ display: 'flex', alignItems: 'center', gap: 8 }}>
@@ -143,21 +170,10 @@ export default function HyperliquidDashboard({ size }: WidgetProps) {
           <span style={{ fontSize: 12, fontWeight: 600 }}>Hyperliquid</span>
           <span style={{ fontSize: 10, color: 'var(--vk-fg-3)' }}>live perps · {host}</span>
         </span>
-        <span data-testid="hl-badge" style={{ ...NUMERIC, fontSize: 9, fontWeight: 700, color: BADGE_COLOUR[badge] }}>
-          {badge}
-        </span>
+        {badgeMark}
       </div>
       <div style={{ display: 'grid', gridTemplateColumns: `repeat(${size === 'small' ? 2 : 3}, 1fr)`, gap: 6 }}>
-        {[
-          ['HYPE', hype ? markText(hype.mark) : '…', hypeUp ? 'var(--vk-accent)' : 'var(--vk-warn)'],
-          ['24H VOL', hype ? largeText(hype.dayVolume) : '…', 'var(--vk-fg-1)'],
-          ...(size === 'small' ? [] : [['FUNDING', hype ? (Number.isFinite(hype.funding) ? `${(hype.funding * 100).toFixed(4)}%` : '—') : '…', 'var(--vk-warn)']]),
-        ].map(([label, value, colour]) => (
-          <div key={label} data-testid={`hl-tile-${label}`} style={{ padding: '4px 6px', border: '1px solid var(--vk-line)', borderRadius: 8 }}>
-            <div style={{ fontSize: 9, color: 'var(--vk-fg-3)' }}>{label}</div>
-            <div style={{ ...NUMERIC, fontSize: 12, fontWeight: 600, color: colour }}>{value}</div>
-          </div>
-        ))}
+        {tiles.map(tile)}
       </div>
       {size !== 'small' && (
         <div style={{ height: 72 }}>

@@ -2,7 +2,7 @@
 // directly. Feed XML is parsed into an inert document and descriptions are reduced to text
 // there: nothing from a feed is ever set as markup in our page.
 import { useState } from 'react';
-import { bodyPadding, fetchFirstOf, Icon, NUMERIC, openLink, serviceUrl, usePoll, type WidgetProps } from '../kit';
+import { bodyPadding, fetchFirstOf, Icon, NUMERIC, openLink, serviceUrl, usePoll, useStripForm, type WidgetProps } from '../kit';
 import { timeAgo } from '../../text/timeAgo';
 
 export const RSS_REFRESH_MS = 900_000;
@@ -128,11 +128,14 @@ export default function RssReader({ size }: WidgetProps) {
     setAdding(false);
   };
 
+  // The strip's 60 px tile: the newest item's title on one line and the failure line with its
+  // retry; the feeds are managed in the hub.
+  const strip = useStripForm();
   const now = Date.now();
-  const shown = items.slice(0, SHOWN[size as keyof typeof SHOWN] ?? 15);
+  const shown = items.slice(0, strip ? 1 : (SHOWN[size as keyof typeof SHOWN] ?? 15));
   const names = [...new Map(feeds.map((f) => [f.url, f])).values()];
   return (
-    <div data-widget="rss-reader" style={{ padding: bodyPadding(size), display: 'flex', flexDirection: 'column', gap: 6 }}>
+    <div data-widget="rss-reader" style={{ padding: strip ? 4 : bodyPadding(size), display: 'flex', flexDirection: 'column', gap: strip ? 2 : 6 }}>
       <ul style={{ margin: 0, padding: 0, listStyle: 'none', display: 'flex', flexDirection: 'column', gap: 6 }}>
         {shown.length === 0 && !poll.error && <li style={{ fontSize: 11, color: 'var(--vk-fg-3)' }}>{poll.busy ? 'loading…' : 'no items'}</li>}
         {shown.map((item, place) => (
@@ -144,25 +147,28 @@ export default function RssReader({ size }: WidgetProps) {
                 markRead(item.id);
                 void openLink(item.link);
               }}
-              style={{ display: 'flex', flexDirection: 'column', gap: 2, width: '100%', padding: 0, border: 0, background: 'none', color: 'var(--vk-fg-1)', textAlign: 'left', cursor: 'pointer' }}
+              style={{ display: 'flex', flexDirection: 'column', gap: 2, width: '100%', minHeight: strip ? 22 : undefined, justifyContent: 'center', padding: 0, border: 0, background: 'none', color: 'var(--vk-fg-1)', textAlign: 'left', cursor: 'pointer' }}
             >
-              <span style={{ fontSize: 12, fontWeight: 600 }}>{item.title}</span>
-              <span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-3)' }}>
-                {item.source} · {itemAge(item.pubDate, now)}
-              </span>
-              {item.description && <span style={{ fontSize: 11, color: 'var(--vk-fg-2)' }}>{item.description}</span>}
+              <span style={{ fontSize: 12, fontWeight: 600, ...(strip ? { maxWidth: '100%', overflow: 'hidden', whiteSpace: 'nowrap', textOverflow: 'ellipsis' } : {}) }}>{item.title}</span>
+              {!strip && (
+                <span style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-3)' }}>
+                  {item.source} · {itemAge(item.pubDate, now)}
+                </span>
+              )}
+              {item.description && !strip && <span style={{ fontSize: 11, color: 'var(--vk-fg-2)' }}>{item.description}</span>}
             </button>
           </li>
         ))}
       </ul>
       {(poll.error || (poll.data && poll.data.failed.length > 0)) && !poll.busy && (
         <div role="alert" style={{ display: 'flex', alignItems: 'center', gap: 6, fontSize: 10, color: 'var(--vk-warn)' }}>
-          <span style={{ flex: 1 }}>{poll.error ?? `${poll.data!.failed.join(', ')} did not answer`}</span>
-          <button type="button" onClick={poll.refresh} style={{ fontSize: 10, borderRadius: 6, border: '1px solid var(--vk-line-2)', background: 'none', color: 'var(--vk-accent)', cursor: 'pointer' }}>
+          <span style={{ flex: 1, minWidth: 0, ...(strip ? { overflow: 'hidden', whiteSpace: 'nowrap', textOverflow: 'ellipsis' } : {}) }}>{poll.error ?? `${poll.data!.failed.join(', ')} did not answer`}</span>
+          <button type="button" onClick={poll.refresh} style={{ fontSize: 10, flexShrink: 0, ...(strip ? { minHeight: 22, minWidth: 44 } : {}), borderRadius: 6, border: '1px solid var(--vk-line-2)', background: 'none', color: 'var(--vk-accent)', cursor: 'pointer' }}>
             Retry
           </button>
         </div>
       )}
+      {!strip && (
       <div style={{ display: 'flex', flexWrap: 'wrap', alignItems: 'center', gap: 4 }}>
         {names.map((f) => (
           <span key={f.url} style={{ display: 'inline-flex', alignItems: 'center', gap: 4, padding: '1px 6px', borderRadius: 999, border: '1px solid var(--vk-line-2)', fontSize: 10 }}>
@@ -184,7 +190,8 @@ export default function RssReader({ size }: WidgetProps) {
           +
         </button>
       </div>
-      {adding && (
+      )}
+      {adding && !strip && (
         <div style={{ display: 'flex', gap: 4 }}>
           <input
             autoFocus

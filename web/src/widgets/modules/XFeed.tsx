@@ -1,5 +1,5 @@
 // A social panel with four fixed sample posts; nothing is fetched.
-import { bodyPadding, NUMERIC, type WidgetProps } from '../kit';
+import { bodyPadding, NUMERIC, useStripForm, type WidgetProps } from '../kit';
 
 export interface SamplePost {
   handle: string;
@@ -22,20 +22,25 @@ export const SAMPLE_POSTS: readonly SamplePost[] = [
 
 const TONE_COLOUR = { market: 'var(--vk-accent)', ship: 'var(--vk-accent-2)', ops: 'var(--vk-warn)' } as const;
 const SHOWN = { small: 1, medium: 3, large: 4 } as const;
+const SIM_BADGE = <span style={{ ...NUMERIC, padding: '1px 6px', borderRadius: 999, border: '1px solid var(--vk-warn)', color: 'var(--vk-warn)', fontSize: 9 }}>SIM</span>;
 
 export default function XFeed({ size }: WidgetProps) {
-  const small = size === 'small';
+  // The strip's 60 px tile: the first post's name, sample badge and one line of its text.
+  const strip = useStripForm();
+  const small = size === 'small' || strip;
   const posts = SAMPLE_POSTS.slice(0, SHOWN[size as keyof typeof SHOWN] ?? 3);
   return (
-    <div data-widget="x-feed" style={{ padding: bodyPadding(size), display: 'flex', flexDirection: 'column', gap: 8 }}>
+    <div data-widget="x-feed" style={{ padding: strip ? 6 : bodyPadding(size), display: 'flex', flexDirection: 'column', gap: 8 }}>
+      {!strip && (
       <div style={{ display: 'flex', alignItems: 'center', gap: 8 }}>
         <span style={{ padding: '1px 6px', borderRadius: 6, background: 'var(--vk-fg-1)', color: 'var(--vk-bg-0)', fontWeight: 700, fontSize: 11 }}>X</span>
         <span style={{ display: 'flex', flexDirection: 'column', flex: 1 }}>
           <span style={{ fontSize: 12, fontWeight: 600 }}>X Feed</span>
           <span style={{ fontSize: 10, color: 'var(--vk-fg-3)' }}>seeded social tape</span>
         </span>
-        <span style={{ ...NUMERIC, padding: '1px 6px', borderRadius: 999, border: '1px solid var(--vk-warn)', color: 'var(--vk-warn)', fontSize: 9 }}>SIM</span>
+        {SIM_BADGE}
       </div>
+      )}
       {!small && (
         <div style={{ display: 'grid', gridTemplateColumns: 'repeat(3, 1fr)', gap: 6 }}>
           {[
@@ -54,26 +59,29 @@ export default function XFeed({ size }: WidgetProps) {
         <article key={p.handle} data-testid="x-post" style={{ display: 'flex', gap: 8 }}>
           <span
             aria-hidden="true"
-            style={{ width: 28, height: 28, borderRadius: '50%', flexShrink: 0, display: 'flex', alignItems: 'center', justifyContent: 'center', fontWeight: 700, fontSize: 12, color: 'var(--vk-bg-0)', background: TONE_COLOUR[p.tone] }}
+            style={{ width: strip ? 20 : 28, height: strip ? 20 : 28, borderRadius: '50%', flexShrink: 0, display: 'flex', alignItems: 'center', justifyContent: 'center', fontWeight: 700, fontSize: 12, color: 'var(--vk-bg-0)', background: TONE_COLOUR[p.tone] }}
           >
             {p.name.charAt(0)}
           </span>
-          <div style={{ minWidth: 0, display: 'flex', flexDirection: 'column', gap: 2 }}>
-            <div style={{ fontSize: 11 }}>
+          <div style={{ minWidth: 0, flex: 1, display: 'flex', flexDirection: 'column', gap: 2 }}>
+            <div style={{ fontSize: 11, display: 'flex', alignItems: 'center', gap: 4, whiteSpace: 'nowrap' }}>
               <strong>{p.name}</strong>{' '}
-              <span style={{ color: 'var(--vk-fg-3)' }}>
+              <span style={{ color: 'var(--vk-fg-3)', minWidth: 0, overflow: 'hidden', textOverflow: 'ellipsis' }}>
                 {p.handle} · {p.time}
               </span>
+              {strip && <span style={{ marginLeft: 'auto' }}>{SIM_BADGE}</span>}
             </div>
-            <p style={{ margin: 0, fontSize: 11, color: 'var(--vk-fg-2)', display: '-webkit-box', WebkitBoxOrient: 'vertical', WebkitLineClamp: small ? 2 : 3, overflow: 'hidden' }}>
+            <p style={{ margin: 0, fontSize: 11, color: 'var(--vk-fg-2)', display: '-webkit-box', WebkitBoxOrient: 'vertical', WebkitLineClamp: strip ? 1 : small ? 2 : 3, overflow: 'hidden' }}>
               {p.text}
             </p>
             {!small && <div style={{ fontSize: 10, color: 'var(--vk-accent-2)' }}>{p.tags.map((t) => `#${t}`).join(' ')}</div>}
+            {!strip && (
             <div style={{ ...NUMERIC, fontSize: 10, color: 'var(--vk-fg-3)', display: 'flex', gap: 10 }}>
               <span>{p.replies} rep</span>
               <span>{p.reposts} rt</span>
               <span>{p.likes} like</span>
             </div>
+            )}
           </div>
         </article>
       ))}
