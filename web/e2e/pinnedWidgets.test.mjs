@@ -202,6 +202,8 @@ const WAITING_TILES = [
   ['hyperliquid-dashboard', 'OFFLINE'],
   ['x-feed', 'Perp Desk'],
   ['dev-console', 'no logs yet'],
+  ['call-readiness', 'Auth needed'],
+  ['daily-standup', 'copy'],
 ];
 
 test('tiles not set up, without their service or still empty say so inside their tiles, and a setup tile opens the hub', async () => {

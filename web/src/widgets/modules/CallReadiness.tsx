@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from 'react';
-import { errorText, fetchWithin, isRecord, NUMERIC, smallButton, usePoll, WidgetBody, type WidgetProps } from '../kit';
+import { errorText, fetchWithin, isRecord, NUMERIC, smallButton, usePoll, useStripForm, WidgetBody, type WidgetProps } from '../kit';
 import { Icon } from '../../components/Icon';
 import { DEFAULT_RELAY_URL, isUuid } from '../../relay/relayUrl';
 import { useAuthStore } from '../../stores/authStore';
@@ -166,6 +166,7 @@ export default function CallReadiness({ size }: WidgetProps) {
   const [probeError, setProbeError] = useState<string | null>(null);
   const [probing, setProbing] = useState(false);
   const [, setTick] = useState(0);
+  const strip = useStripForm();
 
   const check = useCallback(() => Promise.all([checkIce(origin, relayToken), checkMedia()]), [origin, relayToken]);
   // A session that arrives (or a relay that changes) after a check is checked again at once: the
@@ -216,6 +217,43 @@ export default function CallReadiness({ size }: WidgetProps) {
   ];
   const shown = size === 'small' ? rows.slice(0, 4) : rows;
   const warning = probeError ?? media?.error ?? ice?.warning ?? null;
+  const refresh = (
+    <button
+      type="button"
+      aria-label="Refresh call readiness"
+      title="Refresh call readiness"
+      disabled={checking}
+      onClick={poll.refresh}
+      style={{ ...smallButton, padding: 2, border: 'none', background: 'transparent', ...(strip ? { minWidth: 24, minHeight: 24, display: 'inline-flex', alignItems: 'center', justifyContent: 'center' } : {}) }}
+    >
+      <Icon name="sync" size={14} />
+    </button>
+  );
+  const badgeMark = (
+    <span data-badge style={{ fontSize: 10, padding: '1px 6px', borderRadius: 8, border: `1px solid ${BADGE_COLOURS[r.badge]}`, color: BADGE_COLOURS[r.badge], whiteSpace: 'nowrap' }}>
+      {r.badge}
+    </span>
+  );
+
+  // The strip's 60 px tile: the badge and its refresh, then the first check that is not met.
+  if (strip) {
+    const [label, value] = rows.find(([, , ok]) => !ok) ?? rows[0];
+    return (
+      <div data-widget="call-readiness" style={{ padding: 6, display: 'flex', flexDirection: 'column', gap: 4, minWidth: 0 }}>
+        <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
+          {badgeMark}
+          <span style={{ flex: 1 }} />
+          {refresh}
+        </div>
+        <div data-row={label} style={{ display: 'flex', gap: 5, fontSize: 10, minWidth: 0, whiteSpace: 'nowrap' }}>
+          <span style={{ color: 'var(--vk-fg-4)' }}>{label}</span>
+          <span data-value title={value} style={{ ...NUMERIC, color: 'var(--vk-fg-2)', marginLeft: 'auto', minWidth: 0, overflow: 'hidden', textOverflow: 'ellipsis' }}>
+            {value}
+          </span>
+        </div>
+      </div>
+    );
+  }
 
   return (
     <WidgetBody size={size}>
@@ -226,10 +264,8 @@ export default function CallReadiness({ size }: WidgetProps) {
       </div>
       <div style={{ display: 'flex', alignItems: 'center', gap: 6 }}>
         <span data-origin style={{ ...NUMERIC, flex: 1, minWidth: 0, fontSize: 9, color: 'var(--vk-fg-4)', overflow: 'hidden', textOverflow: 'ellipsis', whiteSpace: 'nowrap' }}>{origin}</span>
-        <span data-badge style={{ fontSize: 10, padding: '1px 6px', borderRadius: 8, border: `1px solid ${BADGE_COLOURS[r.badge]}`, color: BADGE_COLOURS[r.badge] }}>{r.badge}</span>
-        <button type="button" aria-label="Refresh call readiness" title="Refresh call readiness" disabled={checking} onClick={poll.refresh} style={{ ...smallButton, padding: 2, border: 'none', background: 'transparent' }}>
-          <Icon name="sync" size={14} />
-        </button>
+        {badgeMark}
+        {refresh}
       </div>
       <div style={{ display: 'grid', gridTemplateColumns: size === 'small' ? '1fr' : '1fr 1fr', gap: 4 }}>
         {shown.map(([label, value, ok]) => (

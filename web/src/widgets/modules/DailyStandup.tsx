@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { copyText, field, Header, isRecord, localDate, readEntries, SetAsideNote, shiftDate, smallButton, useStoredJson, useWriteOnLeave, WidgetBody, type WidgetProps } from '../kit';
+import { copyText, field, Header, isRecord, localDate, readEntries, SetAsideNote, shiftDate, smallButton, useStoredJson, useStripForm, useWriteOnLeave, WidgetBody, type WidgetProps } from '../kit';
 
 export interface StandupEntry {
   date: string;
@@ -52,6 +52,7 @@ export default function DailyStandup({ id, size }: WidgetProps) {
   const [date, setDate] = useState(today);
   const [picking, setPicking] = useState(false);
   const [copied, setCopied] = useState(false);
+  const strip = useStripForm();
   const timer = useRef<ReturnType<typeof setTimeout> | null>(null);
 
   const writeNow = () => {
@@ -88,6 +89,30 @@ export default function DailyStandup({ id, size }: WidgetProps) {
   };
 
   const rows = size === 'small' ? 2 : 3;
+  const copy = () => {
+    copyText(standupCopy(date, today, entry)).then(() => setCopied(true), () => {});
+  };
+  // The strip's 60 px tile: the day's plan on one line and its copy button; the other fields and
+  // the day picker are the hub card's.
+  if (strip) {
+    const plan = FIELDS.find((f) => f.key === 'today')!;
+    return (
+      <WidgetBody size={size} style={{ flexDirection: 'row', alignItems: 'center', gap: 6 }}>
+        <textarea
+          rows={1}
+          aria-label={plan.label}
+          placeholder={plan.placeholder}
+          value={entry?.today ?? ''}
+          onChange={(e) => change('today', e.target.value)}
+          onBlur={writeNow}
+          style={{ ...field, resize: 'none', flex: 1, minWidth: 0 }}
+        />
+        <button type="button" style={{ ...smallButton, minHeight: 24, flexShrink: 0 }} onClick={copy}>
+          {copied ? 'copied' : 'copy'}
+        </button>
+      </WidgetBody>
+    );
+  }
   return (
     <WidgetBody size={size}>
       <Header title="Stand-up">
@@ -133,9 +158,7 @@ export default function DailyStandup({ id, size }: WidgetProps) {
       <button
         type="button"
         style={smallButton}
-        onClick={() => {
-          copyText(standupCopy(date, today, entry)).then(() => setCopied(true), () => {});
-        }}
+        onClick={copy}
       >
         {copied ? 'copied' : 'copy for slack'}
       </button>
