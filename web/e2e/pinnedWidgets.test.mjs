@@ -226,3 +226,26 @@ test('tiles not set up, without their service or still empty say so inside their
     }
   }
 });
+
+test('the formatter tile reads the clipboard and copies it back in the format picked, inside its tile', async () => {
+  const ids = ['clipboard-formatter'];
+  const app = await openApp({ shell: SHELL, media: true, viewport: { width: 1400, height: 780 }, storage: { ...authenticatedStorage(), 'vesk-widgets': pinned(ids) } });
+  const { page } = app;
+  try {
+    await page.getByText('General').first().click();
+    const tile = page.locator('[data-widget-frame="clipboard-formatter"]');
+    await tile.getByText('read the clipboard first').waitFor();
+    await assertTilesUsable(page, ids, 22);
+    await page.evaluate(() => navigator.clipboard.writeText('quiet words'));
+    await tile.getByRole('button', { name: 'Read from clipboard' }).click();
+    await tile.getByText('quiet words').waitFor();
+    await tile.getByRole('combobox', { name: 'Format' }).selectOption({ label: 'UPPER' });
+    await tile.getByRole('button', { name: 'Copy', exact: true }).click();
+    await tile.getByText('QUIET WORDS').waitFor();
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), 'QUIET WORDS');
+    await assertTilesUsable(page, ids, 22);
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});
