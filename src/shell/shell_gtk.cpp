@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -452,6 +453,16 @@ struct SignalWatch {
   SignalWatch& operator=(const SignalWatch&) = delete;
 };
 
+// Without a GPU render node, GL here is Mesa's software rasteriser, and WebKit's GPU painting
+// threads crashed the web process inside it (a segfault in swrast_dri) while a long chat was
+// drawn: Skia paints on the CPU instead. A value the user set is kept.
+void paint_on_the_cpu_without_a_gpu() {
+  std::error_code error;
+  for (const auto& node : std::filesystem::directory_iterator("/dev/dri", error))
+    if (node.path().filename().string().starts_with("renderD")) return;
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+}
+
 }  // namespace
 
 Result<ShellEnd> run_shell(const HostConfig& config, AppState& state, const ShellProbe* probe) {
@@ -459,6 +470,7 @@ Result<ShellEnd> run_shell(const HostConfig& config, AppState& state, const Shel
   // desktop entry, so the desktop shows the entry's name and icon for the window.
   g_set_prgname(config.identifier.c_str());
   g_set_application_name(config.product_name.c_str());
+  paint_on_the_cpu_without_a_gpu();
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
 
   Shell shell(config, state, probe);
