@@ -35,8 +35,9 @@ fi
 exit 0
 )SH";
 
-// Signs up through the screens, then installs a widget from the command palette by its name.
-constexpr const char* kScript = R"JS(
+// Both scripts start here: the page helpers they share, and a sign-up through the screens
+// that ends in the main layout.
+constexpr const char* kSignUp = R"JS(
   const until = async (find, what) => {
     for (let i = 0; i < 400; i++) {
       const el = find();
@@ -66,6 +67,10 @@ constexpr const char* kScript = R"JS(
   for (const k of [...'2580', 'Enter']) press(k);
   (await button('Skip for Now')).click();
   await until(() => document.querySelector('.vk-rail'), 'main layout');
+)JS";
+
+// After the sign-up, installs a widget from the command palette by its name.
+constexpr const char* kScript = R"JS(
 
   const out = {};
   await install('Process Manager');
@@ -84,37 +89,9 @@ constexpr const char* kScript = R"JS(
   return out;
 )JS";
 
-// Signs up, installs the battery, memory and network widgets, and reads what each card shows.
+// After the sign-up, installs the battery, memory and network widgets, and reads what each card
+// shows.
 constexpr const char* kSystemScript = R"JS(
-  const until = async (find, what) => {
-    for (let i = 0; i < 400; i++) {
-      const el = find();
-      if (el) return el;
-      await new Promise((r) => setTimeout(r, 50));
-    }
-    throw new Error('never appeared: ' + what);
-  };
-  const button = (text) => until(() => [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === text && !b.disabled), text);
-  const fill = (input, value) => {
-    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, value);
-    input.dispatchEvent(new Event('input', { bubbles: true }));
-  };
-  const press = (key, more = {}) => window.dispatchEvent(new KeyboardEvent('keydown', { key, bubbles: true, cancelable: true, ...more }));
-  const install = async (name) => {
-    press('k', { ctrlKey: true });
-    fill(await until(() => document.querySelector('[data-testid="command-palette"] input'), 'palette'), name);
-    (await until(() => [...document.querySelectorAll('[role="option"]')].find((o) => o.textContent.includes(name)), 'item ' + name)).click();
-  };
-
-  (await button('Get Started')).click();
-  fill(await until(() => document.querySelector('input[placeholder="e.g. Nightjar"]'), 'name'), 'Ada');
-  (await button('Continue')).click();
-  await until(() => document.querySelector('[data-step="pin"] .vk-keypad'), 'pin step');
-  for (const k of [...'2580', 'Enter']) press(k);
-  await until(() => document.querySelector('[data-step="confirm"] .vk-keypad'), 'confirm step');
-  for (const k of [...'2580', 'Enter']) press(k);
-  (await button('Skip for Now')).click();
-  await until(() => document.querySelector('.vk-rail'), 'main layout');
 
   const card = (id) => document.querySelector(`[data-hub-card="${id}"]`);
   await install('Battery Status');
@@ -169,7 +146,7 @@ TEST_F(WidgetsAppTest, ProcessWidgetEndsOurChildAndDockerWidgetShowsTheFakesCont
                                          {"NO_AT_BRIDGE", "1"}};
   for (const char* name : {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"})
     if (const char* v = std::getenv(name)) env[name] = v;
-  std::string script = "const CHILD = '" + child_name + "';\n" + kScript;
+  std::string script = "const CHILD = '" + child_name + "';\n" + kSignUp + kScript;
   auto out = run_program({VESK_APP_PROBE_PATH, "120"}, env, script);
 
   int status = 0;
@@ -221,7 +198,7 @@ TEST_F(WidgetsAppTest, SystemWidgetsShowTheBackEndsReadingsAndMarkNothing) {
                                          {"NO_AT_BRIDGE", "1"}};
   for (const char* name : {"DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"})
     if (const char* v = std::getenv(name)) env[name] = v;
-  auto out = run_program({VESK_APP_PROBE_PATH, "120"}, env, kSystemScript);
+  auto out = run_program({VESK_APP_PROBE_PATH, "120"}, env, std::string(kSignUp) + kSystemScript);
 
   auto lines = out.lines();
   ASSERT_FALSE(lines.empty()) << "exit " << out.exit_code << ": " << out.err;
