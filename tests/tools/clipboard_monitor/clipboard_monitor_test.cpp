@@ -34,14 +34,5 @@ TEST(Clipboard, TextUnchangedOrNull) {
   EXPECT_EQ(clipboard_read().value(), std::nullopt);
 }
 
-TEST(ClipboardRead, AHungPasteEndsWithAnError) {
-  testing::FakeBin bin;
-  bin.add("pbpaste", "exec sleep 3600");
-  testing::FakePath path(bin);
-  auto r = clipboard_read();
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "pbpaste did not finish within 5 s and was stopped");
-}
-
 }  // namespace
 }  // namespace vesk

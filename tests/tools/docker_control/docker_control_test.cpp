@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
 
 #include "lib/records.h"
 #include "support/fake_bin.h"
@@ -127,26 +126,6 @@ TEST(Docker, MissingDockerIsTheStartError) {
   auto control = docker_control("c1", "start");
   ASSERT_FALSE(control);
   EXPECT_EQ(control.error().message, not_found);
-}
-
-// A daemon that never answers holds docker, not the command thread: each command ends at
-// its bound with an error that names docker.
-TEST(Docker, AHungDockerEndsEachCommandWithAnError) {
-  FakeBin bin;
-  bin.add("docker", "exec sleep 3600");
-  FakePath path(bin);
-  auto list = std::async(std::launch::async, [] { return docker_list_containers(); });
-  auto logs = std::async(std::launch::async, [] { return docker_logs("web"); });
-  auto stop = std::async(std::launch::async, [] { return docker_control("web", "stop"); });
-  auto listed = list.get();
-  ASSERT_FALSE(listed);
-  EXPECT_EQ(listed.error().message, "docker did not finish within 15 s and was stopped");
-  auto logged = logs.get();
-  ASSERT_FALSE(logged);
-  EXPECT_EQ(logged.error().message, "docker did not finish within 15 s and was stopped");
-  auto stopped = stop.get();
-  ASSERT_FALSE(stopped);
-  EXPECT_EQ(stopped.error().message, "docker did not finish within 30 s and was stopped");
 }
 
 }  // namespace

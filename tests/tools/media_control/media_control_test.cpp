@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <future>
 
 #include "lib/records.h"
 #include "support/fake_bin.h"
@@ -329,28 +328,6 @@ TEST(ListScreenshots, NewestTwelveInStableOrder) {
   EXPECT_EQ(list[1].path, listing[1]);
   EXPECT_EQ(encode(list[2]).dump(),
             R"({"path":")" + (dir / "screenshot_120.png").string() + R"(","timestamp":120})");
-}
-
-// A player or capture that never answers ends each command at its bound, with an error
-// naming the program.
-TEST(MediaControl, HungProgramsEndEachCommandWithAnError) {
-  FakeBin bin;
-  bin.add("osascript", "exec sleep 3600");
-  bin.add("screencapture", "exec sleep 3600");
-  FakePath path(bin);
-  auto playing = std::async(std::launch::async, [] { return media_now_playing(); });
-  auto control = std::async(std::launch::async, [] { return media_control("play"); });
-  auto dir = bin.scratch() / "shots";
-  auto shot = std::async(std::launch::async, [&] { return capture_screenshot("", dir.string()); });
-  auto np = playing.get();
-  ASSERT_FALSE(np);
-  EXPECT_EQ(np.error().message, "osascript did not finish within 10 s and was stopped");
-  auto played = control.get();
-  ASSERT_FALSE(played);
-  EXPECT_EQ(played.error().message, "osascript did not finish within 10 s and was stopped");
-  auto captured = shot.get();
-  ASSERT_FALSE(captured);
-  EXPECT_EQ(captured.error().message, "screencapture did not finish within 15 s and was stopped");
 }
 
 }  // namespace

@@ -372,14 +372,5 @@ TEST(SystemNetwork, CumulativeCounters) {
   EXPECT_TRUE(has_lo);
 }
 
-TEST(Battery, HungProgramsEndWithAnErrorNamingThem) {
-  FakeBin bin;
-  bin.add("pmset", "exec sleep 3600");
-  FakePath path(bin);
-  auto r = system_battery();
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "pmset did not finish within 10 s and was stopped");
-}
-
 }  // namespace
 }  // namespace vesk

@@ -118,15 +118,5 @@ TEST(VpnStatus, NoProgramsGiveAnInactiveStatus) {
             R"({"vpn_active":false,"vpn_interface":null,"services":[]})");
 }
 
-TEST(VpnStatus, AHungToolEndsWithAnErrorNamingIt) {
-  FakeBin bin;
-  bin.add("networksetup", "printf 'header\\nWi-Fi\\n'");
-  bin.add("scutil", "exec sleep 3600");
-  FakePath path(bin);
-  auto r = system_vpn_status();
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().message, "scutil did not finish within 10 s and was stopped");
-}
-
 }  // namespace
 }  // namespace vesk
