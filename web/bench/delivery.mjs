@@ -1,17 +1,18 @@
 // How long a message takes from one person to the other through the app and the test relay:
 // two Chromium users signed up through the screens (name, PIN, a new wallet) and linked in New
-// Chat. Figures, from Ada's Enter in the composer: the text in Bea's thread (the frame after it
-// was added) and Ada's tick turning "delivered". Baseline, message by message in the same run:
-// one relay frame between two plain pages with sockets of their own on the same relay, from
-// send() to the frame after the receiving page added its text. Prints medians and ratios, and
+// Chat. Figures, from Ada's Enter in the composer: the text in Bea's thread (the end of the frame
+// that drew it) and Ada's tick turning "delivered" (the icon's change in her page, before the
+// frame that draws it). Baseline, message by message in the same run: one relay frame of the same
+// form between two plain pages with sockets of their own on the same relay, from send() to the
+// end of the frame that drew the text the receiving page added. Prints medians and ratios, and
 // the load.
-//   cd web && npm run build && node bench/delivery.mjs [ROUNDS]
+//   cd web && npm run build && taskset -c 2,3 node bench/delivery.mjs [ROUNDS]
 import { createServer } from 'node:http';
 import { loadavg } from 'node:os';
 import { Wallet } from 'ethers';
 import { chromium } from 'playwright-core';
 import { CHROMIUM_PATH, openApp } from '../e2e/harness.mjs';
-import { eventually, startTestRelay } from '../e2e/testRelay.mjs';
+import { eventually, recordStatuses, startTestRelay } from '../e2e/testRelay.mjs';
 import { median } from './median.mjs';
 
 const ROUNDS = Number(process.argv[2] ?? 20);
@@ -68,6 +69,10 @@ async function openWalletChat(page, peerAddress) {
 
 // In every page: a value noted under a key, and a promise of it, so the run waits on the page
 // without asking it again and again (a poll every few ms takes the CPU the pages measure need).
+// And the time a frame that draws what changed has ended. The app writes its stores in a timer
+// queued right after the frame (and before a probe's timer could be), so a probe that waits on a
+// timer of its own would count that write too; a task of higher priority runs once the frame is
+// done, ahead of the page's timers, in the app and the plain pages alike.
 function installWaits() {
   const values = new Map();
   const waiting = new Map();
@@ -78,52 +83,35 @@ function installWaits() {
     waiting.delete(key);
   };
   window.__when = (key) => (values.has(key) ? Promise.resolve(values.get(key)) : new Promise((resolve) => waiting.set(key, resolve)));
+  window.__afterFrame = (then) =>
+    requestAnimationFrame(() => scheduler.postTask(() => then(performance.timeOrigin + performance.now()), { priority: 'user-blocking' }));
 }
 
-// In Ada's page: the time of each Enter in the composer, and of each status an own message takes.
+// In Ada's page: the time of each Enter in the composer; the first "delivered" or "read" each
+// own message shows is noted by the delivery icons' record (`recordStatuses`, run after this).
 function recordSender() {
-  const stamp = () => performance.timeOrigin + performance.now();
   window.__enter = [];
-  window.__status = {};
   document.addEventListener(
     'keydown',
     (e) => {
-      if (e.key === 'Enter' && e.target instanceof HTMLElement && e.target.getAttribute('aria-label') === 'Message') window.__enter.push(stamp());
+      if (e.key === 'Enter' && e.target instanceof HTMLElement && e.target.getAttribute('aria-label') === 'Message')
+        window.__enter.push(performance.timeOrigin + performance.now());
     },
     true,
   );
-  const note = (icon) => {
-    const text = icon.closest('[data-message-id]')?.querySelector('.vesk-msg-text')?.textContent ?? '?';
-    const seen = (window.__status[text] ??= {});
-    const status = icon.getAttribute('data-status');
-    seen[status] ??= stamp();
-    if (status === 'delivered' || status === 'read') window.__note(`tick ${text}`, seen[status]);
+  window.__onStatus = (text, status, at) => {
+    if (status === 'delivered' || status === 'read') window.__note(`tick ${text}`, at);
   };
-  new MutationObserver((records) => {
-    for (const r of records) {
-      if (r.type === 'attributes' && r.target instanceof Element && r.target.matches('.vesk-delivery-icon')) note(r.target);
-      for (const n of r.addedNodes) {
-        if (!(n instanceof Element)) continue;
-        if (n.matches('.vesk-delivery-icon')) note(n);
-        n.querySelectorAll('.vesk-delivery-icon').forEach(note);
-      }
-    }
-  }).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-status'] });
 }
 
-// In Bea's page: the frame after each text first appeared in the thread.
+// In Bea's page: the end of the frame after each text first appeared in the thread.
 function recordReceiver() {
   window.__shown = {};
   const seen = (el) => {
     const text = el.textContent;
     if (!text || window.__shown[text]) return;
-    const at = (window.__shown[text] = {});
-    requestAnimationFrame(() =>
-      setTimeout(() => {
-        at.frame = performance.timeOrigin + performance.now();
-        window.__note(`shown ${text}`, at.frame);
-      }, 0),
-    );
+    window.__shown[text] = true;
+    window.__afterFrame((at) => window.__note(`shown ${text}`, at));
   };
   new MutationObserver((records) => {
     for (const r of records) {
@@ -137,12 +125,11 @@ function recordReceiver() {
 }
 
 // In a plain page: a relay socket that adds the text of every relay frame it gets, and notes the
-// frame after.
+// end of the frame after.
 function plainSocket([url, chatId]) {
   return new Promise((resolve, reject) => {
     const ws = new WebSocket(url);
     window.__ws = ws;
-    window.__got = {};
     ws.onopen = () => {
       ws.send(JSON.stringify({ type: 'subscribe', chatId }));
       resolve();
@@ -151,17 +138,11 @@ function plainSocket([url, chatId]) {
     ws.onmessage = (e) => {
       const frame = JSON.parse(e.data);
       if (frame.type !== 'relay') return;
-      const text = frame.envelope.ciphertext;
-      const at = (window.__got[text] = {});
+      const text = JSON.parse(atob(frame.envelope.ciphertext)).content;
       const row = document.createElement('div');
       row.textContent = text;
       document.body.append(row);
-      requestAnimationFrame(() =>
-        setTimeout(() => {
-          at.frame = performance.timeOrigin + performance.now();
-          window.__note(`got ${text}`, at.frame);
-        }, 0),
-      );
+      window.__afterFrame((at) => window.__note(`got ${text}`, at));
     };
   });
 }
@@ -186,12 +167,15 @@ async function plainPages(relay, browser, url) {
   return { chatId, pages };
 }
 
-/** One relay frame from P to Q: send() to the frame after Q added its text. */
+/** One relay frame from P to Q: send() to the end of the frame after Q added its text. */
 async function bareFrame({ chatId, pages: [p, q] }, text) {
   const got = q.page.evaluate((t) => window.__when(`got ${t}`), text);
   const sentAt = await p.page.evaluate(
     ([t, chat, from]) => {
-      const envelope = { messageId: crypto.randomUUID(), senderId: from, chatId: chat, ciphertext: t, nonce: '', signature: '', timestamp: Date.now() };
+      // The envelope the app sends, in its plaintext form: the same frame for the relay to carry.
+      const marker = 'vesk-mobile-plaintext-v1';
+      const body = btoa(JSON.stringify({ content: t }));
+      const envelope = { messageId: crypto.randomUUID(), senderId: from, chatId: chat, ciphertext: body, nonce: marker, signature: marker, timestamp: Date.now() };
       const at = performance.timeOrigin + performance.now();
       window.__ws.send(JSON.stringify({ type: 'relay', chatId: chat, envelope }));
       return at;
@@ -218,6 +202,7 @@ try {
   await eventually(async () => (await relay.control('stats')).sockets.filter((s) => s.subs.includes(chatId)).length === 2, { timeout: 30_000 });
   for (const { page } of [ada, bea]) await page.evaluate(installWaits);
   await ada.page.evaluate(recordSender);
+  await ada.page.evaluate(recordStatuses);
   await bea.page.evaluate(recordReceiver);
   const plain = await plainPages(relay, browser, `http://127.0.0.1:${plainServer.address().port}/`);
 
@@ -242,8 +227,8 @@ try {
   }
   const [s, d, b] = [median(shown), median(delivered), median(bare)];
   console.log(`rounds: ${ROUNDS}; load before ${loadBefore}, after ${load()}`);
-  console.log(`one relay frame between two plain pages, send to the frame after: median ${b.toFixed(1)} ms`);
-  console.log(`Enter in Ada's composer to the frame showing it in Bea's thread: median ${s.toFixed(1)} ms (ratio ${(s / b).toFixed(2)}x)`);
+  console.log(`one relay frame between two plain pages, send to the end of the frame that drew it: median ${b.toFixed(1)} ms`);
+  console.log(`Enter in Ada's composer to the end of the frame showing it in Bea's thread: median ${s.toFixed(1)} ms (ratio ${(s / b).toFixed(2)}x)`);
   console.log(`Enter in Ada's composer to Ada's "delivered" tick: median ${d.toFixed(1)} ms (ratio ${(d / b).toFixed(2)}x)`);
   for (const app of apps) if (app.errors.length) console.log('page errors:', app.errors);
 } finally {

@@ -55,15 +55,24 @@ export async function eventually(probe, { timeout = 10_000, interval = 100 } = {
   }
 }
 
-/** In a page: notes every value the delivery icons of own messages take, in order, per message text (in `window.__statuses`). */
+/**
+ * In a page: notes every value the delivery icons of own messages take, in order, per message
+ * text (in `window.__statuses`), and when each value first showed (in `window.__statusTimes`, on
+ * the clock of `performance.timeOrigin`). A page that defines `window.__onStatus` hears each
+ * value as it is noted. Passed to `page.evaluate`, so it uses nothing from this module.
+ */
 export function recordStatuses() {
   const seen = {};
+  const times = {};
   const note = (icon) => {
     const row = icon.closest('[data-message-id]');
     const text = row?.querySelector('.vesk-msg-text')?.textContent ?? '?';
     const list = (seen[text] ??= []);
     const status = icon.getAttribute('data-status');
     if (list[list.length - 1] !== status) list.push(status);
+    const at = (times[text] ??= {});
+    at[status] ??= performance.timeOrigin + performance.now();
+    window.__onStatus?.(text, status, at[status]);
   };
   new MutationObserver((records) => {
     for (const r of records) {
@@ -76,4 +85,5 @@ export function recordStatuses() {
     }
   }).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-status'] });
   window.__statuses = seen;
+  window.__statusTimes = times;
 }
