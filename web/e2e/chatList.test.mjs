@@ -2,7 +2,7 @@
 // is reached and opened with the keyboard alone and with the pointer.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { authenticatedStorage, openApp } from './harness.mjs';
+import { authenticatedStorage, openApp, unlockWithPin } from './harness.mjs';
 
 const COUNT = 10_000;
 
@@ -83,3 +83,45 @@ test('ten thousand chats: scrolled to the end, the last card opens with a click;
     });
     await page.locator('.vesk-chat-card[data-chat-id="chat-9999"]').waitFor();
   }));
+
+test('ten thousand chats: the list first draws the cards its view needs, none to be taken away again', async () => {
+  // A window shorter than a first draw with no view would fill.
+  const app = await openApp({
+    storage: authenticatedStorage({ chats: manyChats() }),
+    shell: { verify_pin: { value: true } },
+    unlock: false,
+    viewport: { width: 1180, height: 560 },
+  });
+  try {
+    const { page } = app;
+    await page.getByTestId('login-screen').waitFor();
+    // Every card taken out of the page from the login on (a removed row keeps its cards).
+    await page.evaluate(() => {
+      window.__cardsRemoved = [];
+      new MutationObserver((changes) => {
+        for (const change of changes)
+          for (const node of change.removedNodes)
+            if (node instanceof Element) for (const card of node.querySelectorAll('.vesk-chat-card')) window.__cardsRemoved.push(card.dataset.chatId);
+      }).observe(document.body, { childList: true, subtree: true });
+    });
+    await unlockWithPin(page);
+    await page.locator('.vesk-chat-card').first().waitFor();
+    // Settled: the drawn cards no longer change over a few frames.
+    const settled = await page.evaluate(async () => {
+      const frame = () => new Promise((r) => requestAnimationFrame(r));
+      const ids = () => [...document.querySelectorAll('.vesk-chat-card')].map((c) => c.dataset.chatId).join(' ');
+      for (let same = 0, last = ids(); same < 10; ) {
+        await frame();
+        const now = ids();
+        same = now === last ? same + 1 : 0;
+        last = now;
+      }
+      return ids().split(' ');
+    });
+    assert.ok(settled.length < 60, 'only the cards in view and a margin are drawn');
+    assert.deepEqual(await page.evaluate(() => window.__cardsRemoved), []);
+    assert.deepEqual(app.errors, []);
+  } finally {
+    await app.close();
+  }
+});

@@ -48,6 +48,7 @@ export function ChatListScreen() {
   const [category, setCategory] = useState('chats');
   const hint = useNameHint(`${base}\n${query}`, () => qivQueryPlan(base, query));
   const list = useRef<HTMLDivElement>(null);
+  const skeleton = useRef<HTMLDivElement>(null);
   // The card that Tab stops at (the last one focused), and the one to focus once it is drawn.
   const [focusId, setFocusId] = useState<string | null>(null);
   const pendingFocus = useRef<string | null>(null);
@@ -65,7 +66,7 @@ export function ChatListScreen() {
   const rows = useMemo(() => listRows(listSections(chats, query)), [chats, query]);
   const empty = chats.length === 0 && query.trim() === '';
   const shown = !loading && !empty && rows.length > 0;
-  const { start, end, padTop, padBottom, reveal } = useListWindow(list, rows, shown);
+  const { start, end, padTop, padBottom, reveal } = useListWindow(list, rows, shown, skeleton);
   const openNewChat = () => nav.navigateChat('new');
   const open = (chatId: string) => {
     useChatStore.getState().setCurrentChat(chatId);
@@ -183,7 +184,7 @@ export function ChatListScreen() {
       />
 
       {loading ? (
-        <div className="vesk-chat-grid" aria-busy="true">
+        <div ref={skeleton} className="vesk-chat-grid" aria-busy="true">
           {[0, 1, 2, 3].map((i) => (
             <SkeletonCard key={i} />
           ))}

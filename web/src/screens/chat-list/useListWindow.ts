@@ -2,7 +2,8 @@
 // plus a margin. The list does not scroll by itself (the sidebar or the narrow layout scrolls it
 // with the header above it), so the view is read against the list's own top. Every row of one
 // kind has the same height (a card's texts are one line each), so one measurement per kind
-// places every row, drawn or not.
+// places every row, drawn or not. While the list waits to be shown (its skeleton), the panel is
+// read against what stands in its place, so the list's first draw already has its view.
 import { useCallback, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { rowAtOffset, rowKind, rowTop, type ListRows, type RowKind } from './chatListModel';
 
@@ -11,7 +12,9 @@ export const WINDOW_FROM = 40;
 const OVERSCAN_PX = 480;
 export const ROW_GAP_PX = 8;
 const FIRST_ROWS = 12;
-const ESTIMATES: Record<RowKind, number> = { heading: 28, cards: 112 };
+// What the rows measure in the window (a row of cards 122 px, 123 in Chromium), or a little more:
+// a first draw then covers its view without a row that the measured heights would take away.
+const ESTIMATES: Record<RowKind, number> = { heading: 28, cards: 123 };
 
 export interface ListWindow {
   /** Rows `start` to `end` (exclusive) are drawn, with the space of the others above and below. */
@@ -23,6 +26,11 @@ export interface ListWindow {
   reveal: (index: number) => void;
 }
 
+interface View {
+  top: number;
+  height: number;
+}
+
 function scrollParent(el: HTMLElement): HTMLElement | null {
   for (let p = el.parentElement; p; p = p.parentElement) {
     const { overflowY } = getComputedStyle(p);
@@ -31,25 +39,49 @@ function scrollParent(el: HTMLElement): HTMLElement | null {
   return null;
 }
 
-export function useListWindow(list: RefObject<HTMLElement | null>, rows: ListRows, shown: boolean): ListWindow {
+/** The part of the panel in view, from the top of `el`; null when the panel has no height (no layout). */
+function viewOf(el: HTMLElement, panel: HTMLElement): View | null {
+  if (panel.clientHeight === 0) return null;
+  const offset = el.getBoundingClientRect().top - panel.getBoundingClientRect().top + panel.scrollTop;
+  return { top: panel.scrollTop - offset, height: panel.clientHeight };
+}
+
+/**
+ * `standIn`: what stands where the list will be while it is not `shown` (the skeleton), to read
+ * the view against before the list is first drawn.
+ */
+export function useListWindow(list: RefObject<HTMLElement | null>, rows: ListRows, shown: boolean, standIn?: RefObject<HTMLElement | null>): ListWindow {
   const [heights, setHeights] = useState(ESTIMATES);
   // Null until the panel was first read, or when nothing can be measured (no layout): then a
   // long list draws its first rows only, a short one all of them.
-  const [view, setView] = useState<{ top: number; height: number } | null>(null);
+  const [view, setView] = useState<View | null>(null);
+  // The view last asked for: a read that finds it unchanged asks for no draw at all.
+  const asked = useRef<View | null>(null);
   const scroller = useRef<HTMLElement | null>(null);
   const long = rows.length > WINDOW_FROM;
 
   // The offset of row i from the list's top (of row `rows.length`: the list's height plus one gap).
   const top = useCallback((i: number) => rowTop(rows, i, heights, ROW_GAP_PX), [rows, heights]);
 
+  const show = useCallback((next: View | null) => {
+    const v = asked.current;
+    if (next === null || (v && v.top === next.top && v.height === next.height)) return;
+    asked.current = next;
+    setView(next);
+  }, []);
+
   const read = useCallback(() => {
     const el = list.current;
     const panel = scroller.current;
-    if (!el || !panel || panel.clientHeight === 0) return;
-    const offset = el.getBoundingClientRect().top - panel.getBoundingClientRect().top + panel.scrollTop;
-    const next = { top: panel.scrollTop - offset, height: panel.clientHeight };
-    setView((v) => (v && v.top === next.top && v.height === next.height ? v : next));
-  }, [list]);
+    if (el && panel) show(viewOf(el, panel));
+  }, [list, show]);
+
+  useLayoutEffect(() => {
+    const el = standIn?.current;
+    if (shown || !long || !el) return;
+    const panel = scrollParent(el);
+    if (panel) show(viewOf(el, panel));
+  }, [shown, long, standIn, show]);
 
   useLayoutEffect(() => {
     const el = list.current;

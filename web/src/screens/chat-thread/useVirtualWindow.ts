@@ -161,10 +161,10 @@ export function useVirtualWindow(scroller: RefObject<HTMLElement | null>, keys: 
 
   if (!virtual) return { range: null, measureRef, scrollToEnd, isAtEnd };
   if (view === null) {
-    // Before the scroller is read, the end as far up as the window could show: a chat opens
-    // drawing and laying out about the rows it shows, not a fixed number more.
-    const start = heights.at(Math.max(0, heights.total - window.innerHeight - OVERSCAN_PX));
-    return { range: { start, end: keys.length, top: heights.top(start), bottom: 0 }, measureRef, scrollToEnd, isAtEnd };
+    // Before the scroller is read, no rows: its height, read right after this draw and before
+    // anything is painted, decides which rows the next draw needs, so a chat opens drawing and
+    // laying out the rows it shows rather than as many as the whole window could.
+    return { range: { start: keys.length, end: keys.length, top: heights.total, bottom: 0 }, measureRef, scrollToEnd, isAtEnd };
   }
   const total = heights.total;
   const top = atEnd.current ? Math.max(0, total - view.height) : view.top;
