@@ -11,8 +11,9 @@ import { createServer } from 'node:http';
 import { loadavg } from 'node:os';
 import { Wallet } from 'ethers';
 import { chromium } from 'playwright-core';
-import { CHROMIUM_PATH, openApp } from '../e2e/harness.mjs';
+import { CHROMIUM_PATH } from '../e2e/harness.mjs';
 import { eventually, recordStatuses, startTestRelay } from '../e2e/testRelay.mjs';
+import { linkedUsers } from './linkedUsers.mjs';
 import { median } from './median.mjs';
 
 const ROUNDS = Number(process.argv[2] ?? 20);
@@ -21,51 +22,6 @@ const WARMUP = 2;
 const within = (promise, ms, what) =>
   Promise.race([promise, new Promise((_, reject) => setTimeout(() => reject(new Error(`${what}: nothing in ${ms} ms`)), ms).unref())]);
 const load = () => loadavg().map((x) => x.toFixed(1)).join(' ');
-
-async function pressPin(page, pin) {
-  const keypad = page.getByRole('group', { name: 'PIN keypad' });
-  for (const digit of pin) await keypad.getByRole('button', { name: digit, exact: true }).click();
-  await keypad.getByRole('button', { name: 'Done: submit PIN', exact: true }).click();
-}
-
-/** A user signed up through the screens, connected to the relay. */
-async function signUp(relay, name) {
-  const app = await openApp({
-    shell: { bootstrap_app: { value: { userId: `u-${name}`, username: 'local', deviceId: `d-${name}` } }, store_wallet_key: { value: true }, load_wallet_key: { value: null } },
-    storage: { 'vesk-settings': JSON.stringify({ state: { relayServerUrl: relay.wsUrl }, version: 0 }) },
-    allowOrigins: [relay.httpUrl],
-  });
-  const { page } = app;
-  // The fake shell keeps the key it is given, as the back end does, so the relay login finds it.
-  await page.evaluate(() => {
-    const fake = window.__veskFake;
-    const push = fake.calls.push.bind(fake.calls);
-    fake.calls.push = (call) => {
-      if (call.cmd === 'store_wallet_key') fake.table.load_wallet_key = { value: call.args.privateKeyHex };
-      return push(call);
-    };
-  });
-  await page.getByRole('button', { name: 'Get Started' }).click();
-  await page.getByPlaceholder('e.g. Nightjar').fill(name);
-  await page.getByRole('button', { name: 'Continue' }).click();
-  await page.getByRole('heading', { name: 'Create a PIN' }).waitFor();
-  await pressPin(page, '1357');
-  await page.getByRole('heading', { name: 'Confirm your PIN' }).waitFor();
-  await pressPin(page, '1357');
-  await page.getByRole('button', { name: 'Generate New Wallet' }).click();
-  const address = (await page.getByTestId('wallet-address').textContent()).trim().toLowerCase();
-  await page.getByRole('button', { name: 'Continue' }).click();
-  await page.locator('.vk-rail').waitFor();
-  await eventually(async () => (await page.locator('.vesk-relay-status[data-status="connected"]').count()) === 1, { timeout: 30_000 });
-  return { app, page, address };
-}
-
-async function openWalletChat(page, peerAddress) {
-  await page.getByRole('button', { name: /^\+? ?New Chat$/ }).first().click();
-  await page.getByPlaceholder('Wallet address, name.qiv, or VESK-PAIR:…').fill(peerAddress);
-  await page.getByRole('button', { name: 'Link Chat' }).click();
-  await page.getByRole('textbox', { name: 'Message' }).waitFor();
-}
 
 // In every page: a value noted under a key, and a promise of it, so the run waits on the page
 // without asking it again and again (a poll every few ms takes the CPU the pages measure need).
@@ -191,15 +147,7 @@ await new Promise((ok) => plainServer.listen(0, '127.0.0.1', ok));
 const browser = await chromium.launch({ executablePath: CHROMIUM_PATH, headless: true, args: ['--no-sandbox', '--disable-gpu'] });
 const apps = [];
 try {
-  const ada = await signUp(relay, 'Ada');
-  apps.push(ada.app);
-  const bea = await signUp(relay, 'Bea');
-  apps.push(bea.app);
-  await openWalletChat(ada.page, bea.address);
-  await bea.page.locator('.vesk-chat-card').first().waitFor({ timeout: 30_000 });
-  await openWalletChat(bea.page, ada.address);
-  const chatId = await ada.page.locator('.vesk-thread').getAttribute('data-chat-id');
-  await eventually(async () => (await relay.control('stats')).sockets.filter((s) => s.subs.includes(chatId)).length === 2, { timeout: 30_000 });
+  const { ada, bea } = await linkedUsers(relay, apps);
   for (const { page } of [ada, bea]) await page.evaluate(installWaits);
   await ada.page.evaluate(recordSender);
   await ada.page.evaluate(recordStatuses);
