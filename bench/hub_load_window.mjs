@@ -13,17 +13,21 @@
 // (tests/app/pageOffMachine.js, as in the window's tests), so the outside widgets show their
 // failure states, and the tool widgets ask the real back end.
 //
+// With more than one build folder, every round measures each build in turn (the empty hub, then
+// the full one) on the same two users, so that a change is set against the build before it in
+// one run; each build's ratios are against its own empty hub.
+//
 //   in the session of scripts/test.sh (display, session bus, unlocked Secret Service):
-//   node bench/hub_load_window.mjs [ROUNDS] [BUILD_DIR]     (default 5 rounds, build/)
+//   node bench/hub_load_window.mjs [ROUNDS] [BUILD_DIR...]     (default 5 rounds, build/)
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { median } from '../web/bench/median.mjs';
 import { PAGE_OFF_MACHINE, windowEnv } from '../tests/app/windowDriver.mjs';
 
 const ROUNDS = Math.max(1, Number(process.argv[2] ?? 5));
-const PROBE = resolve(process.argv[3] ?? 'build', 'vesk-app-probe');
+const PROBES = (process.argv.length > 3 ? process.argv.slice(3) : ['build']).map((dir) => resolve(dir, 'vesk-app-probe'));
 const PIN = '2580';
 const ids = [...readFileSync(new URL('../web/src/widgets/catalogue.ts', import.meta.url), 'utf8').matchAll(/^  \['([^']+)'/gm)].map((m) => m[1]);
 if (ids.length !== 55) throw new Error(`catalogue ${ids.length}`);
@@ -100,8 +104,8 @@ for (;;) {
 return { firstFrame, firstCards, all, longest };
 `;
 
-function runWindow(home, script) {
-  const out = spawnSync(PROBE, ['180'], { env: windowEnv(home), input: script, encoding: 'utf8', maxBuffer: 1 << 24 });
+function runWindow(probe, home, script) {
+  const out = spawnSync(probe, ['180'], { env: windowEnv(home), input: script, encoding: 'utf8', maxBuffer: 1 << 24 });
   const line = out.stdout.trim().split('\n').pop() ?? '';
   let answer = null;
   try {
@@ -115,25 +119,34 @@ function runWindow(home, script) {
 
 const homes = { empty: mkdtempSync(join(tmpdir(), 'vesk-bench-empty-')), full: mkdtempSync(join(tmpdir(), 'vesk-bench-full-')) };
 try {
-  runWindow(homes.empty, signUp([]));
-  runWindow(homes.full, signUp(ids));
-  const runs = { empty: [], full: [] };
+  runWindow(PROBES[0], homes.empty, signUp([]));
+  runWindow(PROBES[0], homes.full, signUp(ids));
+  const runs = PROBES.map(() => ({ empty: [], full: [] }));
+  const loadBefore = loadavg();
   for (let i = 0; i < ROUNDS; i += 1) {
-    runs.empty.push(runWindow(homes.empty, measure(0)));
-    runs.full.push(runWindow(homes.full, measure(ids.length)));
+    for (const [b, probe] of PROBES.entries()) {
+      runs[b].empty.push(runWindow(probe, homes.empty, measure(0)));
+      runs[b].full.push(runWindow(probe, homes.full, measure(ids.length)));
+    }
   }
+  const loadAfter = loadavg();
   const f = (x) => x.toFixed(1);
-  const line = (label, key, goal) => {
-    const e = median(runs.empty.map((r) => r[key]));
-    const a = median(runs.full.map((r) => r[key]));
-    console.log(`${label}: empty hub ${f(e)} ms; 55 widgets ${f(a)} ms; ratio ${(a / e).toFixed(2)}${goal ? ` (goal <= ${goal})` : ''}`);
-  };
-  console.log(`rounds: ${ROUNDS}, interleaved, in the desktop window (${PROBE})`);
-  line('first frame (placeholders)', 'firstFrame');
-  line('first frame with cards', 'firstCards', 1.2);
-  line('all cards painted', 'all', 1.5);
-  line('longest frame interval from the click to all cards painted', 'longest', 1.5);
-  console.log(`all cards painted, each round: empty ${runs.empty.map((r) => f(r.all)).join(', ')}; 55 widgets ${runs.full.map((r) => f(r.all)).join(', ')}`);
+  const load = (l) => l.map((x) => x.toFixed(2)).join(' ');
+  console.log(`rounds: ${ROUNDS}, interleaved, in the desktop window; load average ${load(loadBefore)} before, ${load(loadAfter)} after`);
+  for (const [b, { empty, full }] of runs.entries()) {
+    console.log(`${b ? '\n' : ''}${PROBES[b]}`);
+    const line = (label, key, goal) => {
+      const e = median(empty.map((r) => r[key]));
+      const a = median(full.map((r) => r[key]));
+      console.log(`${label}: empty hub ${f(e)} ms; 55 widgets ${f(a)} ms; ratio ${(a / e).toFixed(2)}${goal ? ` (goal <= ${goal})` : ''}`);
+    };
+    line('first frame (placeholders)', 'firstFrame');
+    line('first frame with cards', 'firstCards', 1.2);
+    line('all cards painted', 'all', 1.5);
+    line('longest frame interval from the click to all cards painted', 'longest', 1.5);
+    console.log(`all cards painted, each round: empty ${empty.map((r) => f(r.all)).join(', ')}; 55 widgets ${full.map((r) => f(r.all)).join(', ')}`);
+    console.log(`longest frame interval, each round: empty ${empty.map((r) => f(r.longest)).join(', ')}; 55 widgets ${full.map((r) => f(r.longest)).join(', ')}`);
+  }
 } finally {
   rmSync(homes.empty, { recursive: true, force: true });
   rmSync(homes.full, { recursive: true, force: true });

@@ -12,14 +12,19 @@
 // placeholders showed.
 // Every outside origin goes to the loopback fake; tool commands fail at once, so the widgets
 // on them show their failure states.
-//   cd web && npm run build && node bench/hubLoad.mjs [ROUNDS]
-import { authenticatedStorage, openApp } from '../e2e/harness.mjs';
+// With more than one build (each a dist/ folder), every round measures each build in turn, the
+// empty hub then the full one, so that a change is set against the build before it in one run;
+// each build's ratios are against its own empty hub.
+//   cd web && npm run build && node bench/hubLoad.mjs [ROUNDS] [DIST_DIR...]   (default: ../dist)
+import { authenticatedStorage, DIST_DIR, openApp } from '../e2e/harness.mjs';
 import { startFakeServices } from '../e2e/fakeServices.mjs';
 import { readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
+import { resolve } from 'node:path';
 import { median } from './median.mjs';
 
 const ROUNDS = Number(process.argv[2] ?? 5);
+const builds = process.argv.length > 3 ? process.argv.slice(3).map((d) => resolve(d)) : [DIST_DIR];
 const ids = [...readFileSync(new URL('../src/widgets/catalogue.ts', import.meta.url), 'utf8').matchAll(/^  \['([^']+)'/gm)].map((m) => m[1]);
 const components = [...readFileSync(new URL('../src/widgets/registry.ts', import.meta.url), 'utf8').matchAll(/^  (\w+): \(\) => import/gm)].map((m) => m[1]);
 if (ids.length !== 55 || components.length !== 49) throw new Error(`catalogue ${ids.length}, components ${components.length}`);
@@ -28,9 +33,9 @@ function widgets(installed) {
   return JSON.stringify({ state: { installedWidgets: installed, enabledWidgets: installed, favoriteWidgets: [], board: [], widgetData: {} }, version: 0 });
 }
 
-async function openHub(installed) {
+async function openHub(installed, dist) {
   const fake = await startFakeServices();
-  const app = await openApp({ viewport: { width: 1280, height: 900 }, storage: { ...authenticatedStorage(), 'vesk-widgets': widgets(installed) }, shell: { app_status: { value: { initialized: true } } }, services: fake, proxied: true });
+  const app = await openApp({ viewport: { width: 1280, height: 900 }, storage: { ...authenticatedStorage(), 'vesk-widgets': widgets(installed) }, shell: { app_status: { value: { initialized: true } } }, services: fake, proxied: true, dist });
   try {
     await app.page.locator('.vk-shell').waitFor();
     const figures = await app.page.evaluate(
@@ -100,26 +105,32 @@ async function openHub(installed) {
   }
 }
 
-const empty = [];
-const full = [];
+const runs = builds.map(() => ({ empty: [], full: [] }));
 const loadBefore = loadavg();
 for (let i = 0; i < ROUNDS; i += 1) {
-  empty.push(await openHub([]));
-  full.push(await openHub(ids));
+  for (const [b, dist] of builds.entries()) {
+    runs[b].empty.push(await openHub([], dist));
+    runs[b].full.push(await openHub(ids, dist));
+  }
 }
 const loadAfter = loadavg();
 const f = (x) => x.toFixed(1);
 const load = (l) => l.map((x) => x.toFixed(2)).join(' ');
-const line = (label, key, goal) => {
-  const e = median(empty.map((r) => r[key]));
-  const a = median(full.map((r) => r[key]));
-  console.log(`${label}: empty hub ${f(e)} ms; 55 widgets ${f(a)} ms; ratio ${(a / e).toFixed(2)}${goal ? ` (goal <= ${goal})` : ''}`);
-};
-console.log(`rounds: ${ROUNDS}, interleaved; load average ${load(loadBefore)} before, ${load(loadAfter)} after`);
-line('first frame (placeholders)', 'firstFrame', 1.2);
-line('first frame with cards', 'firstCards', 1.2);
-line('the frame after it (the first frame with cards laid out and painted)', 'firstCardsDone');
-line('all cards painted', 'allCards', 1.5);
-line('longest frame interval from the click to all cards painted', 'longest', 1.5);
-console.log(`every card past its module placeholder, 55 widgets: ${f(median(full.map((r) => r.pastPlaceholders)))} ms`);
-console.log(`files of widget modules fetched: ${full[0].modules}; asked for while the hub's placeholders showed: ${Math.min(...full.map((r) => r.early))}-${Math.max(...full.map((r) => r.early))}`);
+console.log(`rounds: ${ROUNDS}, interleaved${builds.length > 1 ? ` over ${builds.length} builds` : ''}; load average ${load(loadBefore)} before, ${load(loadAfter)} after`);
+for (const [b, { empty, full }] of runs.entries()) {
+  if (builds.length > 1) console.log(`\nbuild ${b + 1}: ${builds[b]}`);
+  const line = (label, key, goal) => {
+    const e = median(empty.map((r) => r[key]));
+    const a = median(full.map((r) => r[key]));
+    console.log(`${label}: empty hub ${f(e)} ms; 55 widgets ${f(a)} ms; ratio ${(a / e).toFixed(2)}${goal ? ` (goal <= ${goal})` : ''}`);
+  };
+  line('first frame (placeholders)', 'firstFrame', 1.2);
+  line('first frame with cards', 'firstCards', 1.2);
+  line('the frame after it (the first frame with cards laid out and painted)', 'firstCardsDone');
+  line('all cards painted', 'allCards', 1.5);
+  line('longest frame interval from the click to all cards painted', 'longest', 1.5);
+  console.log(`every card past its module placeholder, 55 widgets: ${f(median(full.map((r) => r.pastPlaceholders)))} ms`);
+  console.log(`files of widget modules fetched: ${full[0].modules}; asked for while the hub's placeholders showed: ${Math.min(...full.map((r) => r.early))}-${Math.max(...full.map((r) => r.early))}`);
+  console.log(`all cards painted, each round: empty ${empty.map((r) => f(r.allCards)).join(', ')}; 55 widgets ${full.map((r) => f(r.allCards)).join(', ')}`);
+  console.log(`longest frame interval, each round: empty ${empty.map((r) => f(r.longest)).join(', ')}; 55 widgets ${full.map((r) => f(r.longest)).join(', ')}`);
+}

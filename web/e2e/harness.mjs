@@ -184,7 +184,8 @@ export async function unlockWithPin(page, pin = SEEDED_PIN) {
  * are granted too), `locale` and `timezoneId` (fixed for the page), `proxied` (default false:
  * the browser reaches the page's own server directly and the `services` through their loopback
  * proxy, with no request held up in this process, as a benchmark needs; other hosts are refused
- * by the proxy and resolve to nothing).
+ * by the proxy and resolve to nothing), `dist` (default DIST_DIR: the build to serve, so that a
+ * benchmark can set two builds against each other in one run).
  */
 export async function openApp({
   shell = {},
@@ -201,13 +202,14 @@ export async function openApp({
   locale,
   timezoneId,
   proxied = false,
+  dist = DIST_DIR,
 } = {}) {
   // Seeded sign-ins get through the login screen with a PIN the fake shell accepts (a table
   // that answers `verify_pin` itself decides for itself).
   const autoUnlock = unlock && seedsSignedIn(storage);
   if (autoUnlock && shell && !Object.prototype.hasOwnProperty.call(shell, 'verify_pin')) shell = { ...shell, verify_pin: { value: true } };
   const declared = wallet ? [...allowOrigins, new URL(wallet.rpcUrl).origin] : allowOrigins;
-  const served = await serveDist(DIST_DIR, { ...policyExtra, 'connect-src': [...declared, ...(policyExtra['connect-src'] ?? [])] });
+  const served = await serveDist(dist, { ...policyExtra, 'connect-src': [...declared, ...(policyExtra['connect-src'] ?? [])] });
   const profile = await mkdtemp(join(tmpdir(), 'vesk-e2e-'));
   const origins = [new URL(served.url).origin, ...declared.filter((o) => new URL(o).hostname === '127.0.0.1')];
   const proxy = proxied && services ? await services.proxy() : null;
