@@ -39,12 +39,22 @@ export function Composer({ chatId, ai, displayName, onSend }: ComposerProps) {
   const [refusal, setRefusal] = useState<{ text: string; reason: string } | null>(null);
   const suggestions = ai && dismissedAt !== text ? suggestionsFor(text) : [];
 
+  // The empty field's height, once measured: one empty line is as tall at any width, so a send
+  // that empties the field sets it without laying out the page the send has just changed.
+  const emptyHeight = useRef<number | null>(null);
   useLayoutEffect(() => {
     const el = field.current;
     if (!el) return;
+    if (text === '' && emptyHeight.current !== null) {
+      el.style.height = `${emptyHeight.current}px`;
+      el.style.overflowY = 'hidden';
+      return;
+    }
     el.style.height = 'auto';
     // Read once: a second read after the height is set would lay the page out again.
     const content = el.scrollHeight;
+    // A field not laid out (hidden) measures 0: nothing to keep.
+    if (text === '' && content > 0) emptyHeight.current = content;
     el.style.height = `${Math.min(content, COMPOSER_MAX_HEIGHT)}px`;
     el.style.overflowY = content > COMPOSER_MAX_HEIGHT ? 'auto' : 'hidden';
   }, [text]);

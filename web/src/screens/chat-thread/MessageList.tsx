@@ -148,6 +148,10 @@ export function MessageList({ chatId, ai, messages, ownSenderId, loading }: Mess
   // A chat first shown opens at its newest message. After that only a new message at the end
   // moves the view, smoothly, and only when the reader was at the end or wrote it; receipts,
   // status changes, deletions and late older messages leave a reader (and an open menu) alone.
+  // What the view does after a draw is decided with the draw but done in the next animation
+  // frame, before that frame is painted: reading the scroller's size in the draw itself would lay
+  // the page out in the middle of a send or a receive, and the frame lays it out anyway.
+  const settle = useRef<{ frame: number; follow: boolean; arrived: boolean }>({ frame: 0, follow: false, arrived: false });
   useLayoutEffect(() => {
     if (loading) return;
     const first = shownChat.current !== chatId;
@@ -155,22 +159,39 @@ export function MessageList({ chatId, ai, messages, ownSenderId, loading }: Mess
     const newest = messages.length > 0 ? messages[messages.length - 1] : null;
     const before = shownList.current;
     shownList.current = { newest: newest?.messageId ?? null, length: messages.length };
+    const due = settle.current;
     if (first) {
+      if (due.frame) cancelAnimationFrame(due.frame);
+      settle.current = { frame: 0, follow: false, arrived: false };
       scrollToEnd('auto');
       return;
     }
     const arrived = newest !== null && newest.messageId !== before.newest && messages.length > before.length;
-    if (arrived && (newest.senderId === ownSenderId || isAtEnd())) {
-      scrollToEnd('smooth');
-      return;
-    }
-    const el = area.current;
-    if (!el) return;
-    const distance = el.scrollHeight - el.scrollTop - el.clientHeight;
-    // A reader at the end stays there when what is drawn grew without a new message.
-    if (!arrived && isAtEnd() && distance > 1) scrollToEnd('auto');
-    else setFarFromEnd(distance > SCROLL_BUTTON_DISTANCE);
+    due.arrived ||= arrived;
+    due.follow ||= arrived && (newest.senderId === ownSenderId || isAtEnd());
+    if (due.frame) return;
+    due.frame = requestAnimationFrame(() => {
+      const { follow, arrived: grew } = settle.current;
+      settle.current = { frame: 0, follow: false, arrived: false };
+      if (follow) {
+        scrollToEnd('smooth');
+        return;
+      }
+      const el = area.current;
+      if (!el) return;
+      const distance = el.scrollHeight - el.scrollTop - el.clientHeight;
+      // A reader at the end stays there when what is drawn grew without a new message.
+      if (!grew && isAtEnd() && distance > 1) scrollToEnd('auto');
+      else setFarFromEnd(distance > SCROLL_BUTTON_DISTANCE);
+    });
   }, [messages, loading, chatId]);
+  useEffect(
+    () => () => {
+      if (settle.current.frame) cancelAnimationFrame(settle.current.frame);
+      settle.current = { frame: 0, follow: false, arrived: false };
+    },
+    [],
+  );
   useEffect(() => {
     const el = area.current;
     if (!el) return undefined;
