@@ -2,7 +2,9 @@
 // test relay, and the window's web process (the one that lays out, paints and composites the
 // page) is timed from its /proc/<pid>/stat, once with the chat open and once on the Hub, each
 // against the same window resting there with nothing arriving. Rounds interleave the four
-// phases; medians in cores (CPU seconds per second). Also the web process's resident memory
+// phases; medians in cores (CPU seconds per second). Also where the receiving time went, by
+// the web process's threads (its main thread runs the page's script, style and layout; the
+// compositor's and the GL rasteriser's threads draw frames), the web process's resident memory
 // before and after, and how many messages the page drew.
 //
 // Both users sign up through the screens and point their settings at the test relay (random
@@ -40,6 +42,30 @@ function cpuSeconds(pid) {
   // the 14th and 15th fields of the line.
   const rest = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
   return (Number(rest[11]) + Number(rest[12])) / TICKS;
+}
+
+// CPU seconds of each of a process's threads, summed by the thread's name with its number
+// dropped ("llvmpipe-0" and "llvmpipe-1" are one "llvmpipe").
+function threadSeconds(pid) {
+  const byName = new Map();
+  let tasks = [];
+  try {
+    tasks = readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return byName;
+  }
+  for (const task of tasks) {
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${pid}/task/${task}/stat`, 'utf8');
+    } catch {
+      continue; // ended meanwhile
+    }
+    const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')).replace(/-\d+$/, '');
+    const rest = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    byName.set(name, (byName.get(name) ?? 0) + (Number(rest[11]) + Number(rest[12])) / TICKS);
+  }
+  return byName;
 }
 
 function residentMb(pid) {
@@ -106,17 +132,27 @@ try {
   if (!web) throw new Error('no web process under the window');
   const memoryBefore = residentMb(web);
 
+  // Receiving time by thread name, per screen: CPU seconds and the phases' seconds.
+  const threads = { chat: { cpu: new Map(), seconds: 0 }, hub: { cpu: new Map(), seconds: 0 } };
   // One phase: SECONDS on the screen as it is, receiving or not; answers cores.
-  const phase = async (receiving) => {
+  const phase = async (receiving, screen) => {
     const start = performance.now();
+    const threads0 = threadSeconds(web);
     const cpu0 = cpuSeconds(web);
     for (let i = 0; performance.now() - start < SECONDS * 1000; i += 1) {
       if (receiving) void say().catch(() => {});
       await sleep(Math.max(0, start + ((i + 1) * 1000) / RATE - performance.now()));
     }
     const cpu1 = cpuSeconds(web);
+    const threads1 = threadSeconds(web);
     if (cpu0 === null || cpu1 === null) throw new Error('the web process ended during the benchmark');
-    return (cpu1 - cpu0) / ((performance.now() - start) / 1000);
+    const seconds = (performance.now() - start) / 1000;
+    if (receiving) {
+      const into = threads[screen];
+      into.seconds += seconds;
+      for (const [name, t] of threads1) into.cpu.set(name, (into.cpu.get(name) ?? 0) + t - (threads0.get(name) ?? 0));
+    }
+    return (cpu1 - cpu0) / seconds;
   };
   const onScreen = async (screen) => {
     if (screen === 'chat') await win.call('openChat', { chatId });
@@ -129,8 +165,8 @@ try {
   for (let r = 0; r < ROUNDS; r += 1) {
     for (const screen of r % 2 === 0 ? ['chat', 'hub'] : ['hub', 'chat']) {
       await onScreen(screen);
-      figures[screen].idle.push(await phase(false));
-      figures[screen].receiving.push(await phase(true));
+      figures[screen].idle.push(await phase(false, screen));
+      figures[screen].receiving.push(await phase(true, screen));
     }
   }
   const loadAfter = loadavg();
@@ -150,6 +186,9 @@ try {
     const receiving = median(figures[screen].receiving);
     const label = screen === 'chat' ? 'the chat open' : 'the Hub';
     console.log(`${label}: idle ${c(idle)} cores; receiving ${c(receiving)} cores (goal <= ${goal}); each round ${figures[screen].receiving.map(c).join(', ')}`);
+    const { cpu, seconds } = threads[screen];
+    const busiest = [...cpu].map(([name, t]) => [name, t / seconds]).filter(([, cores]) => cores >= 0.005);
+    console.log(`  receiving by thread: ${busiest.sort((a, b) => b[1] - a[1]).map(([name, cores]) => `${name} ${c(cores)}`).join(', ')}`);
   }
   console.log(`messages sent ${sent}, rows drawn in the thread at the end ${drawn}; web process resident ${memoryBefore?.toFixed(0)} MB before, ${memoryAfter?.toFixed(0)} MB after`);
 } finally {

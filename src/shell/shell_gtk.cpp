@@ -343,6 +343,28 @@ std::filesystem::path folder_of(const char* xdg_variable, const std::filesystem:
   return fallback / "vesk" / "webview";
 }
 
+bool has_a_gpu_render_node() {
+  std::error_code error;
+  for (const auto& node : std::filesystem::directory_iterator("/dev/dri", error))
+    if (node.path().filename().string().starts_with("renderD")) return true;
+  return false;
+}
+
+// Without a GPU the compositor's GL is the software rasteriser as well, and it drew the whole
+// window for every frame of a transition: a toast fading in while messages arrived cost most of
+// a core. The compositor then draws only the parts of a frame that changed.
+void composite_only_what_changed(WebKitSettings* settings) {
+  if (has_a_gpu_render_node()) return;
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (std::string_view(webkit_feature_get_identifier(feature)) ==
+        "UseDamagingInformationForCompositing")
+      webkit_settings_set_feature_enabled(settings, feature, TRUE);
+  }
+  webkit_feature_list_unref(features);
+}
+
 Result<void> build_view(Shell& shell) {
   // Web storage lives beside the user's other application data, outside .vesk-v2, which
   // the back end backs up, restores and wipes as its own.
@@ -394,6 +416,7 @@ Result<void> build_view(Shell& shell) {
   webkit_settings_set_enable_developer_extras(settings, kDevServer);
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  composite_only_what_changed(settings);
 
   shell.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                             shell.context.get(), "user-content-manager",
@@ -457,10 +480,7 @@ struct SignalWatch {
 // threads crashed the web process inside it (a segfault in swrast_dri) while a long chat was
 // drawn: Skia paints on the CPU instead. A value the user set is kept.
 void paint_on_the_cpu_without_a_gpu() {
-  std::error_code error;
-  for (const auto& node : std::filesystem::directory_iterator("/dev/dri", error))
-    if (node.path().filename().string().starts_with("renderD")) return;
-  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  if (!has_a_gpu_render_node()) g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
 }
 
 }  // namespace
