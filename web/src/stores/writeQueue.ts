@@ -1,7 +1,7 @@
 // Writes are coalesced: a change only records the newest value of its key, and the stores'
 // writers write at most once per animation frame or 100 ms, whichever comes first. The frame's
-// write comes right after that frame is drawn, not in it: a message shows without waiting for
-// its own write.
+// write comes after that frame is drawn, not in it: a message shows without waiting for its own
+// write.
 // Serialising the whole chat list on every message made each change cost as much as the list is long.
 export const WRITE_DELAY_MS = 100;
 
@@ -51,6 +51,16 @@ export function flushStores(): void {
   for (const writer of writers) writer.flush();
 }
 
+// After the frame, the write waits for what is already queued to run first where the engine
+// ranks tasks (a receipt that came in during the frame updates its tick before the write of the
+// message); the 100 ms timer still bounds it.
+type Scheduler = { postTask(task: () => void, options: { priority: 'background' }): Promise<unknown> };
+function afterQueued(task: () => void): void {
+  const scheduler = (globalThis as { scheduler?: Scheduler }).scheduler;
+  if (typeof scheduler?.postTask === 'function') void scheduler.postTask(task, { priority: 'background' }).catch(() => undefined);
+  else afterFrame = setTimeout(task, 0);
+}
+
 /** Has the writers write within a frame or `WRITE_DELAY_MS`. */
 export function scheduleFlush(): void {
   if (flushTimer !== null) return;
@@ -58,7 +68,10 @@ export function scheduleFlush(): void {
   if (typeof requestAnimationFrame === 'function')
     flushFrame = requestAnimationFrame(() => {
       flushFrame = null;
-      afterFrame = setTimeout(flushStores, 0);
+      afterQueued(() => {
+        // A write already made (page hide, lock, the timer) leaves nothing for this one.
+        if (flushTimer !== null) flushStores();
+      });
     });
 }
 
