@@ -122,7 +122,8 @@ export function Composer({ chatId, ai, displayName, onSend }: ComposerProps) {
           <Icon name="mic" size={18} color={recording !== null ? 'var(--vk-bad)' : undefined} />
         </button>
         <button type="button" className="vesk-send-btn" aria-label="Send" disabled={!canSend} onClick={send}>
-          <Icon name="send" size={16} />
+          <Icon name="send" size={16} className="vesk-send-btn__icon vesk-send-btn__icon--off" />
+          <Icon name="send" size={16} className="vesk-send-btn__icon vesk-send-btn__icon--on" />
         </button>
       </div>
       <div className="vesk-composer__hints">
