@@ -5,43 +5,30 @@ import { widgetRegistry, type WidgetRegistration } from '../../widgets/registry'
 import { GuardedWidget } from '../../widgets/WidgetRenderer';
 import { WidgetContextMenu } from '../../widgets/WidgetContextMenu';
 import { Highlight } from './Highlight';
-import { useCardDeferred, useCardMounted, type CardMounts } from './useCardWidgets';
+import { useCardMounted, type CardMounts } from './useCardWidgets';
 import { categoryColour, HEADERLESS, showsSampleData, type HubEntry } from './hubModel';
-
-/**
- * What a card asks of the hub. One object for every card, the same across the hub's draws, so a
- * card is drawn again only when its own properties change, not for every change of the hub.
- */
-export interface HubCardActions {
-  open(entry: HubEntry): void;
-  toggleFavourite(entry: HubEntry): void;
-  togglePin(entry: HubEntry): void;
-  openManager(): void;
-  uninstall(entry: HubEntry): void;
-  /** An arrow key on the card at `index` of its section's shown cards. */
-  keyArrow(section: string, index: number, e: KeyboardEvent<HTMLDivElement>): void;
-  dragStart(section: string, index: number): void;
-  dragOver(section: string, index: number): void;
-  dragEnd(): void;
-}
 
 export interface HubCardProps {
   entry: HubEntry;
-  /** The section it is in, and its place among the section's shown cards (-1: left out). */
-  section: string;
-  index: number;
   /** Left out by the filter: kept mounted, not shown. */
   hidden?: boolean;
-  /**
-   * Whether the widget is mounted yet (until then the card shows its loading placeholder), and
-   * whether its content waits a frame while the cards first show.
-   */
+  /** Out of view as the cards first show: its content (mounted all the same) shows a frame later. */
+  deferred?: boolean;
+  /** Whether the widget is mounted yet; until then the card shows its loading placeholder. */
   mounts: CardMounts;
   query: string;
   favourite: boolean;
   pinned: boolean;
   dragging: boolean;
-  actions: HubCardActions;
+  onOpen: () => void;
+  onToggleFavourite: () => void;
+  onTogglePin: () => void;
+  onOpenManager: () => void;
+  onUninstall: () => void;
+  onKeyArrow?: (e: KeyboardEvent<HTMLDivElement>) => void;
+  onDragStart: () => void;
+  onDragOver: () => void;
+  onDragEnd: () => void;
 }
 
 function TierBadge({ tier, sample }: { tier: HubEntry['tier']; sample: boolean }) {
@@ -83,31 +70,10 @@ function CardContent({ reg, id, mounts }: { reg: WidgetRegistration; id: string;
   return mounted ? <CardWidget reg={reg} id={id} size="medium" fallback={loadingPlaceholder} /> : loadingPlaceholder;
 }
 
-// The card's body, which alone is drawn again when it comes out of its wait as the cards show.
-function CardBody({ entry, query, mounts }: { entry: HubEntry; query: string; mounts: CardMounts }) {
-  const reg = widgetRegistry.get(entry.id);
-  const deferred = useCardDeferred(mounts, entry.id);
-  return (
-    // A widget that draws its own header gets it below the card's badges, never under them.
-    <div
-      className={HEADERLESS.has(entry.id) ? 'cyber-scroll hub-card-body hub-card-body--headerless' : 'cyber-scroll hub-card-body'}
-      hidden={deferred}
-      data-card-deferred={deferred ? '' : undefined}
-    >
-      {reg ? (
-        <CardContent reg={reg} id={entry.id} mounts={mounts} />
-      ) : (
-        <div className="hub-card-description">
-          <Highlight text={entry.description} query={query} />
-        </div>
-      )}
-    </div>
-  );
-}
-
-export const HubCard = memo(function HubCard(p: HubCardProps) {
-  const { entry, query, favourite, pinned, actions } = p;
+export function HubCard(p: HubCardProps) {
+  const { entry, query, favourite, pinned } = p;
   const [hover, setHover] = useState(false);
+  const reg = widgetRegistry.get(entry.id);
   const showControls = hover;
   const colour = categoryColour(entry.category);
 
@@ -115,10 +81,10 @@ export const HubCard = memo(function HubCard(p: HubCardProps) {
     if (e.target !== e.currentTarget) return; // keys inside the widget belong to the widget
     if (e.key === 'Enter' || e.key === ' ') {
       e.preventDefault();
-      actions.open(entry);
+      p.onOpen();
       return;
     }
-    actions.keyArrow(p.section, p.index, e);
+    p.onKeyArrow?.(e);
   };
 
   const stop = (fn: () => void) => (e: { stopPropagation(): void }) => {
@@ -129,10 +95,10 @@ export const HubCard = memo(function HubCard(p: HubCardProps) {
   return (
     <WidgetContextMenu
       items={[
-        { label: favourite ? 'Remove from favorites' : 'Add to favorites', icon: favourite ? '★' : '☆', onClick: () => actions.toggleFavourite(entry) },
-        { label: pinned ? 'Unpin from chats' : 'Pin to chats', icon: <Icon name="pin" size={12} />, onClick: () => actions.togglePin(entry) },
-        { label: 'Open in Widget Manager', icon: '⚙', onClick: () => actions.openManager() },
-        { label: 'Uninstall', icon: '✕', onClick: () => actions.uninstall(entry), danger: true },
+        { label: favourite ? 'Remove from favorites' : 'Add to favorites', icon: favourite ? '★' : '☆', onClick: p.onToggleFavourite },
+        { label: pinned ? 'Unpin from chats' : 'Pin to chats', icon: <Icon name="pin" size={12} />, onClick: p.onTogglePin },
+        { label: 'Open in Widget Manager', icon: '⚙', onClick: p.onOpenManager },
+        { label: 'Uninstall', icon: '✕', onClick: p.onUninstall, danger: true },
       ]}
     >
       <div
@@ -150,7 +116,7 @@ export const HubCard = memo(function HubCard(p: HubCardProps) {
           // A control inside the widget does its own job; the rest of the card opens it.
           const hit = e.target instanceof Element ? e.target.closest('button, a, input, select, textarea, label, [role="button"]') : null;
           if (hit && hit !== e.currentTarget && e.currentTarget.contains(hit)) return;
-          actions.open(entry);
+          p.onOpen();
         }}
         onKeyDown={onKeyDown}
         onMouseEnter={() => setHover(true)}
@@ -159,13 +125,13 @@ export const HubCard = memo(function HubCard(p: HubCardProps) {
         onBlur={(e) => !e.currentTarget.contains(e.relatedTarget as Node | null) && setHover(false)}
         onDragStart={(e: DragEvent) => {
           e.dataTransfer?.setData('text/plain', entry.id);
-          actions.dragStart(p.section, p.index);
+          p.onDragStart();
         }}
         onDragOver={(e: DragEvent) => {
           e.preventDefault();
-          actions.dragOver(p.section, p.index);
+          p.onDragOver();
         }}
-        onDragEnd={() => actions.dragEnd()}
+        onDragEnd={p.onDragEnd}
       >
         <div className="hub-card-cluster">
           {(showControls || favourite) && (
@@ -174,7 +140,7 @@ export const HubCard = memo(function HubCard(p: HubCardProps) {
               className="hub-icon-btn"
               aria-label={favourite ? 'Unfavorite' : 'Add to favorites'}
               style={{ color: favourite ? 'var(--vk-warn)' : undefined }}
-              onClick={stop(() => actions.toggleFavourite(entry))}
+              onClick={stop(p.onToggleFavourite)}
             >
               {favourite ? '★' : '☆'}
             </button>
@@ -185,7 +151,7 @@ export const HubCard = memo(function HubCard(p: HubCardProps) {
               className="hub-icon-btn"
               aria-label={pinned ? 'Unpin from chats' : 'Pin to chats'}
               style={{ color: pinned ? 'var(--vk-accent)' : undefined }}
-              onClick={stop(() => actions.togglePin(entry))}
+              onClick={stop(p.onTogglePin)}
             >
               <Icon name="pin" size={13} />
             </button>
@@ -212,8 +178,21 @@ export const HubCard = memo(function HubCard(p: HubCardProps) {
           </div>
         )}
 
-        <CardBody entry={entry} query={query} mounts={p.mounts} />
+        {/* A widget that draws its own header gets it below the card's badges, never under them. */}
+        <div
+          className={HEADERLESS.has(entry.id) ? 'cyber-scroll hub-card-body hub-card-body--headerless' : 'cyber-scroll hub-card-body'}
+          hidden={p.deferred}
+          data-card-deferred={p.deferred ? '' : undefined}
+        >
+          {reg ? (
+            <CardContent reg={reg} id={entry.id} mounts={p.mounts} />
+          ) : (
+            <div className="hub-card-description">
+              <Highlight text={entry.description} query={query} />
+            </div>
+          )}
+        </div>
       </div>
     </WidgetContextMenu>
   );
-});
+}

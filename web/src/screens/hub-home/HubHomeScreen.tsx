@@ -6,7 +6,7 @@ import { SkeletonCard } from '../../components/SkeletonCard';
 import { NavContext, type HubSub } from '../../frame/nav';
 import { useToast } from '../../frame/toast';
 import { useWidgetStore } from '../../stores/widgetStore';
-import { HubCard, type HubCardActions } from './HubCard';
+import { HubCard } from './HubCard';
 import { RuntimePanel } from './RuntimePanel';
 import { useCardWidgets } from './useCardWidgets';
 import {
@@ -74,19 +74,17 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
     { id: 'sample' as const, title: 'Sample data', subtitle: 'example figures, not read from a live source', all: entries.filter((e) => !favourites.includes(e.id) && e.tier === 'real' && showsSampleData(e.id)) },
     { id: 'preview' as const, title: 'Preview', subtitle: 'shell ready, data wiring next', all: entries.filter((e) => !favourites.includes(e.id) && e.tier === 'demo') },
   ].map((section) => ({ ...section, cards: section.all.filter((e) => shown.has(e.id)) }));
+  const { loading, built, staged, mounts } = useCardWidgets(sections.flatMap((section) => section.all.map((e) => e.id)), HUB_LOADING_MS);
   // The first frame with cards draws the content of those in view alone; the rest follow in the
   // next. That frame is the first to style and lay out each card's widget, and the cards out of
   // view would otherwise make it several times longer.
-  const inView = cardsInView(
-    sections.map((section) => section.cards.map((e) => e.id)),
-    gridColumns(viewSize.width - SCREEN_PADDING_X * 2),
-    viewSize.height,
-  );
-  const { loading, built, mounts } = useCardWidgets(
-    sections.flatMap((section) => section.all.map((e) => e.id)),
-    HUB_LOADING_MS,
-    inView,
-  );
+  const inView = staged
+    ? cardsInView(
+        sections.map((section) => section.cards.map((e) => e.id)),
+        gridColumns(viewSize.width - SCREEN_PADDING_X * 2),
+        viewSize.height,
+      )
+    : null;
   const runtimeEntry = runtimeId === null ? undefined : entries.find((e) => e.id === runtimeId);
 
   const togglePin = (entry: HubEntry) => {
@@ -111,7 +109,7 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
     toast(`${entry.title} uninstalled`, 'info');
   };
 
-  const onArrow = (index: number, count: number, e: KeyboardEvent<HTMLDivElement>) => {
+  const onArrow = (index: number, count: number) => (e: KeyboardEvent<HTMLDivElement>) => {
     const grid = liveGrid.current;
     if (!grid) return;
     const target = arrowTarget(e.key, index, count, gridColumns(grid.getBoundingClientRect().width));
@@ -127,31 +125,6 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
     store().reorderBoard(next);
     setDrag({ section, index });
   };
-
-  // The cards' actions read the hub as it was last drawn; the object itself stays the same, so a
-  // draw of the hub does not draw every card again.
-  const latest = useRef({ go, open, togglePin, uninstall, onArrow, dragOver, sections });
-  useLayoutEffect(() => {
-    latest.current = { go, open, togglePin, uninstall, onArrow, dragOver, sections };
-  });
-  const actions = useMemo<HubCardActions>(
-    () => ({
-      open: (entry) => latest.current.open(entry),
-      toggleFavourite: (entry) => store().toggleFavorite(entry.id),
-      togglePin: (entry) => latest.current.togglePin(entry),
-      openManager: () => latest.current.go('manager'),
-      uninstall: (entry) => latest.current.uninstall(entry),
-      keyArrow: (section, index, e) => {
-        if (section !== 'live') return;
-        const count = latest.current.sections.find((x) => x.id === 'live')?.cards.length ?? 0;
-        latest.current.onArrow(index, count, e);
-      },
-      dragStart: (section, index) => setDrag({ section: section as SectionId, index }),
-      dragOver: (section, index) => latest.current.dragOver(section as SectionId, index),
-      dragEnd: () => setDrag(null),
-    }),
-    [store],
-  );
 
   return (
     <div
@@ -271,15 +244,22 @@ export function HubHomeScreen({ onNavigate }: HubHomeScreenProps) {
                         <HubCard
                           key={entry.id}
                           entry={entry}
-                          section={section.id}
-                          index={index}
                           hidden={index < 0}
+                          deferred={inView !== null && !inView.has(entry.id)}
                           mounts={mounts}
                           query={query}
                           favourite={favourites.includes(entry.id)}
                           pinned={pinned.includes(entry.id)}
                           dragging={index >= 0 && drag?.section === section.id && drag.index === index}
-                          actions={actions}
+                          onOpen={() => open(entry)}
+                          onToggleFavourite={() => store().toggleFavorite(entry.id)}
+                          onTogglePin={() => togglePin(entry)}
+                          onOpenManager={() => go('manager')}
+                          onUninstall={() => uninstall(entry)}
+                          onKeyArrow={section.id === 'live' ? onArrow(index, section.cards.length) : undefined}
+                          onDragStart={() => setDrag({ section: section.id, index })}
+                          onDragOver={() => dragOver(section.id, index)}
+                          onDragEnd={() => setDrag(null)}
                         />
                       );
                     })}

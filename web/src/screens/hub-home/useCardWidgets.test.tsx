@@ -2,7 +2,7 @@ import { act, render } from '@testing-library/react';
 import { useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { widgetRegistry } from '../../widgets/registry';
-import { BUILD_WAIT_MS, CARD_MOUNT_SLICE_MIN_MS, CARD_MOUNT_SLICE_MS, useCardDeferred, useCardMounted, useCardWidgets, type CardMounts } from './useCardWidgets';
+import { BUILD_WAIT_MS, CARD_MOUNT_SLICE_MS, useCardMounted, useCardWidgets, type CardMounts } from './useCardWidgets';
 
 vi.mock('../../widgets/registry', async (orig) => (await import('../../test/probeWidgets')).probeRegistry(orig));
 
@@ -15,10 +15,9 @@ const clock = { now: 0, cardCost: 0 };
 
 function Card({ id, mounts }: { id: string; mounts: CardMounts }) {
   const mounted = useCardMounted(mounts, id);
-  const deferred = useCardDeferred(mounts, id);
   renders.set(id, (renders.get(id) ?? 0) + 1);
   if (mounted) clock.now += clock.cardCost;
-  return <span data-card={id} data-mounted={mounted ? 'yes' : 'no'} data-deferred={deferred ? 'yes' : 'no'} />;
+  return <span data-card={id} data-mounted={mounted ? 'yes' : 'no'} />;
 }
 
 /** Which card starts listening only when told (as a card drawn later than the others). */
@@ -31,11 +30,10 @@ function LateCard({ id, mounts }: { id: string; mounts: CardMounts }) {
 }
 
 function Hub({ order, onRender, loadingMs = 250 }: { order: string[]; onRender?: () => void; loadingMs?: number }) {
-  // The first card in view, the rest out of it as the cards first show.
-  const { loading, built, mounts } = useCardWidgets(order, loadingMs, new Set(order.slice(0, 1)));
+  const { loading, built, staged, mounts } = useCardWidgets(order, loadingMs);
   onRender?.();
   return (
-    <div data-loading={loading ? 'yes' : 'no'}>
+    <div data-loading={loading ? 'yes' : 'no'} data-staged={staged ? 'yes' : 'no'}>
       {built && order.map((id) => (id === late.id ? <LateCard key={id} id={id} mounts={mounts} /> : <Card key={id} id={id} mounts={mounts} />))}
     </div>
   );
@@ -74,43 +72,29 @@ describe('useCardWidgets', () => {
   });
 
   /**
-   * Runs `body` in a page whose frames come only when it says (`frame(now)`, at that time on the
-   * clock the budget reads; never, unless it does: the desktop window's web view, drawing dozens
+   * Runs `body` in a page whose frames never come (the desktop window's web view, drawing dozens
    * of new cards, falls far behind), with `slice(cardCost)`: runs the next timer (a slice of
    * mounts, or the placeholders' end), drawing each mounted card at that cost on the clock the
    * budget reads, and answers how many mounted. Outside act(), whose queue would hold every draw
    * to its end: the budget counts draws as they happen in the page.
    */
-  async function withoutFrames(body: (slice: (cardCost: number) => Promise<number>, frame: (now: number) => Promise<void>) => Promise<void>) {
+  async function withoutFrames(body: (slice: (cardCost: number) => Promise<number>) => Promise<void>) {
     const g = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
     const actEnvironment = g.IS_REACT_ACT_ENVIRONMENT;
     g.IS_REACT_ACT_ENVIRONMENT = false;
     try {
       vi.useFakeTimers();
       vi.spyOn(performance, 'now').mockImplementation(() => clock.now);
-      const waiting = new Map<number, FrameRequestCallback>();
-      let handle = 0;
-      vi.stubGlobal('requestAnimationFrame', (run: FrameRequestCallback) => {
-        waiting.set(++handle, run);
-        return handle;
+      const frames = vi.fn(() => 1);
+      vi.stubGlobal('requestAnimationFrame', frames);
+      vi.stubGlobal('cancelAnimationFrame', () => {});
+      await body(async (cardCost) => {
+        clock.cardCost = cardCost;
+        const had = mountedIds().length;
+        vi.advanceTimersToNextTimer();
+        await settle();
+        return mountedIds().length - had;
       });
-      vi.stubGlobal('cancelAnimationFrame', (h: number) => waiting.delete(h));
-      await body(
-        async (cardCost) => {
-          clock.cardCost = cardCost;
-          const had = mountedIds().length;
-          vi.advanceTimersToNextTimer();
-          await settle();
-          return mountedIds().length - had;
-        },
-        async (now) => {
-          clock.now = now;
-          const runs = [...waiting.values()];
-          waiting.clear();
-          for (const run of runs) run(now);
-          await settle();
-        },
-      );
     } finally {
       vi.unstubAllGlobals();
       g.IS_REACT_ACT_ENVIRONMENT = actEnvironment;
@@ -118,21 +102,19 @@ describe('useCardWidgets', () => {
   }
 
   const loading = () => document.querySelector('[data-loading]')?.getAttribute('data-loading');
-  // Whether the cards out of view hold their content back (the first card is in view).
-  const staged = () => (document.querySelector('[data-deferred="yes"]') ? 'yes' : 'no');
+  const staged = () => document.querySelector('[data-staged]')?.getAttribute('data-staged');
 
   it('mounts in slices of a time budget, at least one a slice, one task after another, and draws only the cards it mounts', () =>
     withoutFrames(async (slice) => {
       let hubRenders = 0;
-      // Placeholders long enough that only the budget ends a slice here; with no frame drawn,
-      // the budget is the least.
+      // Placeholders long enough that only the budget ends a slice here.
       const view = render(<Hub order={IDS} onRender={() => (hubRenders += 1)} loadingMs={CARD_MOUNT_SLICE_MS * 5} />);
       await vi.advanceTimersByTimeAsync(0); // the modules arrive
       expect(await slice(0)).toBe(0); // the cards are built, on the fallback timer
-      expect(await slice(CARD_MOUNT_SLICE_MIN_MS / 3)).toBe(3); // three fit in the budget
+      expect(await slice(CARD_MOUNT_SLICE_MS / 3)).toBe(3); // three fit in the budget
       const before = hubRenders;
       const rendersBefore = new Map(renders);
-      expect(await slice(CARD_MOUNT_SLICE_MIN_MS * 2)).toBe(1); // one that overruns it still mounts
+      expect(await slice(CARD_MOUNT_SLICE_MS * 2)).toBe(1); // one that overruns it still mounts
       expect(await slice(0)).toBe(2);
       expect(mountedIds()).toEqual(IDS);
       expect(loading()).toBe('yes'); // all of it behind the placeholders, and no frame waited for
@@ -150,47 +132,24 @@ describe('useCardWidgets', () => {
       view.unmount();
     }));
 
-  it('stops mounting where the placeholders end, shows the cards then, and mounts the rest in slices from the task after that frame', () =>
+  it('stops mounting where the placeholders end, shows the cards then, and mounts all the rest in the next task', () =>
     withoutFrames(async (slice) => {
       const view = render(<Hub order={IDS} />);
       await vi.advanceTimersByTimeAsync(0); // the modules arrive
       expect(await slice(0)).toBe(0); // the cards are built
-      clock.now = 250 - CARD_MOUNT_SLICE_MIN_MS; // a budget before the placeholders end
-      expect(await slice(CARD_MOUNT_SLICE_MIN_MS / 2)).toBe(2);
-      expect(await slice(CARD_MOUNT_SLICE_MIN_MS / 2)).toBe(0); // their time is up: nothing more behind them
+      clock.now = 250 - CARD_MOUNT_SLICE_MS / 2; // half a budget before the placeholders end
+      expect(await slice(CARD_MOUNT_SLICE_MS / 4)).toBe(2);
+      expect(await slice(CARD_MOUNT_SLICE_MS / 4)).toBe(0); // their time is up: nothing more behind them
       expect(loading()).toBe('yes');
       expect(vi.getTimerCount()).toBe(1); // only the placeholders' end is left
+      clock.cardCost = CARD_MOUNT_SLICE_MS / 2;
       vi.advanceTimersToNextTimer();
       expect(loading()).toBe('no'); // drawn in the timer's task
-      expect(staged()).toBe('yes');
-      expect(await slice(0)).toBe(0); // the frame that first shows the cards (here its fallback timer): nothing mounts before it
-      expect(await slice(0)).toBe(0); // the task after it: the rest show
-      expect(staged()).toBe('no');
-      expect(await slice(CARD_MOUNT_SLICE_MIN_MS / 2)).toBe(2); // and the widgets waiting mount, a slice at a time
-      expect(await slice(CARD_MOUNT_SLICE_MIN_MS / 2)).toBe(2);
+      expect(mountedIds()).toHaveLength(2);
+      expect(await slice(CARD_MOUNT_SLICE_MS / 2)).toBe(4); // past the budget: no frame between them
       expect(mountedIds()).toEqual(IDS);
-      expect(vi.getTimerCount()).toBe(0);
-      view.unmount();
-    }));
-
-  it('gives a slice half the longest interval the page drew between two frames with no slice in it, within the bounds', () =>
-    withoutFrames(async (slice, frame) => {
-      const order = [...widgetRegistry.keys()].slice(0, 16);
-      const view = render(<Hub order={order} loadingMs={10_000} />);
-      await vi.advanceTimersByTimeAsync(0); // the modules arrive
-      await frame(0); // the placeholders' first frame: the cards are built
-      expect(await slice(CARD_MOUNT_SLICE_MIN_MS)).toBe(1); // no frame watched yet: the least
-      await frame(10); // the first frame watched
-      await frame(90); // 80 ms, with no slice in it
-      expect(await slice(10)).toBe(4); // 40 ms
-      await frame(100);
-      expect(await slice(10)).toBe(4);
-      await frame(2100); // 2 s, but with a slice in it: it counts for nothing
-      expect(await slice(10)).toBe(4);
-      await frame(2110);
-      await frame(4110); // 2 s with none: the most
-      expect(await slice(CARD_MOUNT_SLICE_MS / 2)).toBe(2);
-      expect(mountedIds()).toEqual(order.slice(0, 15));
+      expect(staged()).toBe('yes'); // before the frame that shows the cards
+      expect(vi.getTimerCount()).toBe(1); // which is all that is left
       view.unmount();
     }));
 
@@ -221,10 +180,7 @@ describe('useCardWidgets', () => {
       await slice(0); // the placeholders end
       expect(loading()).toBe('no');
       view.rerender(<Hub order={IDS.slice(0, 3)} />);
-      await vi.advanceTimersByTimeAsync(0); // one more module arrives
-      expect(mountedIds()).toEqual(IDS.slice(0, 2)); // held until the frame that first shows the cards
-      await vi.advanceTimersByTimeAsync(BUILD_WAIT_MS * 2); // that frame's fallback, and the tasks after it
-      expect(staged()).toBe('no');
+      await vi.advanceTimersByTimeAsync(0); // one more module arrives, and mounts in the next task
       expect(mountedIds()).toEqual(IDS.slice(0, 3));
       view.unmount();
     }));

@@ -10,57 +10,53 @@
 // Which widgets are mounted is kept outside React state and read by each card alone, so one
 // more widget draws its own card, not the hub with every card in it. A widget mounts only once
 // its card listens: a mount before that would draw nothing in its slice, and the cards would
-// draw every such widget at once as they start listening. The mounts go in slices of a time
-// budget, each a task of its own, as synchronous draws, behind the placeholders and after them
-// alike. (Transitions starve here: every widget arriving would start the hub's unfinished draw
-// over.)
+// draw every such widget at once as they start listening. Behind the placeholders the mounts go
+// in slices of a time budget, each a task of its own, as synchronous draws: a click waits for
+// one slice at most while dozens mount. Once the cards show, the widgets still waiting mount
+// together in the next task: every frame drawn between two slices there would draw the cards
+// again, and the hub would be complete only frames later. (Transitions starve here: every
+// widget arriving would start the hub's unfinished draw over.)
 //
-// The slices follow one another in timer tasks, and the page draws its frames between them.
-// A slice takes half the longest interval between two frames the page drew while no slice ran
-// (within CARD_MOUNT_SLICE_MIN_MS and CARD_MOUNT_SLICE_MS): the mounts then stretch no frame
-// far past the page's own, yet take a fair part of the time. In Chromium that is some 15 ms;
-// one slice of 200 ms was that long a frame, seven times the empty hub's longest. In the desktop
-// window's web view, whose frames take far longer, the slices are longer too.
+// The slices follow one another at once instead of one a frame. Behind the placeholders the
+// cards draw nothing, so a frame there would only be waited for; and in the desktop window's
+// web view every frame that draws new cards takes a large part of a second, so each mount left
+// for a later frame (or an answer asked for by it) brings one more of those frames before the
+// hub is complete. Mounted back to back, the widgets and most of their first answers are there
+// for the frame that first shows the cards.
+//
+// The budget is long enough for a full hub's mounts to fit in one slice or two. A frame between
+// two slices shows the same placeholders, yet in the desktop window's web view it takes tens of
+// milliseconds of the page's time after a slice, which the mounts then lack before the
+// placeholders end: with short slices a third of the widgets were still waiting when the cards
+// showed, and drew only a frame later.
 //
 // The frame that first shows the cards is the first to style and lay out each widget in them,
 // and in the desktop window's web view that costs about two milliseconds a card: with a full hub
 // it was most of that frame. So that frame draws the content of the cards in view alone
-// (`CardMounts.deferred`), with no mount between the placeholders' end and it; the task after
-// it lets the rest show, a frame later, before anyone can scroll to them, and the widgets still
-// waiting go on mounting. Every widget is mounted all the same.
+// (`staged`), and the task after it lets the rest show, a frame later, before anyone can scroll
+// to them. Every widget is mounted all the same.
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { flushSync } from 'react-dom';
 import { preloadWidget } from '../../widgets/lazyWidget';
 import { widgetRegistry } from '../../widgets/registry';
 
 /**
- * Time one slice of mounts takes at most; a slice mounts at least one widget, and the mounts
- * behind the placeholders stop where they end, so that the cards show on time.
+ * Time one slice of mounts behind the placeholders takes at most; a slice mounts at least one
+ * widget, and the mounts stop where the placeholders end, so that the cards show on time.
  */
 export const CARD_MOUNT_SLICE_MS = 200;
-/** Time one slice of mounts takes at least, however short the page's frames. */
-export const CARD_MOUNT_SLICE_MIN_MS = 12;
 
 /** Which cards may draw their widget: those whose module has arrived (or failed to, so that the card shows the crash form). */
 export interface CardMounts {
   has(id: string): boolean;
   /** The card of `id` listening for its widget's mount. */
   subscribe(id: string, listener: () => void): () => void;
-  /** Whether the card's content waits for the frame after the one that first shows the cards (it is out of view then). */
-  deferred(id: string): boolean;
-  subscribeDeferred(id: string, listener: () => void): () => void;
 }
 
 /** Whether the card of `id` draws its widget yet; a mounted widget stays mounted. */
 export function useCardMounted(mounts: CardMounts, id: string): boolean {
   const subscribe = useCallback((listener: () => void) => mounts.subscribe(id, listener), [mounts, id]);
   return useSyncExternalStore(subscribe, () => mounts.has(id));
-}
-
-/** Whether the card of `id` holds its content back yet (see `CardMounts.deferred`). */
-export function useCardDeferred(mounts: CardMounts, id: string): boolean {
-  const subscribe = useCallback((listener: () => void) => mounts.subscribeDeferred(id, listener), [mounts, id]);
-  return useSyncExternalStore(subscribe, () => mounts.deferred(id));
 }
 
 interface Schedule {
@@ -70,20 +66,12 @@ interface Schedule {
   mounted: Set<string>;
   /** Each card's listeners, by widget id. */
   listeners: Map<string, Set<() => void>>;
-  /** The cards in view as they first show, while the rest hold their content back (null: none held back). */
-  inView: ReadonlySet<string> | null;
-  staged: boolean;
-  stageListeners: Set<() => void>;
   mounts: CardMounts;
   live: boolean;
   loading: boolean;
   /** When the placeholders end (`performance.now()` time). */
   revealAt: number;
-  /** From the placeholders' end to the frame that first shows the cards: no mounts. */
-  holding: boolean;
   cancel: (() => void) | null;
-  /** The longest interval between two of the page's frames with no slice in it, and the watch on them. */
-  frames: { longest: number; last: number | null; sliced: boolean; watch: number | null };
 }
 
 function createSchedule(): Schedule {
@@ -105,22 +93,11 @@ function createSchedule(): Schedule {
           if (card.size === 0 && s.listeners.get(id) === card) s.listeners.delete(id);
         };
       },
-      deferred: (id) => s.staged && s.inView !== null && !s.inView.has(id),
-      subscribeDeferred(_id, listener) {
-        if (!s.staged) return () => {};
-        s.stageListeners.add(listener);
-        return () => s.stageListeners.delete(listener);
-      },
     },
-    inView: null,
-    staged: true,
-    stageListeners: new Set(),
     live: false,
     loading: true,
     revealAt: Infinity,
-    holding: false,
     cancel: null,
-    frames: { longest: 0, last: null, sliced: false, watch: null },
   };
   return s;
 }
@@ -153,38 +130,14 @@ function nextFrame(run: () => void, waitMs: number): () => void {
 
 const nextWaiting = (s: Schedule) => s.order.find((id) => s.ready.has(id) && !s.mounted.has(id) && s.listeners.has(id));
 
-// The page's own frames, while widgets wait to mount: a slice takes half the longest of them.
-function watchFrames(s: Schedule): void {
-  const f = s.frames;
-  if (f.watch !== null || !s.live) return;
-  const tick = (now: number) => {
-    f.watch = null;
-    if (f.last !== null && !f.sliced) f.longest = Math.max(f.longest, now - f.last);
-    f.last = now;
-    f.sliced = false;
-    if (s.live && (s.loading || s.staged || nextWaiting(s) !== undefined)) f.watch = requestAnimationFrame(tick);
-  };
-  f.watch = requestAnimationFrame(tick);
-}
-
-function stopWatchingFrames(s: Schedule): void {
-  if (s.frames.watch !== null) cancelAnimationFrame(s.frames.watch);
-  s.frames.watch = null;
-  s.frames.last = null;
-}
-
-const sliceBudget = (s: Schedule) => Math.min(CARD_MOUNT_SLICE_MS, Math.max(CARD_MOUNT_SLICE_MIN_MS, s.frames.longest / 2));
-
 function schedule(s: Schedule): void {
-  if (s.cancel || !s.live || s.holding || nextWaiting(s) === undefined) return;
-  watchFrames(s);
+  if (s.cancel || !s.live || nextWaiting(s) === undefined) return;
   const timer = setTimeout(() => {
     s.cancel = null;
     const start = performance.now();
-    const budget = s.loading ? Math.min(sliceBudget(s), s.revealAt - start) : sliceBudget(s);
+    const budget = s.loading ? Math.min(CARD_MOUNT_SLICE_MS, s.revealAt - start) : Infinity;
     // Past the placeholders' end, nothing more behind them: their end schedules the rest.
     if (budget <= 0) return;
-    s.frames.sliced = true;
     for (let id = nextWaiting(s); id !== undefined; id = nextWaiting(s)) {
       s.mounted.add(id);
       // Drawn now, card by card, so that the budget counts what the widgets took.
@@ -212,18 +165,18 @@ function request(s: Schedule, id: string): void {
 /**
  * `order`: the card ids in the order they are laid out. Returns whether the placeholders still
  * show; whether the cards are to be built yet (from the frame after the placeholders' first:
- * building them in the same render would hold back the placeholders' own first frame); and the
- * cards' `mounts`. `inView`: the cards in view as the cards first show; only they draw their
- * content until the frame that first shows the cards is over (`CardMounts.deferred`).
+ * building them in the same render would hold back the placeholders' own first frame); whether
+ * only the cards in view are to draw their content yet (`staged`: until the frame that first
+ * shows the cards is over); and the cards' `mounts`.
  */
-export function useCardWidgets(order: readonly string[], loadingMs: number, inView: ReadonlySet<string> | null = null) {
+export function useCardWidgets(order: readonly string[], loadingMs: number) {
   const [loading, setLoading] = useState(true);
   const [built, setBuilt] = useState(false);
+  const [staged, setStaged] = useState(true);
   const ref = useRef<Schedule | null>(null);
   ref.current ??= createSchedule();
   const s = ref.current;
   s.order = order;
-  if (s.staged) s.inView = inView;
   s.loading = loading;
   for (const id of order) request(s, id);
 
@@ -237,7 +190,6 @@ export function useCardWidgets(order: readonly string[], loadingMs: number, inVi
       s.live = false;
       s.cancel?.();
       s.cancel = null;
-      stopWatchingFrames(s);
     };
   }, [s, cardsBuilt]);
 
@@ -247,21 +199,11 @@ export function useCardWidgets(order: readonly string[], loadingMs: number, inVi
     // Drawn in the timer's own task; the widgets still waiting mount from the next one.
     const t = setTimeout(() => {
       s.loading = false;
-      s.holding = true;
       flushSync(() => setLoading(false));
-      // The frame that first shows the cards draws those in view, with nothing more mounted
-      // before it; the task after it, the rest of the cards, and the widgets still waiting.
+      schedule(s);
+      // The frame that first shows the cards draws those in view; the task after it, the rest.
       cancelStage = nextFrame(() => {
-        const after = setTimeout(() => {
-          s.holding = false;
-          s.staged = false;
-          // The held-back cards' contents alone are drawn, not the hub.
-          flushSync(() => {
-            for (const listener of [...s.stageListeners]) listener();
-          });
-          s.stageListeners.clear();
-          schedule(s);
-        }, 0);
+        const after = setTimeout(() => flushSync(() => setStaged(false)), 0);
         cancelStage = () => clearTimeout(after);
       }, BUILD_WAIT_MS);
     }, loadingMs);
@@ -273,5 +215,5 @@ export function useCardWidgets(order: readonly string[], loadingMs: number, inVi
     };
   }, [s, loadingMs]);
 
-  return { loading, built: cardsBuilt, mounts: s.mounts };
+  return { loading, built: cardsBuilt, staged, mounts: s.mounts };
 }
