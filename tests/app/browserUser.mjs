@@ -2,17 +2,11 @@
 // (no page API: the front end's own in-page back end), signed up through the screens with a
 // generated wallet and pointed at the test relay in Settings.
 import { join } from 'node:path';
-import { openApp } from '../../web/e2e/harness.mjs';
+import { openApp, pressPin } from '../../web/e2e/harness.mjs';
 import { WAIT_MS } from './windowDriver.mjs';
 
 /** The name a new wallet chat gets in the list: "Wallet 0x1234...abcd". */
 export const walletChatName = (address) => `Wallet ${address.slice(0, 6)}...${address.slice(-4)}`;
-
-async function pressPin(page, pin) {
-  const keypad = page.getByRole('group', { name: 'PIN keypad' });
-  for (const digit of pin) await keypad.getByRole('button', { name: digit, exact: true }).click();
-  await keypad.getByRole('button', { name: 'Done: submit PIN', exact: true }).click();
-}
 
 /** `media`: a fake camera and microphone, granted, for a user who places calls. */
 export async function browserUser(relay, name, { pin = '1357', media = false } = {}) {

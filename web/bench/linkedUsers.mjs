@@ -1,14 +1,8 @@
 // Two Chromium users signed up through the screens (name, PIN, a new wallet) on the test relay
 // and linked to each other in New Chat, each with the chat open: the start of the benchmarks
 // that send between two people.
-import { openApp } from '../e2e/harness.mjs';
+import { openApp, pressPin } from '../e2e/harness.mjs';
 import { eventually } from '../e2e/testRelay.mjs';
-
-async function pressPin(page, pin) {
-  const keypad = page.getByRole('group', { name: 'PIN keypad' });
-  for (const digit of pin) await keypad.getByRole('button', { name: digit, exact: true }).click();
-  await keypad.getByRole('button', { name: 'Done: submit PIN', exact: true }).click();
-}
 
 /** A user signed up through the screens, connected to the relay. */
 async function signUp(relay, name) {

@@ -169,6 +169,13 @@ export async function unlockWithPin(page, pin = SEEDED_PIN) {
   await page.getByTestId('login-screen').waitFor({ state: 'detached' });
 }
 
+/** Enters `pin` on the PIN keypad on screen (creating or confirming a PIN) and presses Done. */
+export async function pressPin(page, pin) {
+  const keypad = page.getByRole('group', { name: 'PIN keypad' });
+  for (const digit of pin) await keypad.getByRole('button', { name: digit, exact: true }).click();
+  await keypad.getByRole('button', { name: 'Done: submit PIN', exact: true }).click();
+}
+
 /**
  * Opens the built app in a fresh Chromium profile. Options: `shell` (the command table; null
  * for a plain browser without the page API), `inDesktop` (default true), `viewport`,

@@ -1,7 +1,7 @@
 // Onboarding and the relay session in Chromium, with the fake shell and the loopback test relay.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openApp, shellCalls, storedChats } from './harness.mjs';
+import { openApp, pressPin, shellCalls, storedChats } from './harness.mjs';
 import { eventually, startPeer, startTestRelay } from './testRelay.mjs';
 
 let relay;
@@ -12,12 +12,6 @@ after(() => relay.stop());
 
 const settingsFor = (url) => JSON.stringify({ state: { relayServerUrl: url }, version: 0 });
 const relayStatus = (page) => page.locator('.vk-rail__brand').getAttribute('title');
-
-async function pressPin(page, pin) {
-  const keypad = page.getByRole('group', { name: 'PIN keypad' });
-  for (const digit of pin) await keypad.getByRole('button', { name: digit, exact: true }).click();
-  await keypad.getByRole('button', { name: 'Done: submit PIN', exact: true }).click();
-}
 
 test('register with a new wallet; after a restart the stored key logs in to the relay', async () => {
   await relay.control('reset', {});
