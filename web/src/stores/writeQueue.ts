@@ -14,7 +14,6 @@ export interface Writer {
 const writers = new Set<Writer>();
 let flushTimer: ReturnType<typeof setTimeout> | null = null;
 let flushFrame: number | null = null;
-let afterFrame: ReturnType<typeof setTimeout> | null = null;
 
 /** Adds a storage to those written together. */
 export function addWriter(writer: Writer): void {
@@ -44,21 +43,20 @@ export function flushStores(): void {
   }
   if (flushTimer !== null) clearTimeout(flushTimer);
   if (flushFrame !== null && typeof cancelAnimationFrame === 'function') cancelAnimationFrame(flushFrame);
-  if (afterFrame !== null) clearTimeout(afterFrame);
   flushTimer = null;
   flushFrame = null;
-  afterFrame = null;
   for (const writer of writers) writer.flush();
 }
 
 // After the frame, the write waits for what is already queued to run first where the engine
 // ranks tasks (a receipt that came in during the frame updates its tick before the write of the
-// message); the 100 ms timer still bounds it.
+// message); the 100 ms timer still bounds it. A write made before the task runs (page hide,
+// lock, the timer) leaves nothing for it: it writes only while a write is still due.
 type Scheduler = { postTask(task: () => void, options: { priority: 'background' }): Promise<unknown> };
 function afterQueued(task: () => void): void {
   const scheduler = (globalThis as { scheduler?: Scheduler }).scheduler;
   if (typeof scheduler?.postTask === 'function') void scheduler.postTask(task, { priority: 'background' }).catch(() => undefined);
-  else afterFrame = setTimeout(task, 0);
+  else setTimeout(task, 0);
 }
 
 /** Has the writers write within a frame or `WRITE_DELAY_MS`. */
@@ -69,7 +67,6 @@ export function scheduleFlush(): void {
     flushFrame = requestAnimationFrame(() => {
       flushFrame = null;
       afterQueued(() => {
-        // A write already made (page hide, lock, the timer) leaves nothing for this one.
         if (flushTimer !== null) flushStores();
       });
     });
