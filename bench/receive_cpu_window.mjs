@@ -29,19 +29,25 @@ const RATE = 5; // messages a second
 const SETTLE_MS = 3000; // after a screen change, before its phase is timed
 const TICKS = 100; // clock ticks a second of /proc/<pid>/stat (USER_HZ)
 
-// A process's own CPU time in seconds, or null once it has ended (read whole: a stream could
-// end midway).
+// A /proc stat line (read whole: a stream could end midway): the name, which is in parentheses
+// and may hold spaces, the parent, and the CPU seconds spent (utime and stime, the 14th and 15th
+// fields of the line).
+function parseStat(stat) {
+  const rest = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return {
+    name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')),
+    ppid: Number(rest[1]),
+    seconds: (Number(rest[11]) + Number(rest[12])) / TICKS,
+  };
+}
+
+// A process's own CPU time in seconds, or null once it has ended.
 function cpuSeconds(pid) {
-  let stat;
   try {
-    stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return parseStat(readFileSync(`/proc/${pid}/stat`, 'utf8')).seconds;
   } catch {
     return null;
   }
-  // Fields after the name, which is in parentheses and may hold spaces: utime and stime are
-  // the 14th and 15th fields of the line.
-  const rest = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-  return (Number(rest[11]) + Number(rest[12])) / TICKS;
 }
 
 // CPU seconds of each of a process's threads, summed by the thread's name with its number
@@ -61,9 +67,9 @@ function threadSeconds(pid) {
     } catch {
       continue; // ended meanwhile
     }
-    const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')).replace(/-\d+$/, '');
-    const rest = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    byName.set(name, (byName.get(name) ?? 0) + (Number(rest[11]) + Number(rest[12])) / TICKS);
+    const { name, seconds } = parseStat(stat);
+    const thread = name.replace(/-\d+$/, '');
+    byName.set(thread, (byName.get(thread) ?? 0) + seconds);
   }
   return byName;
 }
@@ -83,9 +89,8 @@ function webProcess(root) {
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const rest = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parents.set(Number(entry), { ppid: Number(rest[1]), name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')) });
+      const { ppid, name } = parseStat(readFileSync(`/proc/${entry}/stat`, 'utf8'));
+      parents.set(Number(entry), { ppid, name });
     } catch {
       /* ended meanwhile */
     }

@@ -25,10 +25,11 @@ const load = () => loadavg().map((x) => x.toFixed(1)).join(' ');
 
 // In every page: a value noted under a key, and a promise of it, so the run waits on the page
 // without asking it again and again (a poll every few ms takes the CPU the pages measure need).
-// And the time a frame that draws what changed has ended. The app writes its stores in a timer
-// queued right after the frame (and before a probe's timer could be), so a probe that waits on a
-// timer of its own would count that write too; a task of higher priority runs once the frame is
-// done, ahead of the page's timers, in the app and the plain pages alike.
+// And the time a frame that draws what changed has ended. The app writes its stores in a task
+// queued after the frame (before a probe's timer could be, where the engine has no task ranks),
+// so a probe that waits on a timer of its own could count that write too; a task of higher
+// priority runs once the frame is done, ahead of the page's other tasks, in the app and the
+// plain pages alike.
 function installWaits() {
   const values = new Map();
   const waiting = new Map();
